@@ -1,0 +1,60 @@
+// The header at the front of every encrypted file and key file: fourteen
+// comma-closed key=value fields, scrambled byte by byte. A scrambled header
+// may hold a zero byte, so it is always carried with its length.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/FixedText.h"
+
+namespace vexo {
+
+// The value this program writes into vexo_type=. No reader depends on it.
+inline constexpr int kVexoType = 1;
+
+struct HeaderFields {
+  std::string_view crc;
+  std::string_view version;
+  int type = kVexoType;
+  int pad_length = 0;
+  std::string_view nickname;
+  std::string_view name;
+  std::int32_t length = 0;
+  std::string_view user;
+  std::string_view org;
+  std::string_view user_data;
+  std::string_view date;
+  std::string_view time;
+  std::string_view zone;
+};
+
+// Byte i is stored as (plain + k) mod 256, k = 4 - (i mod 4); and back.
+int ScrambleText(std::span<char> text);
+int UnscrambleText(std::span<char> text);
+
+// The scrambled header. Every piece is added with a bounded append against
+// `capacity`, so a piece that would not fit is left out whole.
+std::string BuildFileHeader(const HeaderFields& fields, std::size_t capacity);
+
+// L from the first 25 bytes of a file (fewer when the file is shorter).
+std::int32_t ParseHeaderLength(std::span<const std::uint8_t> head);
+
+// A header's decimal value as the readers take it: an optional '-' and the
+// digits up to the first other character; no digits give 0, a value outside
+// the 32-bit range gives -1 (which every caller treats as damage).
+std::int32_t ParseHeaderNumber(std::string_view text);
+
+// Unscrambles the first `count` bytes of head (never more than it holds) and
+// puts the value of field `field` (from 1) into value, bounded by capacity.
+void GetHeaderField(std::span<const std::uint8_t> head, std::size_t count, int field, TextSpan value,
+                    long capacity);
+
+// Reads the head of the file at path and the value of one field. 0, or the
+// reader's result code with its message appended to error_text.
+int ReadHeaderField(TextSpan value, std::string_view path, int field, long value_capacity, TextSpan error_text,
+                    long error_capacity);
+
+}  // namespace vexo

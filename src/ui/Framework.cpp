@@ -1,0 +1,235 @@
+#include "ui/Framework.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace vexo {
+
+QString ToQ(std::string_view bytes) {
+  QString s = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return s;
+}
+
+std::string FromQ(const QString& text) {
+  QString s = text;
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return s.toStdString();
+}
+
+void DDX_Text(DataExchange& dx, QLineEdit* edit, std::string& member) {
+  if (!edit) return;
+  if (dx.save)
+    member = edit->text().toStdString();
+  else if (edit->text() != ToQ(member))
+    edit->setText(ToQ(member));
+}
+
+void DDX_Text(DataExchange& dx, QPlainTextEdit* edit, std::string& member) {
+  if (!edit) return;
+  if (dx.save) {
+    member = FromQ(edit->toPlainText());
+  } else if (edit->toPlainText() != ToQ(member)) {
+    // Setting the text is the program's doing, not the user's typing: the
+    // change notification must not run the typing handlers.
+    const bool was = edit->blockSignals(true);
+    edit->setPlainText(ToQ(member));
+    edit->blockSignals(was);
+  }
+}
+
+void DDX_Text(DataExchange& dx, QLabel* label, std::string& member) {
+  if (!label) return;
+  if (dx.save)
+    member = FromQ(label->text());
+  else
+    label->setText(ToQ(member));
+}
+
+void DDX_Check(DataExchange& dx, QAbstractButton* box, int& member) {
+  if (!box) return;
+  if (dx.save)
+    member = box->isChecked() ? 1 : 0;
+  else
+    box->setChecked(member != 0);
+}
+
+void DDX_LBString(DataExchange& dx, QListWidget* list, std::string& member) {
+  if (!list) return;
+  if (dx.save) {
+    QListWidgetItem* item = list->currentItem();
+    member = item ? FromQ(item->text()) : std::string();
+  } else {
+    const auto found = list->findItems(ToQ(member), Qt::MatchExactly);
+    if (!found.isEmpty()) list->setCurrentItem(found.first());
+  }
+}
+
+CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
+CDialog::~CDialog() = default;
+
+void CDialog::EnsureUi() {
+  if (ui_built_) return;
+  ui_built_ = true;
+  BuildUi();
+}
+
+int CDialog::DoModal() {
+  EnsureUi();
+  ending_ = false;
+  UpdateData(false);
+  OnInitDialog();
+  if (ending_) return result();  // closed during its own start (automatic load)
+  return exec();
+}
+
+void CDialog::ShowModeless() {
+  EnsureUi();
+  ending_ = false;
+  UpdateData(false);
+  OnInitDialog();
+  if (!ending_) show();
+}
+
+void CDialog::UpdateData(bool save) {
+  EnsureUi();
+  DataExchange dx{save};
+  DoDataExchange(dx);
+}
+
+QWidget* CDialog::Control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void CDialog::SetDlgItemText(int id, std::string_view text) {
+  QWidget* w = Control(id);
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(ToQ(text));
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(ToQ(text));
+  else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ToQ(text));
+  else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+    const bool was = p->blockSignals(true);
+    p->setPlainText(ToQ(text));
+    p->blockSignals(was);
+  } else if (w) {
+    w->setWindowTitle(ToQ(text));
+  }
+}
+
+std::string CDialog::GetDlgItemText(int id) const {
+  QWidget* w = Control(id);
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQ(b->text());
+  if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
+  if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return FromQ(p->toPlainText());
+  return w ? FromQ(w->windowTitle()) : std::string();
+}
+
+void CDialog::DoDataExchange(DataExchange&) {}
+bool CDialog::OnInitDialog() { return true; }
+
+void CDialog::OnOK() {
+  UpdateData(true);
+  EndDialog(QDialog::Accepted);
+}
+
+void CDialog::OnCancel() { EndDialog(QDialog::Rejected); }
+
+void CDialog::EndDialog(int result) {
+  ending_ = true;
+  setResult(result);
+  QDialog::done(result);
+}
+
+void CDialog::Bind(int id, QWidget* widget, const char* accessible_name) {
+  controls_[id] = widget;
+  widget->setObjectName(QStringLiteral("ctl_%1").arg(id));
+  if (accessible_name) widget->setAccessibleName(QString::fromUtf8(accessible_name));
+}
+
+void CDialog::reject() { OnCancel(); }
+void CDialog::accept() { OnOK(); }
+
+BoxResult QtUserPrompt::MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
+  QWidget* parent = QApplication::activeWindow();
+  QMessageBox box(parent);
+  box.setWindowTitle(ToQ(caption));
+  box.setText(ToQ(text));
+  box.setTextFormat(Qt::PlainText);
+  switch (style) {
+    case BoxStyle::kOk:
+      box.setIcon(QMessageBox::NoIcon);
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case BoxStyle::kOkExclamation:
+      box.setIcon(QMessageBox::Warning);
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case BoxStyle::kYesNo:
+      box.setIcon(QMessageBox::NoIcon);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::Yes);
+      break;
+    case BoxStyle::kYesNoExclamationDefaultNo:
+      box.setIcon(QMessageBox::Warning);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      break;
+  }
+  const int r = box.exec();
+  if (style == BoxStyle::kOk || style == BoxStyle::kOkExclamation) return BoxResult::kOk;
+  return r == QMessageBox::Yes ? BoxResult::kYes : BoxResult::kNo;
+}
+
+namespace {
+// "folder/*.*" names a folder to start in; anything else a file.
+void SplitInitial(std::string_view initial, QString& dir, QString& file) {
+  QString s = ToQ(initial);
+  if (s.endsWith(QStringLiteral("*.*"))) s.chop(3);
+  QFileInfo info(s);
+  if (s.isEmpty() || s.endsWith(QLatin1Char('/'))) {
+    dir = s;
+    file.clear();
+  } else {
+    dir = info.path();
+    file = info.fileName();
+  }
+  if (!dir.isEmpty() && !QFileInfo(dir).isDir()) dir.clear();  // the folder may be gone
+}
+}  // namespace
+
+std::optional<std::string> QtFileChooser::ChooseOpenFile(std::string_view initial) {
+  QString dir, file;
+  SplitInitial(initial, dir, file);
+  QFileDialog dlg(QApplication::activeWindow(), QString(), dir);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!file.isEmpty()) dlg.selectFile(file);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return FromQ(dlg.selectedFiles().first());
+}
+
+std::optional<std::string> QtFileChooser::ChooseSaveFile(std::string_view initial) {
+  QString dir, file;
+  SplitInitial(initial, dir, file);
+  QFileDialog dlg(QApplication::activeWindow(), QString(), dir);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  // The program asks about an existing RESULTING file itself when the job starts.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!file.isEmpty()) dlg.selectFile(file);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return FromQ(dlg.selectedFiles().first());
+}
+
+}  // namespace vexo

@@ -1,0 +1,103 @@
+// Our small dialog layer on Qt: modal run, data exchange between members and
+// controls in both directions, controls found by their numeric id, message
+// boxes and file choosers behind the core's interfaces.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/UserPrompt.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QWidget;
+
+namespace vexo {
+
+// Bytes of the program (UTF-8 on Linux) to and from Qt's strings. Line breaks
+// are "\r\n" inside the program and "\n" on screen.
+QString ToQ(std::string_view bytes);
+std::string FromQ(const QString& text);
+
+// Direction of one data exchange: members to controls (refresh) or controls
+// to members (transfer).
+struct DataExchange {
+  bool save;  // true: controls -> members
+};
+
+void DDX_Text(DataExchange& dx, QLineEdit* edit, std::string& member);
+void DDX_Text(DataExchange& dx, QPlainTextEdit* edit, std::string& member);
+void DDX_Text(DataExchange& dx, QLabel* label, std::string& member);
+void DDX_Check(DataExchange& dx, QAbstractButton* box, int& member);
+// The text of the current list item (empty when none is selected).
+void DDX_LBString(DataExchange& dx, QListWidget* list, std::string& member);
+
+class CDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CDialog(QWidget* parent = nullptr);
+  ~CDialog() override;
+
+  // Builds the controls on first use, runs OnInitDialog and the modal loop.
+  // Returns QDialog::Accepted or Rejected (callers never need it).
+  int DoModal();
+  // Shows the dialog without a modal loop (tests and the main window).
+  void ShowModeless();
+
+  // save = true: controls to members; false: members to controls.
+  void UpdateData(bool save);
+
+  // The control with the given id (nullptr when there is none).
+  QWidget* Control(int id) const;
+  template <class T>
+  T* ControlAs(int id) const {
+    return qobject_cast<T*>(Control(id));
+  }
+  void SetDlgItemText(int id, std::string_view text);
+  std::string GetDlgItemText(int id) const;
+
+ protected:
+  // Creates the controls once; register each with Bind(id, widget).
+  virtual void BuildUi() = 0;
+  virtual void DoDataExchange(DataExchange& dx);
+  // Runs at every showing after the members went to the controls.
+  virtual bool OnInitDialog();
+  virtual void OnOK();      // transfer, then close with OK
+  virtual void OnCancel();  // close without a transfer
+
+  void EndDialog(int result);
+  void Bind(int id, QWidget* widget, const char* accessible_name = nullptr);
+  void EnsureUi();
+
+  // Esc and the close box reach OnCancel; Enter reaches the default button.
+  void reject() override;
+  void accept() override;
+
+ private:
+  std::map<int, QWidget*> controls_;
+  bool ui_built_ = false;
+  bool ending_ = false;
+};
+
+// Message boxes with QMessageBox.
+class QtUserPrompt final : public UserPrompt {
+ public:
+  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
+};
+
+// Qt's own file dialogs.
+class QtFileChooser final : public FileChooser {
+ public:
+  std::optional<std::string> ChooseOpenFile(std::string_view initial) override;
+  std::optional<std::string> ChooseSaveFile(std::string_view initial) override;
+};
+
+}  // namespace vexo

@@ -1,0 +1,33 @@
+#include "ui/Tarnel.h"
+
+#include <QApplication>
+
+#include <memory>
+
+#include "core/ProgramState.h"
+#include "core/StartUp.h"
+#include "ui/Framework.h"
+#include "ui/TarnelDlg.h"
+
+namespace vexo {
+
+int CTarnelApp::InitInstance(int argc, char** argv) {
+  // The process inputs are read before Qt sees the arguments.
+  ProcessInputs inputs = ReadProcessInputs(argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("VexoSafe"));
+  QApplication::setApplicationVersion(QString::fromLatin1(kVersionText));
+  QApplication::setWindowIcon(AppIcon());
+
+  // The state is large (every text has its fixed buffer): keep it off the stack.
+  auto state = std::make_unique<ProgramState>();
+  QtUserPrompt prompt;
+  QtFileChooser chooser;
+  {
+    CTarnelDlg dlg(*state, prompt, chooser, std::move(inputs));
+    dlg.DoModal();
+  }
+  return 0;
+}
+
+}  // namespace vexo

@@ -1,0 +1,288 @@
+#include "ui/TarnelDlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/TextHelpers.h"
+
+namespace vexo {
+
+namespace {
+
+QPushButton* MakeButton(const char* text, QWidget* parent) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QPixmap DrawIcon(int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size / 64.0;
+  // Shackle.
+  QPen pen(QColor(0x45, 0x4f, 0x5c), 7 * s, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(18 * s, 6 * s, 28 * s, 32 * s), 0, 180 * 16);
+  p.drawLine(QPointF(18 * s, 22 * s), QPointF(18 * s, 30 * s));
+  p.drawLine(QPointF(46 * s, 22 * s), QPointF(46 * s, 30 * s));
+  // Body.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x1f, 0x6f, 0xb2));
+  p.drawRoundedRect(QRectF(10 * s, 28 * s, 44 * s, 32 * s), 6 * s, 6 * s);
+  // Keyhole.
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(32 * s, 40 * s), 5 * s, 5 * s);
+  QPainterPath slot;
+  slot.addRect(QRectF(30 * s, 42 * s, 4 * s, 10 * s));
+  p.drawPath(slot);
+  return pm;
+}
+
+}  // namespace
+
+QIcon AppIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128}) icon.addPixmap(DrawIcon(size));
+  return icon;
+}
+
+// ---------------------------------------------------------------- About box
+
+CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent) {}
+
+void CAboutDlg::BuildUi() {
+  setWindowTitle(QStringLiteral("About VexoSafe"));
+  setWindowIcon(AppIcon());
+  auto* icon = new QLabel(this);
+  icon->setPixmap(DrawIcon(48));
+  auto* version = new QLabel(this);
+  Bind(IDC_ABOUT_VERSION, version);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setDefault(true);
+  Bind(1, ok);
+  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(icon);
+  row->addWidget(version, 1);
+  row->addWidget(ok);
+  setLayout(row);
+  m_version = std::string("VexoSafe Version ") + kVersionText;
+}
+
+void CAboutDlg::DoDataExchange(DataExchange& dx) {
+  DDX_Text(dx, ControlAs<QLabel>(IDC_ABOUT_VERSION), m_version);
+}
+
+// -------------------------------------------------------------- Main window
+
+CTarnelDlg::CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, ProcessInputs inputs,
+                       QWidget* parent)
+    : CDialog(parent), state_(state), prompt_(prompt), chooser_(chooser), inputs_(std::move(inputs)) {}
+
+CTarnelDlg::~CTarnelDlg() = default;
+
+void CTarnelDlg::BuildUi() {
+  setWindowTitle(QStringLiteral("[ 1 ]  VexoSafe"));
+  setWindowIcon(AppIcon());
+  setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+  setSizeGripEnabled(true);
+
+  // ORIGINAL side.
+  auto* originalGroup = new QGroupBox(this);
+  Bind(IDC_ORIGINAL_GROUP, originalGroup);
+  auto* browseFile = MakeButton("&Browse For File", this);
+  Bind(IDC_BROWSE_FILE, browseFile);
+  auto* original = new QLineEdit(this);
+  Bind(IDC_ORIGINAL, original, "ORIGINAL file");
+  {
+    auto* g = new QGridLayout(originalGroup);
+    g->addWidget(browseFile, 0, 1);
+    g->addWidget(original, 1, 0, 1, 2);
+    g->setColumnStretch(0, 1);
+  }
+
+  // RESULTING side.
+  auto* resultingGroup = new QGroupBox(this);
+  Bind(IDC_RESULTING_GROUP, resultingGroup);
+  auto* sameFolder = new QCheckBox(QStringLiteral("Use The Same Resulting Folder As The Last Time You Ran VexoSafe"), this);
+  Bind(IDC_SAME_FOLDER, sameFolder);
+  auto* browseFolder = MakeButton("Browse For &Folder", this);
+  Bind(IDC_BROWSE_FOLDER, browseFolder);
+  auto* resulting = new QLineEdit(this);
+  Bind(IDC_RESULTING, resulting, "RESULTING file");
+  {
+    auto* g = new QGridLayout(resultingGroup);
+    g->addWidget(sameFolder, 0, 0);
+    g->addWidget(browseFolder, 0, 1);
+    g->addWidget(resulting, 1, 0, 1, 2);
+    g->setColumnStretch(0, 1);
+  }
+
+  // Commands under the two files.
+  auto* note = new QLabel(this);
+  Bind(IDC_NOTE, note);
+  auto* actionEmail = MakeButton("Action/Email", this);
+  Bind(IDC_ACTION_EMAIL, actionEmail);
+  auto* runDecrypted = MakeButton("Run Decrypted File", this);
+  Bind(IDC_RUN_DECRYPTED, runDecrypted);
+  auto* info = MakeButton("&Info", this);
+  Bind(IDC_INFO, info);
+  auto* commands = new QHBoxLayout;
+  commands->addWidget(note);
+  commands->addStretch(1);
+  commands->addWidget(actionEmail);
+  commands->addWidget(runDecrypted);
+  commands->addWidget(info);
+
+  auto* status = new QLabel(this);
+  Bind(IDC_STATUS, status, "Status");
+  status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status->setMinimumWidth(200);
+
+  // The column of buttons on the right.
+  auto* miniHelp = MakeButton("Mini &Help", this);
+  Bind(IDC_MINI_HELP, miniHelp);
+  auto* masterHelp = MakeButton("&Master Help", this);
+  Bind(IDC_MASTER_HELP, masterHelp);
+  auto* settings = MakeButton("&Settings", this);
+  Bind(IDC_SETTINGS, settings);
+  auto* key = MakeButton("&Key", this);
+  Bind(IDC_KEY, key);
+  auto* now = MakeButton("", this);
+  Bind(IDC_NOW, now);
+  auto* mode = MakeButton("", this);
+  Bind(IDC_MODE, mode);
+  mode->setMinimumHeight(mode->fontMetrics().lineSpacing() * 4 + 12);
+  auto* quit = new QPushButton(QStringLiteral("&Quit Program"), this);
+  quit->setDefault(true);
+  Bind(IDC_QUIT, quit);
+
+  auto* right = new QVBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(miniHelp), static_cast<QWidget*>(masterHelp),
+                     static_cast<QWidget*>(settings), static_cast<QWidget*>(key), static_cast<QWidget*>(now)})
+    right->addWidget(w);
+  right->addWidget(mode);
+  right->addStretch(1);
+  right->addWidget(quit);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(originalGroup);
+  left->addWidget(resultingGroup);
+  left->addLayout(commands);
+  left->addStretch(1);
+
+  auto* top = new QGridLayout(this);
+  top->addLayout(left, 0, 0);
+  top->addLayout(right, 0, 1);
+  top->addWidget(status, 1, 0, 1, 2);
+  top->setColumnStretch(0, 1);
+  resize(640, 420);
+
+  // The About item lives in the window's context menu.
+  auto* about = new QAction(QStringLiteral("&About Tarnel..."), this);
+  about->setObjectName(QStringLiteral("aboutAction"));
+  connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+  addAction(about);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+
+  connect(browseFile, &QPushButton::clicked, this, [this] { OnBrowseForFile(); });
+  connect(now, &QPushButton::clicked, this, [this] { OnEncryptDecryptNow(); });
+  connect(key, &QPushButton::clicked, this, [this] { OnKey(); });
+  connect(mode, &QPushButton::clicked, this, [this] { OnModeToggle(); });
+  connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
+  connect(browseFolder, &QPushButton::clicked, this, [this] { OnBrowseForFolder(); });
+  connect(sameFolder, &QCheckBox::clicked, this, [this] { OnSameFolder(); });
+  connect(original, &QLineEdit::textEdited, this, [this] { OnChangeOriginal(); });
+  connect(resulting, &QLineEdit::textEdited, this, [this] { OnChangeResulting(); });
+  connect(settings, &QPushButton::clicked, this, [this] { OnSettings(); });
+  connect(info, &QPushButton::clicked, this, [this] { OnInfo(); });
+  connect(masterHelp, &QPushButton::clicked, this, [this] { OnMasterHelp(); });
+  connect(runDecrypted, &QPushButton::clicked, this, [this] { OnRunDecryptedFile(); });
+  connect(actionEmail, &QPushButton::clicked, this, [this] { OnActionEmail(); });
+  connect(quit, &QPushButton::clicked, this, [this] { OnOK(); });
+}
+
+void CTarnelDlg::DoDataExchange(DataExchange& dx) {
+  DDX_Text(dx, ControlAs<QLineEdit>(IDC_ORIGINAL), m_original);
+  DDX_Text(dx, ControlAs<QLineEdit>(IDC_RESULTING), m_resulting);
+  DDX_Check(dx, ControlAs<QCheckBox>(IDC_SAME_FOLDER), m_sameFolder);
+  DDX_Text(dx, ControlAs<QLabel>(IDC_NOTE), m_note);
+  DDX_Text(dx, ControlAs<QLabel>(IDC_STATUS), m_status);
+}
+
+bool CTarnelDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  StartUpCore(state_, inputs_);
+  // Command-line file: decrypt mode.
+  if (!state_.file_to_decrypt.empty()) state_.mode = 0;
+  SetModeTexts();
+  SetDlgItemText(IDC_MODE, " Select\r\nEncrypt\r\n   OR\r\nDecrypt");
+  m_sameFolder = 0;
+  UpdateData(false);
+  // Command-line file: loaded into the two boxes.
+  // Threads: the pump, then the worker.
+  // Command-line file: its key loaded automatically.
+  return true;
+}
+
+void CTarnelDlg::SetModeTexts() {
+  const bool encrypt = state_.mode == 1;
+  SetDlgItemText(IDC_NOW, encrypt ? "Encrypt Now" : "Decrypt Now");
+  SetDlgItemText(IDC_ORIGINAL_GROUP,
+                 encrypt ? "ORIGINAL File To Be Encrypted" : "ORIGINAL Encrypted File To Be Decrypted");
+  SetDlgItemText(IDC_RESULTING_GROUP,
+                 encrypt ? "RESULTING File After Encryption" : "RESULTING File Name After Decryption");
+}
+
+void CTarnelDlg::OnSysCommand(int id) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about(this);
+    about.DoModal();
+  }
+}
+
+void CTarnelDlg::OnEncryptDecryptNow() { state_.request_code = state_.mode == 1 ? 1 : 2; }
+
+void CTarnelDlg::OnModeToggle() {
+  state_.SetStatus("");
+  state_.mode = state_.mode == 1 ? 0 : 1;
+  m_original.clear();
+  m_resulting.clear();
+  UpdateData(false);
+  state_.original_path.Clear();
+  state_.original_name.Clear();
+  state_.resulting_path.Clear();
+  state_.resulting_name.Clear();
+  state_.resulting_path_saved.Clear();
+  SetModeTexts();
+}
+
+void CTarnelDlg::OnKey() {}
+void CTarnelDlg::OnSettings() {}
+void CTarnelDlg::OnMiniHelp() {}
+void CTarnelDlg::OnMasterHelp() {}
+void CTarnelDlg::OnInfo() {}
+void CTarnelDlg::OnBrowseForFile() {}
+void CTarnelDlg::OnBrowseForFolder() {}
+void CTarnelDlg::OnSameFolder() {}
+void CTarnelDlg::OnChangeOriginal() {}
+void CTarnelDlg::OnChangeResulting() {}
+void CTarnelDlg::OnRunDecryptedFile() {}
+void CTarnelDlg::OnActionEmail() {}
+
+}  // namespace vexo

@@ -1,0 +1,6 @@
+#include "ui/Tarnel.h"
+
+int main(int argc, char** argv) {
+  vexo::CTarnelApp app;
+  return app.InitInstance(argc, argv);
+}

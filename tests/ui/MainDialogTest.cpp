@@ -1,0 +1,138 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "core/ProgramState.h"
+#include "ui/TarnelDlg.h"
+
+using namespace vexo;
+using vexo::test::ScriptedChooser;
+using vexo::test::ScriptedPrompt;
+using vexo::test::TempDir;
+
+class MainDialogTest : public QObject {
+  Q_OBJECT
+
+  struct Fixture {
+    TempDir dir;
+    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    ScriptedPrompt prompt;
+    ScriptedChooser chooser;
+    std::unique_ptr<CTarnelDlg> dlg;
+
+    explicit Fixture(std::vector<std::string> args = {"vexosafe"}) {
+      ProcessInputs in{dir.folder() + "cwd", dir.folder(), std::move(args)};
+      dlg = std::make_unique<CTarnelDlg>(*state, prompt, chooser, in);
+      dlg->ShowModeless();
+    }
+    QString Text(int id) const { return QString::fromStdString(dlg->GetDlgItemText(id)); }
+  };
+
+ private slots:
+  void everyControlIsThere() {
+    Fixture f;
+    const int ids[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1028,
+                       1029, 1030, 1032, 1034, 1035, 1040, 1042, 1047, 1};
+    for (int id : ids) QVERIFY2(f.dlg->Control(id) != nullptr, qPrintable(QString::number(id)));
+    QCOMPARE(f.dlg->windowTitle(), QStringLiteral("[ 1 ]  VexoSafe"));
+    QCOMPARE(f.Text(1002), QStringLiteral("&Browse For File"));
+    QCOMPARE(f.Text(1029), QStringLiteral("Browse For &Folder"));
+    QCOMPARE(f.Text(1030), QStringLiteral("Use The Same Resulting Folder As The Last Time You Ran VexoSafe"));
+    QCOMPARE(f.Text(1047), QStringLiteral("Action/Email"));
+    QCOMPARE(f.Text(1042), QStringLiteral("Run Decrypted File"));
+    QCOMPARE(f.Text(1035), QStringLiteral("&Info"));
+    QCOMPARE(f.Text(1008), QStringLiteral("Mini &Help"));
+    QCOMPARE(f.Text(1040), QStringLiteral("&Master Help"));
+    QCOMPARE(f.Text(1007), QStringLiteral("&Settings"));
+    QCOMPARE(f.Text(1006), QStringLiteral("&Key"));
+    QCOMPARE(f.Text(1), QStringLiteral("&Quit Program"));
+    QCOMPARE(f.Text(1028), QStringLiteral(" Select\r\nEncrypt\r\n   OR\r\nDecrypt"));
+    QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
+    QCOMPARE(f.dlg->Control(1001)->accessibleName(), QStringLiteral("ORIGINAL file"));
+    QCOMPARE(f.dlg->Control(1003)->accessibleName(), QStringLiteral("RESULTING file"));
+    QVERIFY(!f.dlg->windowIcon().isNull());
+    QCOMPARE(f.Text(1032), QString());
+    QVERIFY(f.prompt.shown.empty());
+  }
+
+  void startUpRanInTheBaseFolder() {
+    Fixture f;
+    QCOMPARE(QString::fromStdString(f.state->base_folder.str()), QString::fromStdString(f.dir.folder()));
+    QVERIFY(QFileInfo(QString::fromStdString(f.dir.folder() + "settings")).isDir());
+    QVERIFY(QFileInfo(QString::fromStdString(f.dir.folder() + "keys")).isDir());
+    QVERIFY(QFileInfo(QString::fromStdString(f.dir.folder() + "log")).isDir());
+  }
+
+  void modeTextsFollowTheMode() {
+    Fixture f;
+    QCOMPARE(f.state->mode, 1);
+    QCOMPARE(f.Text(1009), QStringLiteral("Encrypt Now"));
+    QCOMPARE(f.Text(1004), QStringLiteral("ORIGINAL File To Be Encrypted"));
+    QCOMPARE(f.Text(1005), QStringLiteral("RESULTING File After Encryption"));
+
+    f.dlg->ControlAs<QLineEdit>(1001)->setText(QStringLiteral("/a"));
+    f.state->original_path.Assign("/a");
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1028), Qt::LeftButton);
+    QCOMPARE(f.state->mode, 0);
+    QCOMPARE(f.Text(1009), QStringLiteral("Decrypt Now"));
+    QCOMPARE(f.Text(1004), QStringLiteral("ORIGINAL Encrypted File To Be Decrypted"));
+    QCOMPARE(f.Text(1005), QStringLiteral("RESULTING File Name After Decryption"));
+    QCOMPARE(f.Text(1001), QString());
+    QVERIFY(f.state->original_path.empty());
+  }
+
+  void commandLineFileStartsInDecryptMode() {
+    Fixture f({"vexosafe", "-ftd=/nowhere/a.txt.vxo"});
+    QCOMPARE(f.state->mode, 0);
+    QCOMPARE(f.Text(1009), QStringLiteral("Decrypt Now"));
+  }
+
+  void nowButtonRaisesTheRequestOfTheMode() {
+    Fixture f;
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
+    QCOMPARE(f.state->request_code, 1);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1028), Qt::LeftButton);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
+    QCOMPARE(f.state->request_code, 2);  // the last press wins
+  }
+
+  void aboutBoxShowsTheVersion() {
+    Fixture f;
+    QString seen;
+    QString title;
+    vexo::test::WhenModalAppears([&](QWidget* w) {
+      title = w->windowTitle();
+      if (auto* l = w->findChild<QLabel*>(QStringLiteral("ctl_1043"))) seen = l->text();
+      if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl_1"))) ok->click();
+    });
+    auto* about = f.dlg->findChild<QAction*>(QStringLiteral("aboutAction"));
+    QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("&About Tarnel..."));
+    about->trigger();
+    QCOMPARE(title, QStringLiteral("About VexoSafe"));
+    QCOMPARE(seen, QStringLiteral("VexoSafe Version 1.1.0.1"));
+  }
+
+  void resizingKeepsEverythingInside() {
+    Fixture f;
+    for (QSize size : {QSize(500, 360), QSize(1400, 900)}) {
+      f.dlg->resize(size);
+      QApplication::processEvents();
+      for (int id : {1009, 1, 1003, 1034}) {
+        QWidget* w = f.dlg->Control(id);
+        const QRect r(w->mapTo(f.dlg.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(f.dlg->rect().contains(r), qPrintable(QString::number(id)));
+      }
+    }
+  }
+};
+
+QTEST_MAIN(MainDialogTest)
+#include "MainDialogTest.moc"
