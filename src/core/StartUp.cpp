@@ -6,6 +6,8 @@
 
 #include "core/FileHelpers.h"
 #include "core/TextHelpers.h"
+#include "settings/Settings.h"
+#include "keys/KeyStore.h"
 
 namespace vexo {
 
@@ -84,18 +86,18 @@ void ResolveFolders(ProgramState& s, const ProcessInputs& in) {
   MakeFolder(s.settings_folder, base, "settings/", 1000, 0755);
   const std::string settings = s.settings_folder.str();
   FormPath(s.process_cmd_pref_path, settings, "process_cmd_pref.txt");
-  // Settings load: process_cmd_pref.txt.
+  LoadProcessCmdPref(s);
   FormPath(s.process_cmd_path, settings, "process_cmd.cmd");
   FormPath(s.email_pref_path, settings, "email_pref.txt");
-  // Settings load: email_pref.txt.
+  LoadEmailPref(s);
   FormPath(s.alternate_email_cmd_base_path, settings, "alternate_email_cmd_base.txt");
   FormPath(s.alternate_email_cmd_switches_path, settings, "alternate_email_cmd_switches.txt");
   FormPath(s.a1_cmd_base_path, settings, "a1_cmd_base.txt");
   FormPath(s.a1_cmd_switches_path, settings, "a1_cmd_switches.txt");
-  // Settings load: a1_cmd_base.txt and a1_cmd_switches.txt.
+  LoadA1CmdTexts(s);
   FormPath(s.ema1_diagnostic_path, settings, "ema1_diagnostic.txt");
-  // Settings load: ema1_diagnostic.txt.
-  // Settings load: browse_directory.txt, then browse_directory2.txt.
+  LoadEma1Diagnostic(s);
+  LoadBrowseDirectories(s);
 
   // Key files are secrets: their folder is for its owner only.
   MakeFolder(s.keys_folder, base, "keys/", 1000, 0700);
@@ -103,12 +105,12 @@ void ResolveFolders(ProgramState& s, const ProcessInputs& in) {
   s.help_folder.Clear();
   BoundedCopy(s.help_folder, base, 1000);
 
-  // Master key: the permuted MasterKeyText is built here.
+  BuildMasterKeyText(s);
 
   MakeFolder(s.log_folder, base, "log/", 2000, 0755);
 
   FormPath(s.notepad_path, settings, "notepad.txt");
-  // Settings load: notepad.txt.
+  LoadNotepad(s);
 }
 
 void ReadCommandLine(ProgramState& s, const std::vector<std::string>& args) {
@@ -144,7 +146,7 @@ void StartUpCore(ProgramState& s, const ProcessInputs& in) {
   s.key_text.Clear();
   s.SetStatus("");
   s.nickname.Clear();
-  // Master key: the stored constant is copied in here.
+  LoadMasterKeyConstant(s, ReadMasterKeySetting());
   ResolveFolders(s, in);
   ReadCommandLine(s, in.args);
 }

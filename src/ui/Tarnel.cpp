@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/BaseFolder.h"
 #include "core/ProgramState.h"
 #include "core/StartUp.h"
 #include "ui/Framework.h"
@@ -12,7 +13,10 @@
 namespace vexo {
 
 int CTarnelApp::InitInstance(int argc, char** argv) {
-  // The process inputs are read before Qt sees the arguments.
+  // Without VEXOSAFE the program works in the user's data folder, where its
+  // help files are put on the first run. Then the process inputs are read,
+  // before Qt sees the arguments.
+  PrepareBaseFolder();
   ProcessInputs inputs = ReadProcessInputs(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VexoSafe"));

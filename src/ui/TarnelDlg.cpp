@@ -1,6 +1,7 @@
 #include "ui/TarnelDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +15,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/PumpThread.h"
+#include "core/Help.h"
+#include "ui/MinihelpDlg.h"
+#include "ui/SetDlg.h"
 #include "core/TextHelpers.h"
 
 namespace vexo {
@@ -91,10 +96,65 @@ void CAboutDlg::DoDataExchange(DataExchange& dx) {
 // -------------------------------------------------------------- Main window
 
 CTarnelDlg::CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, ProcessInputs inputs,
-                       QWidget* parent)
-    : CDialog(parent), state_(state), prompt_(prompt), chooser_(chooser), inputs_(std::move(inputs)) {}
+                       QWidget* parent, const Clock* clock)
+    : CDialog(parent),
+      state_(state),
+      prompt_(prompt),
+      chooser_(chooser),
+      inputs_(std::move(inputs)),
+      clock_(clock ? *clock : system_clock_),
+      m_textBrowser(std::make_unique<CMinihelpDlg>(state_, this)),
+      m_setDlg(std::make_unique<CSetDlg>(state_, prompt_, this)) {}
 
-CTarnelDlg::~CTarnelDlg() = default;
+CTarnelDlg::~CTarnelDlg() { StopThreads(); }
+
+void CTarnelDlg::StartThreads() {
+  if (pump_) return;
+  stopping_ = false;
+  pump_ = std::make_unique<PumpThread>([this] { SendTick(); });
+  worker_ = std::make_unique<WorkerThread>(state_, *this, clock_);
+}
+
+void CTarnelDlg::SendTick() {
+  // The tick runs on the UI thread and the pump waits for it, so ticks never
+  // overlap. stopping_ and ticks_in_flight_ are both sequentially consistent:
+  // either StopThreads sees this tick in flight and keeps the UI thread's
+  // events flowing until it is done, or this tick sees stopping_ and is not
+  // sent at all.
+  ++ticks_in_flight_;
+  if (!stopping_)
+    QMetaObject::invokeMethod(this, [this] { OnRequestTick(); }, Qt::BlockingQueuedConnection);
+  --ticks_in_flight_;
+}
+
+void CTarnelDlg::StopThreads() {
+  stopping_ = true;
+  if (pump_) pump_->Stop();
+  if (worker_) worker_->Stop();
+  while (ticks_in_flight_ > 0) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  pump_.reset();
+  worker_.reset();
+}
+
+void CTarnelDlg::OnRequestTick() {
+  if (stopping_) return;
+  vexo::OnRequestTick(state_, prompt_, *this);
+}
+
+void CTarnelDlg::OnJobReport() {
+  QMetaObject::invokeMethod(this, [this] { OnJobDone(); }, Qt::QueuedConnection);
+}
+
+void CTarnelDlg::OnJobDone() {
+  if (stopping_) return;
+  vexo::OnJobDone(state_, prompt_, *this);
+}
+
+void CTarnelDlg::ShowStatus(std::string_view text) {
+  m_note.clear();
+  m_status = std::string(text);
+  UpdateData(false);
+}
 
 void CTarnelDlg::BuildUi() {
   setWindowTitle(QStringLiteral("[ 1 ]  VexoSafe"));
@@ -230,18 +290,18 @@ bool CTarnelDlg::OnInitDialog() {
   StartUpCore(state_, inputs_);
   // Command-line file: decrypt mode.
   if (!state_.file_to_decrypt.empty()) state_.mode = 0;
-  SetModeTexts();
+  SetModeTexts(state_.mode);
   SetDlgItemText(IDC_MODE, " Select\r\nEncrypt\r\n   OR\r\nDecrypt");
   m_sameFolder = 0;
   UpdateData(false);
   // Command-line file: loaded into the two boxes.
-  // Threads: the pump, then the worker.
+  StartThreads();
   // Command-line file: its key loaded automatically.
   return true;
 }
 
-void CTarnelDlg::SetModeTexts() {
-  const bool encrypt = state_.mode == 1;
+void CTarnelDlg::SetModeTexts(int mode) {
+  const bool encrypt = mode == 1;
   SetDlgItemText(IDC_NOW, encrypt ? "Encrypt Now" : "Decrypt Now");
   SetDlgItemText(IDC_ORIGINAL_GROUP,
                  encrypt ? "ORIGINAL File To Be Encrypted" : "ORIGINAL Encrypted File To Be Decrypted");
@@ -256,33 +316,22 @@ void CTarnelDlg::OnSysCommand(int id) {
   }
 }
 
-void CTarnelDlg::OnEncryptDecryptNow() { state_.request_code = state_.mode == 1 ? 1 : 2; }
+void CTarnelDlg::OnEncryptDecryptNow() { vexo::OnEncryptDecryptNow(state_); }
 
-void CTarnelDlg::OnModeToggle() {
-  state_.SetStatus("");
-  state_.mode = state_.mode == 1 ? 0 : 1;
-  m_original.clear();
-  m_resulting.clear();
-  UpdateData(false);
-  state_.original_path.Clear();
-  state_.original_name.Clear();
-  state_.resulting_path.Clear();
-  state_.resulting_name.Clear();
-  state_.resulting_path_saved.Clear();
-  SetModeTexts();
-}
+void CTarnelDlg::OnModeToggle() { vexo::OnModeToggle(state_, *this); }
 
 void CTarnelDlg::OnKey() {}
-void CTarnelDlg::OnSettings() {}
-void CTarnelDlg::OnMiniHelp() {}
-void CTarnelDlg::OnMasterHelp() {}
-void CTarnelDlg::OnInfo() {}
-void CTarnelDlg::OnBrowseForFile() {}
-void CTarnelDlg::OnBrowseForFolder() {}
-void CTarnelDlg::OnSameFolder() {}
-void CTarnelDlg::OnChangeOriginal() {}
-void CTarnelDlg::OnChangeResulting() {}
-void CTarnelDlg::OnRunDecryptedFile() {}
+
+void CTarnelDlg::OnSettings() { m_setDlg->DoModal(); }
+void CTarnelDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp01.txt"); }
+void CTarnelDlg::OnMasterHelp() { ShowMasterHelp(state_); }
+void CTarnelDlg::OnInfo() { RunInfoReport(state_, *m_textBrowser); }
+void CTarnelDlg::OnBrowseForFile() { vexo::OnBrowseForFile(state_, prompt_, chooser_, *this); }
+void CTarnelDlg::OnBrowseForFolder() { vexo::OnBrowseForFolder(state_, prompt_, chooser_, *this); }
+void CTarnelDlg::OnSameFolder() { vexo::OnSameFolder(state_, prompt_, *this); }
+void CTarnelDlg::OnChangeOriginal() { vexo::OnChangeOriginal(state_, prompt_, *this); }
+void CTarnelDlg::OnChangeResulting() { vexo::OnChangeResulting(state_, *this); }
+void CTarnelDlg::OnRunDecryptedFile() { vexo::OnRunDecryptedFile(state_, prompt_); }
 void CTarnelDlg::OnActionEmail() {}
 
 }  // namespace vexo

@@ -2,11 +2,16 @@
 // the buttons that open everything else.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
+#include "container/FileJob.h"
+#include "core/FileSide.h"
 #include "core/ProgramState.h"
+#include "core/RequestCycle.h"
 #include "core/StartUp.h"
+#include "core/TextHelpers.h"
 #include "ui/Framework.h"
 
 class QIcon;
@@ -55,11 +60,16 @@ class CAboutDlg : public CDialog {
   std::string m_version;
 };
 
-class CTarnelDlg : public CDialog {
+class PumpThread;
+class CSetDlg;
+class CMinihelpDlg;
+
+class CTarnelDlg : public CDialog, public MainView, public JobListener, public FileSideView {
   Q_OBJECT
  public:
+  // `clock` dates the headers of encrypted files (the system clock when null).
   CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, ProcessInputs inputs,
-             QWidget* parent = nullptr);
+             QWidget* parent = nullptr, const Clock* clock = nullptr);
   ~CTarnelDlg() override;
 
   // Handlers, public so that tests can drive them like a click would.
@@ -78,6 +88,22 @@ class CTarnelDlg : public CDialog {
   void OnChangeResulting();
   void OnRunDecryptedFile();
   void OnActionEmail();
+  // The request cycle's tick and the worker's report, on the UI thread.
+  void OnRequestTick();
+  void OnJobDone();
+
+  // MainView: the status line, then a refresh of the dialog.
+  void ShowStatus(std::string_view text) override;
+  // JobListener: called on the worker thread; queues OnJobDone.
+  void OnJobReport() override;
+
+  // FileSideView: the exchanged members of the file side.
+  std::string& Original() override { return m_original; }
+  std::string& Resulting() override { return m_resulting; }
+  int& SameFolder() override { return m_sameFolder; }
+  void Refresh() override { UpdateData(false); }
+  void Transfer() override { UpdateData(true); }
+  void SetModeTexts(int mode) override;
 
   ProgramState& state() { return state_; }
 
@@ -87,12 +113,26 @@ class CTarnelDlg : public CDialog {
   bool OnInitDialog() override;
 
  private:
-  void SetModeTexts();
+  void StartThreads();
+  void StopThreads();
+  void SendTick();  // on the pump's thread
 
   ProgramState& state_;
   UserPrompt& prompt_;
   FileChooser& chooser_;
   ProcessInputs inputs_;
+  SystemClock system_clock_;
+  const Clock& clock_;
+
+  // The dialogs the main window owns, created with it and kept for its life,
+  // so each keeps its values from one opening to the next.
+  std::unique_ptr<CMinihelpDlg> m_textBrowser;
+  std::unique_ptr<CSetDlg> m_setDlg;
+
+  std::unique_ptr<PumpThread> pump_;
+  std::unique_ptr<WorkerThread> worker_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> ticks_in_flight_{0};
 
   // Members exchanged with the controls, in this order.
   std::string m_original;

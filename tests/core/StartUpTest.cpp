@@ -99,10 +99,13 @@ TEST_F(StartUpTest, OverlongInputsNeverOverrunAField) {
   EXPECT_EQ(s2->keys_folder, "");
   EXPECT_EQ(s2->log_folder, long_base + "log/");
 
+  // A working directory too long for its field leaves it empty (VEXOSAFE
+  // keeps the folders in the temporary folder).
   auto s3 = std::make_unique<ProgramState>();
-  ProcessInputs deep{std::string(1200, 'z'), std::nullopt, {"vexosafe"}};
+  ProcessInputs deep{std::string(1200, 'z'), tmp.folder(), {"vexosafe"}};
   ResolveFolders(*s3, deep);
   EXPECT_EQ(s3->current_dir, "");
+  EXPECT_EQ(s3->base_folder, tmp.folder());
 }
 
 struct CommandLineCase {

@@ -120,6 +120,49 @@ class MainDialogTest : public QObject {
     QCOMPARE(seen, QStringLiteral("VexoSafe Version 1.1.0.1"));
   }
 
+  void encryptThenDecryptFromTheButton() {
+    Fixture f;
+    std::string plain;
+    for (int i = 0; i < 25000; ++i) plain += static_cast<char>(i * 7 + 3);
+    const std::string original = f.dir.Write("notes.bin", plain);
+    f.state->original_path.Assign(original);
+    f.state->original_name.Assign("notes.bin");
+    f.state->resulting_path.Assign(original + ".vxo");
+    f.state->key_text.Assign("OpenSesame42");
+
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Encryption Completed.  Bytes Processed = 25000"), 10000);
+    const std::string encrypted = TempDir::Read(original + ".vxo");
+    QVERIFY(encrypted.size() > 25000);
+
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1028), Qt::LeftButton);
+    f.state->original_path.Assign(original + ".vxo");
+    f.state->resulting_path.Assign(f.dir.folder() + "back.bin");
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Decryption Completed.   Bytes Processed = 25024"), 10000);
+    QVERIFY(TempDir::Read(f.dir.folder() + "back.bin") == plain);
+    QVERIFY(f.prompt.unexpected.empty());
+  }
+
+  void refusalIsShownByTheTick() {
+    Fixture f;
+    f.prompt.Expect(BoxResult::kOk);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Encryption Routine NOT Completed"), 5000);
+    QCOMPARE(f.prompt.shown.size(), size_t{1});
+    QCOMPARE(f.prompt.shown[0].text, std::string("You Have Not Specified An ORIGINAL File"));
+    QCOMPARE(f.prompt.shown[0].caption, std::string("Need More Data From You  "));
+    QVERIFY(f.prompt.unexpected.empty());
+  }
+
+  void openAndCloseManyTimes() {
+    // The pump and the worker stop and join with the window, tick in flight or not.
+    for (int i = 0; i < 8; ++i) {
+      Fixture f;
+      QTest::qWait(i * 100);
+    }
+  }
+
   void resizingKeepsEverythingInside() {
     Fixture f;
     for (QSize size : {QSize(500, 360), QSize(1400, 900)}) {

@@ -1,0 +1,125 @@
+// The file job: encrypting an ORIGINAL file into a RESULTING .vxo file and
+// back, on the worker thread, and the worker thread itself.
+//
+// An encrypted file is the scrambled FileHeader (L bytes) followed by the
+// ORIGINAL bytes in 32-byte blocks, the last block filled with zero bytes,
+// each block enciphered with Rijndael-256/256 under key A and then key B
+// (characters 1-32 and 33-64 of the job's key text). The job holds one block
+// and two sets of round keys whatever the file's size.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/ProgramState.h"
+#include "core/TextHelpers.h"
+
+namespace vexo {
+
+// Told once per report of the job: after every further 10,000 bytes read and
+// once when the job has ended. The status line and the job's message are in
+// ProgramState by then (TakeReportCopy). Called on the worker thread: the GUI
+// turns it into a queued call of OnJobDone on the UI thread; tests collect
+// the reports.
+class JobListener {
+ public:
+  virtual ~JobListener() = default;
+  virtual void OnJobReport() = 0;
+};
+
+// Everything a job reads from ProgramState, copied when the worker takes the
+// job so that nothing the UI thread does later can change a running job.
+struct JobInput {
+  std::string original_path;
+  std::string resulting_path;
+  std::string key_text;       // job_key_text: 64 characters (shorter is filled with '0')
+  std::string nickname;       // encrypt: header nickname=
+  std::string original_name;  // encrypt: header orig_file_name=
+  std::int32_t original_length = 0;  // encrypt: orig_file_length= and the pad length
+  std::int32_t header_length = 0;    // decrypt: L, where the payload starts
+  std::int32_t pad_length = 0;       // decrypt: fill bytes in the last block
+};
+
+// Copies the job's inputs out of the state. Only after job_code was seen.
+JobInput CopyJobInput(const ProgramState& state);
+
+// How a job ended. The user learns it from the status line and the job
+// message; the code is for callers that need no text.
+enum JobResult : int {
+  kJobOk = 0,
+  kJobHeaderWriteFailed = -1,  // RESULTING could not be created or took the header short
+  kJobOpenOriginalFailed = -2,
+  kJobOpenResultingFailed = -3,
+  kJobReadFailed = -4,
+  kJobDamaged = -5,       // header values or payload length impossible
+  kJobEndedEarly = -6,    // the ORIGINAL ended before its measured length
+  kJobWriteFailed = -7,
+  kJobWrongKey = -8,      // the last block's fill bytes are not zero
+  kJobSameFile = -9,      // RESULTING names the ORIGINAL file
+  kJobStopped = -10,      // stop asked for between blocks
+};
+
+// Pad length of an encrypted file of n bytes: 32 for an empty file, 0 for a
+// positive multiple of 32, else 32 - n mod 32.
+int PadLengthFor(std::int64_t n);
+
+// The two jobs. They report only through state.SetStatus / SetJobMessage and
+// `listener`: the job message is emptied at the start, progress lines
+// "Bytes Processed = %ld" follow every further 10,000 bytes, and the outcome
+// line comes last. `stop`, when given, is looked at between blocks; a stopped
+// job leaves RESULTING as far as it was written. Every descriptor opened is
+// closed on every path and the ORIGINAL file is only ever read.
+JobResult RunEncryptJob(const JobInput& input, ProgramState& state, JobListener& listener, const Clock& clock,
+                        const std::atomic<bool>* stop = nullptr);
+JobResult RunDecryptJob(const JobInput& input, ProgramState& state, JobListener& listener,
+                        const std::atomic<bool>* stop = nullptr);
+
+// The worker: polls state.job_code (acquire) every poll interval; when it is
+// 1 or 2 it sets job_running, takes the job (job_code back to 0), copies its
+// inputs and runs it, then clears job_running before the final report.
+// Stop() ends the wait at once and stops a running job at its next block
+// (its RESULTING file stays as far as written, the status says NOT
+// Completed, and its final report still comes, from the worker thread while
+// the destructor joins it). The destructor stops and joins. state, listener
+// and clock must outlive it. The thread runs at the default priority.
+class WorkerThread {
+ public:
+  static constexpr std::chrono::milliseconds kPollInterval{500};
+
+  WorkerThread(ProgramState& state, JobListener& listener, const Clock& clock,
+               std::chrono::milliseconds poll_interval = kPollInterval);
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+  ~WorkerThread();
+
+  // Looks at job_code now rather than at the end of the current wait.
+  void Wake();
+  // Asks the thread to end; returns without waiting for it.
+  void Stop();
+
+ private:
+  void Run();
+  bool WaitForPoll();  // false once stopping
+  void TakeAndRun(std::int32_t code);
+
+  ProgramState& state_;
+  JobListener& listener_;
+  const Clock& clock_;
+  const std::chrono::milliseconds poll_interval_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_requested_ = false;  // under mutex_
+  bool wake_requested_ = false;  // under mutex_
+  std::atomic<bool> stop_job_{false};
+
+  std::thread thread_;  // last: starts once everything above is ready
+};
+
+}  // namespace vexo

@@ -1,0 +1,47 @@
+// What a key text may be: 1 to 64 letters and digits, case-sensitive, eight
+// bits a character. The one check that puts a typed key in force.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/ProgramState.h"
+#include "core/UserPrompt.h"
+
+namespace vexo {
+
+// ProgramState::key_check_result.
+enum KeyCheckCode : int {
+  kKeyEmpty = 0,             // empty edit: no key in force now
+  kKeyAccepted = 1,          // key_text = the edit's text
+  kKeyInvalidCharacter = 2,  // key_text unchanged
+  kKeyTooLong = 3,           // key_text unchanged
+};
+
+// The longest key, and how much of the key edit is ever looked at.
+inline constexpr std::size_t kMaxKeyLength = 64;
+inline constexpr std::size_t kKeyEditLimit = 199;
+
+inline constexpr std::string_view kInvalidKeyCharText =
+    "Valid Characters For The Key Are: UpperCase Letters,  Lower Case Letters,  and Numbers";
+inline constexpr std::string_view kInvalidKeyCharCaption =
+    "You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.";
+inline constexpr std::string_view kKeyTooLongCaption = "Key Too Long";
+inline constexpr std::string_view kKeyTooLongText = "The Key You Entered Is Too Long.";
+// Added in encrypt mode, where the user is choosing a new key.
+inline constexpr std::string_view kKeyTooLongEncryptText =
+    "\r\n\r\nA Key May Be At Most 512 Bits Long.\r\n512 Bits Is 64 Characters, So Enter At Most 64 Characters.";
+
+// 0-9, A-Z, a-z.
+bool IsKeyCharacter(char c);
+
+// Judges the key edit's text (its first 199 bytes), shows the refusal's
+// message box, stores the code in state.key_check_result and returns it.
+int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt);
+
+// The Key Bits figure: 8 times the number of characters of the edit's text
+// (UTF-8 characters, at most 199 counted), whatever the check would say.
+std::string KeyBitsText(std::string_view key_edit);
+
+}  // namespace vexo

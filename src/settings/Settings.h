@@ -1,0 +1,79 @@
+// The preferences: one small file per value in the settings folder, no key,
+// no header, no line break of its own. Start-up reads most of them into
+// ProgramState; the Settings and Actions dialogs and the browse commands
+// write them at once when they change, so nothing is saved at exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/FixedText.h"
+#include "core/ProgramState.h"
+
+namespace vexo {
+
+// A text value holds at most this many bytes; a longer file is not taken.
+inline constexpr std::size_t kSettingsTextCapacity = 1000;
+
+inline constexpr std::string_view kBrowseDirectoryFile = "browse_directory.txt";
+inline constexpr std::string_view kBrowseDirectory2File = "browse_directory2.txt";
+// What follows the folder in a browse file, so a file dialog lists everything.
+inline constexpr std::string_view kAllFilesPattern = "*.*";
+
+// A flag file's content as a number: leading white space skipped, an
+// optional sign, then the digits up to the first other character; no digits
+// give 0. So "1\n" reads 1 and a word reads 0. Values beyond 32 bits clamp.
+std::int32_t ParseFlag(std::string_view text);
+
+// Start-up loads, one per step, called in this order once the settings
+// folder exists. Nothing is read or written while settings_folder is empty
+// (a base folder too long for it): the fields keep their defaults.
+void LoadProcessCmdPref(ProgramState& state);
+void LoadEmailPref(ProgramState& state);
+// a1_cmd_base.txt and a1_cmd_switches.txt; a missing file empties its field.
+void LoadA1CmdTexts(ProgramState& state);
+void LoadEma1Diagnostic(ProgramState& state);
+// Each browse file is read into its field, or created holding base_folder
+// followed by "*.*" (the field then stays empty until the next read).
+void LoadBrowseDirectories(ProgramState& state);
+// use_notepad = 1 only when notepad.txt holds exactly "1"; a missing file is
+// created holding "1".
+void LoadNotepad(ProgramState& state);
+
+// The flags a check box sets.
+enum class Flag { kProcessCmdPref, kEmailPref, kEma1Diagnostic, kUseNotepad };
+
+// Stores 1 or 0 in the field, then writes "1" or "0" to the flag's file.
+// Returns the writer's result, which callers may ignore: a failed write
+// leaves the field changed for this run.
+int SetFlag(ProgramState& state, Flag flag, bool on);
+
+// The texts the Settings dialog saves.
+enum class TextSetting { kAlternateEmailCmdBase, kAlternateEmailCmdSwitches, kA1CmdBase, kA1CmdSwitches };
+
+// Writes the text to its file. The Action 1 texts are also taken into their
+// fields, unless longer than kSettingsTextCapacity (the field then keeps its
+// value; the file is written all the same).
+int SaveText(ProgramState& state, TextSetting setting, std::string_view text);
+
+// The e-mail client's command and switches template, read afresh from their
+// files at every use; a missing, unreadable or overlong file reads as empty.
+struct EmailClientPair {
+  FixedText<kSettingsTextCapacity> base;
+  FixedText<kSettingsTextCapacity> switches;
+};
+EmailClientPair ReadEmailClientPair(const ProgramState& state);
+
+// The two browse files: browse_directory.txt remembers the folder of the
+// last ORIGINAL file chosen, browse_directory2.txt that of the last
+// RESULTING file.
+enum class BrowseFile { kOriginalFolder, kResultingFolder };
+
+// Re-reads a browse file into browse_directory or browse_directory2 (a
+// missing or unreadable file empties the field; an overlong one is not taken).
+void ReadBrowseFile(ProgramState& state, BrowseFile which);
+// Writes folder followed by "*.*" to the browse file.
+int SaveBrowseFolder(const ProgramState& state, BrowseFile which, std::string_view folder);
+
+}  // namespace vexo

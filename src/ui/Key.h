@@ -1,0 +1,95 @@
+// The Key dialog: where a key is typed or loaded and put in force, saved
+// under a nickname or deleted. The key in force lives in ProgramState; the
+// dialog only shows it. What needs no widget is in keys/KeyStore.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/ProgramState.h"
+#include "core/TextHelpers.h"
+#include "core/UserPrompt.h"
+#include "keys/KeyStore.h"
+#include "ui/Framework.h"
+
+class QLineEdit;
+class QListWidget;
+
+namespace vexo {
+
+class CKeyDlg : public CDialog, public KeyDialogView {
+  Q_OBJECT
+ public:
+  enum ControlId : int {
+    IDC_KEY_OK = 1,
+    IDC_KEY_CANCEL = 2,
+    IDC_KEY_FIELD = 1011,
+    IDC_KEY_MINI_HELP = 1013,
+    IDC_CLEAR_KEY = 1014,
+    IDC_KEY_BITS = 1015,
+    IDC_KEY_INSTRUCTIONS = 1016,
+    IDC_NICKNAME_LIST = 1017,
+    IDC_KEY_GROUP = 1018,
+    IDC_LOAD_GROUP = 1019,
+    IDC_DELETE_NICK = 1020,
+    IDC_NICKNAME_FIELD = 1021,
+    IDC_SAVE_KEY = 1022,
+    IDC_SAVE_GROUP = 1023,
+    IDC_KEY_BITS_LABEL = 1024,
+    IDC_SAVE_HINT = 1025,
+    IDC_LIST_LABEL = 1027,
+    IDC_SEE_KEY = 1033,
+    IDC_NICKNAME_LABEL = 1038,
+  };
+
+  CKeyDlg(ProgramState& state, UserPrompt& prompt, const Clock& clock, QWidget* parent = nullptr);
+  ~CKeyDlg() override;
+
+  // Handlers, public so that tests can drive them as a click would.
+  void OnChangeKey();
+  void OnClearKey();
+  void OnSeeKey();
+  void OnSaveKeyNow();
+  void OnDblclkNicknameList();
+  void OnDeleteNick();
+  void OnMiniHelp();
+
+  // Closes as OK does, without checking the key (after an automatic load).
+  void CloseAfterAutoLoad() override;
+
+  // What the key store asks of the dialog.
+  void Transfer() override;
+  void Refresh() override;
+  void SetKeyField(std::string_view text) override;
+  void SetBitsField(std::string_view text) override;
+  void SetKeyMasked(bool masked) override;
+  void FocusKeyField() override;
+  void FocusNicknameField() override;
+  void ResetList() override;
+  void AddListItem(std::string_view text) override;
+  int ListCurrentIndex() const override;
+  bool ListItemText(int index, std::string& text) const override;
+
+ protected:
+  void BuildUi() override;
+  void DoDataExchange(DataExchange& dx) override;
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+ private:
+  ProgramState& state_;
+  UserPrompt& prompt_;
+  const Clock& clock_;
+
+  // Exchanged with control 1016; the other members come with KeyDialogView.
+  std::string m_instructions;
+
+  // The controls the handlers work on directly.
+  QLineEdit* m_bitsEdit = nullptr;
+  QLineEdit* m_nicknameEdit = nullptr;
+  QListWidget* m_nicknameList = nullptr;
+  QLineEdit* m_keyEdit = nullptr;
+};
+
+}  // namespace vexo

@@ -1,0 +1,234 @@
+#include "ui/SetDlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "settings/DefaultClient.h"
+#include "ui/MinihelpDlg.h"
+#include "settings/Settings.h"
+
+namespace vexo {
+
+namespace {
+
+// The settings files and fields hold at most this many bytes; the boxes stop
+// typing there (a text of wider characters is still refused by the field).
+constexpr int kTextBoxLimit = 1000;
+
+QPushButton* MakeButton(const char* text, QWidget* parent) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLineEdit* MakeTextBox(QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setMaxLength(kTextBoxLimit);
+  return e;
+}
+
+}  // namespace
+
+CSetDlg::CSetDlg(ProgramState& state, UserPrompt& prompt, QWidget* parent)
+    : CDialog(parent), state_(state), prompt_(prompt), m_textBrowser(std::make_unique<CMinihelpDlg>(state, this)) {}
+
+void CSetDlg::BuildUi() {
+  setWindowTitle(QStringLiteral("[ 4 ]  Settings"));
+  setSizeGripEnabled(true);
+
+  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  ok->setDefault(true);
+  Bind(IDC_SET_OK, ok);
+  auto* cancel = MakeButton("&Cancel", this);
+  Bind(IDC_SET_CANCEL, cancel);
+  auto* miniHelp = MakeButton("&MiniHelp", this);
+  Bind(IDC_SET_MINIHELP, miniHelp);
+  auto* useNotepad = new QCheckBox(QStringLiteral("Use NOTEPAD.Exe For MiniHelp"), this);
+  Bind(IDC_SET_USE_NOTEPAD, useNotepad);
+
+  // Outbound e-mail.
+  auto* email = new QGroupBox(QStringLiteral(" Outbound Email Integration "), this);
+  email->setObjectName(QStringLiteral("emailGroup"));
+  auto* useMapi = new QCheckBox(QStringLiteral("Use MAPI"), email);
+  Bind(IDC_SET_USE_MAPI, useMapi);
+  auto* useClient = new QCheckBox(QStringLiteral("Use Email Client Below"), email);
+  Bind(IDC_SET_USE_EMAIL_CLIENT, useClient);
+  auto* viewDefault = MakeButton("View Default Client", email);
+  Bind(IDC_SET_VIEW_DEFAULT_CLIENT, viewDefault);
+  auto* loadDefault = MakeButton("Load Default Client", email);
+  Bind(IDC_SET_LOAD_DEFAULT_CLIENT, loadDefault);
+  auto* commandLabel = new QLabel(QStringLiteral("Command"), email);
+  Bind(IDC_SET_COMMAND_LABEL, commandLabel);
+  auto* command = MakeTextBox(email);
+  Bind(IDC_SET_EMAIL_COMMAND, command, "Email Client Command");
+  auto* switchesLabel = new QLabel(QStringLiteral("Switches"), email);
+  Bind(IDC_SET_SWITCHES_LABEL, switchesLabel);
+  auto* switches = MakeTextBox(email);
+  Bind(IDC_SET_EMAIL_SWITCHES, switches, "Email Client Switches");
+  auto* defaultLine = new QLabel(email);
+  // A command line is shown as it is, never as markup.
+  defaultLine->setTextFormat(Qt::PlainText);
+  defaultLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Bind(IDC_SET_DEFAULT_CLIENT_LINE, defaultLine);
+  commandLabel->setBuddy(command);
+  switchesLabel->setBuddy(switches);
+  {
+    auto* g = new QGridLayout(email);
+    g->addWidget(useMapi, 0, 0, 1, 2);
+    g->addWidget(useClient, 1, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(viewDefault);
+    buttons->addWidget(loadDefault);
+    g->addLayout(buttons, 0, 2, 2, 1);
+    g->addWidget(commandLabel, 2, 0);
+    g->addWidget(command, 2, 1, 1, 2);
+    g->addWidget(switchesLabel, 3, 0);
+    g->addWidget(switches, 3, 1, 1, 2);
+    g->addWidget(defaultLine, 4, 0, 1, 3);
+    g->setColumnStretch(2, 1);
+  }
+
+  // Action 1.
+  auto* actions = new QGroupBox(QStringLiteral("Actions"), this);
+  actions->setObjectName(QStringLiteral("actionsGroup"));
+  auto* a1CommandLabel = new QLabel(QStringLiteral("A1 Command"), actions);
+  Bind(IDC_SET_A1_COMMAND_LABEL, a1CommandLabel);
+  auto* a1Command = MakeTextBox(actions);
+  Bind(IDC_SET_A1_COMMAND, a1Command, "A1 Command");
+  auto* a1SwitchesLabel = new QLabel(QStringLiteral("A1 Switches"), actions);
+  Bind(IDC_SET_A1_SWITCHES_LABEL, a1SwitchesLabel);
+  auto* a1Switches = MakeTextBox(actions);
+  Bind(IDC_SET_A1_SWITCHES, a1Switches, "A1 Switches");
+  auto* useProcessCmd = new QCheckBox(QStringLiteral("Use Process.Cmd,  Command (Batch) File"), actions);
+  Bind(IDC_SET_USE_PROCESS_CMD, useProcessCmd);
+  a1CommandLabel->setBuddy(a1Command);
+  a1SwitchesLabel->setBuddy(a1Switches);
+  {
+    auto* g = new QGridLayout(actions);
+    g->addWidget(a1CommandLabel, 0, 0);
+    g->addWidget(a1Command, 0, 1);
+    g->addWidget(a1SwitchesLabel, 1, 0);
+    g->addWidget(a1Switches, 1, 1);
+    g->addWidget(useProcessCmd, 2, 0, 1, 2);
+    g->setColumnStretch(1, 1);
+  }
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(miniHelp);
+  right->addWidget(ok);
+  right->addWidget(cancel);
+  right->addStretch(1);
+
+  auto* top = new QGridLayout(this);
+  top->addWidget(useNotepad, 0, 0, Qt::AlignBottom);
+  top->addLayout(right, 0, 1);
+  top->addWidget(email, 1, 0, 1, 2);
+  top->addWidget(actions, 2, 0, 1, 2);
+  top->setColumnStretch(0, 1);
+  resize(640, 520);
+
+  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+  connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
+  connect(useNotepad, &QCheckBox::clicked, this, [this] { OnUseNotepad(); });
+  connect(useMapi, &QCheckBox::clicked, this, [this] { OnUseMapi(); });
+  connect(useClient, &QCheckBox::clicked, this, [this] { OnUseEmailClient(); });
+  connect(viewDefault, &QPushButton::clicked, this, [this] { OnViewDefaultClient(); });
+  connect(loadDefault, &QPushButton::clicked, this, [this] { OnLoadDefaultClient(); });
+  connect(useProcessCmd, &QCheckBox::clicked, this, [this] { OnUseProcessCmd(); });
+}
+
+void CSetDlg::DoDataExchange(DataExchange& dx) {
+  DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_NOTEPAD), m_useNotepad);
+  DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_MAPI), m_useMapi);
+  DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_EMAIL_CLIENT), m_useEmailClient);
+  DDX_Text(dx, ControlAs<QLabel>(IDC_SET_DEFAULT_CLIENT_LINE), m_defaultClient);
+  DDX_Text(dx, ControlAs<QLineEdit>(IDC_SET_EMAIL_SWITCHES), m_switches);
+  DDX_Text(dx, ControlAs<QLineEdit>(IDC_SET_EMAIL_COMMAND), m_command);
+  DDX_Text(dx, ControlAs<QLineEdit>(IDC_SET_A1_COMMAND), m_a1Command);
+  DDX_Text(dx, ControlAs<QLineEdit>(IDC_SET_A1_SWITCHES), m_a1Switches);
+  DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_PROCESS_CMD), m_useProcessCmd);
+}
+
+bool CSetDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_useNotepad = state_.use_notepad == 1 ? 1 : 0;
+  m_useMapi = state_.email_pref == 0 ? 1 : 0;
+  m_useEmailClient = 1 - m_useMapi;
+  // The e-mail client texts live only in their files: read afresh.
+  const EmailClientPair client = ReadEmailClientPair(state_);
+  m_command = client.base.str();
+  m_switches = client.switches.str();
+  m_a1Command = state_.a1_cmd_base.str();
+  m_a1Switches = state_.a1_cmd_switches.str();
+  // Only 1 selects the batch file; any other value runs Action 1 directly.
+  m_useProcessCmd = state_.process_cmd_pref == 1 ? 1 : 0;
+  // m_defaultClient is left as the last showing left it.
+  UpdateData(false);
+  return true;
+}
+
+void CSetDlg::OnOK() {
+  UpdateData(true);
+  SaveText(state_, TextSetting::kAlternateEmailCmdBase, m_command);
+  SaveText(state_, TextSetting::kAlternateEmailCmdSwitches, m_switches);
+  SaveText(state_, TextSetting::kA1CmdBase, m_a1Command);
+  SaveText(state_, TextSetting::kA1CmdSwitches, m_a1Switches);
+  EndDialog(QDialog::Accepted);
+}
+
+// The Text Browser for MiniHelp04.txt is not part of this dialog yet.
+CSetDlg::~CSetDlg() = default;
+
+void CSetDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp04.txt"); }
+
+void CSetDlg::OnUseNotepad() {
+  UpdateData(true);
+  SetFlag(state_, Flag::kUseNotepad, m_useNotepad != 0);
+}
+
+void CSetDlg::OnUseMapi() {
+  UpdateData(true);
+  const bool mapi = m_useMapi != 0;
+  SetFlag(state_, Flag::kEmailPref, !mapi);
+  m_useEmailClient = mapi ? 0 : 1;
+  UpdateData(false);
+}
+
+void CSetDlg::OnUseEmailClient() {
+  UpdateData(true);
+  const bool client = m_useEmailClient != 0;
+  SetFlag(state_, Flag::kEmailPref, client);
+  m_useMapi = client ? 0 : 1;
+  UpdateData(false);
+}
+
+void CSetDlg::OnUseProcessCmd() {
+  UpdateData(true);
+  SetFlag(state_, Flag::kProcessCmdPref, m_useProcessCmd != 0);
+}
+
+void CSetDlg::OnViewDefaultClient() {
+  // No transfer first: the boxes get the values the dialog holds.
+  ViewDefaultClient(state_);
+  m_defaultClient = state_.default_client_cmd.str();
+  UpdateData(false);
+}
+
+void CSetDlg::OnLoadDefaultClient() {
+  OnViewDefaultClient();
+  const auto client = LoadDefaultClient(state_, prompt_);
+  if (!client) return;
+  m_command = client->command;
+  m_switches = client->switches;
+  UpdateData(false);
+}
+
+}  // namespace vexo

@@ -1,0 +1,130 @@
+#include <QApplication>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "UiTestSupport.h"
+#include "core/ProgramState.h"
+#include "ui/MinihelpDlg.h"
+
+using namespace vexo;
+using vexo::test::ScriptedPrompt;
+using vexo::test::TempDir;
+
+class HelpTest : public QObject {
+  Q_OBJECT
+
+  static QPlainTextEdit* Box(CMinihelpDlg& dlg) { return dlg.ControlAs<QPlainTextEdit>(IDC_BROWSER_TEXT); }
+
+  // Runs `action`, which may open the Text Browser modally, and gives back
+  // what the browser showed (nothing when no browser opened). The watch ends
+  // with the action, so it cannot catch a later test's dialog.
+  static std::optional<QString> ShownByModal(const std::function<void()>& action) {
+    std::optional<QString> shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<CMinihelpDlg*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      watch.stop();
+      shown = Box(*dlg)->toPlainText();
+      QTest::mouseClick(dlg->ControlAs<QPushButton>(IDC_BROWSER_CLOSE), Qt::LeftButton);
+    });
+    watch.start(20);
+    action();
+    return shown;
+  }
+
+ private slots:
+  void showsBrowserTextReadOnlyInAFixedFont() {
+    auto state = std::make_unique<ProgramState>();
+    const std::string wide(300, '=');
+    state->browser_text.Assign("Key        what it does\r\n  Enter    OK\r\n" + wide + "\r\n");
+    CMinihelpDlg dlg(*state);
+    dlg.ShowModeless();
+
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("[ 3 ]  Text Browser"));
+    QPlainTextEdit* box = Box(dlg);
+    QVERIFY(box);
+    QCOMPARE(box->toPlainText(),
+             QStringLiteral("Key        what it does\n  Enter    OK\n") + QString(300, QLatin1Char('=')) + "\n");
+    QVERIFY(box->isReadOnly());
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY2(QFontInfo(box->font()).fixedPitch(), qPrintable(QFontInfo(box->font()).family()));
+    QCOMPARE(box->accessibleName(), QStringLiteral("Text Browser"));
+    QCOMPARE(box->objectName(), QStringLiteral("ctl_1031"));
+
+    auto* close = dlg.ControlAs<QPushButton>(IDC_BROWSER_CLOSE);
+    QVERIFY(close);
+    QCOMPARE(close->text(), QStringLiteral("&Close"));
+    QVERIFY(close->isDefault());
+
+    // Typing changes nothing.
+    box->setFocus();
+    QTest::keyClicks(box, "typed");
+    QTest::keyClick(box, Qt::Key_Delete);
+    QVERIFY(box->toPlainText().startsWith(QStringLiteral("Key        what")));
+    dlg.close();
+  }
+
+  void everyOpeningShowsTheCurrentBrowserText() {
+    auto state = std::make_unique<ProgramState>();
+    CMinihelpDlg dlg(*state);
+    state->browser_text.Assign("the Info report");
+    QCOMPARE(ShownByModal([&] { dlg.DoModal(); }), std::optional<QString>(QStringLiteral("the Info report")));
+    state->browser_text.Assign("a help file");
+    QCOMPARE(ShownByModal([&] { dlg.DoModal(); }), std::optional<QString>(QStringLiteral("a help file")));
+    state->browser_text.Clear();
+    QCOMPARE(ShownByModal([&] { dlg.DoModal(); }), std::optional<QString>(QString()));
+  }
+
+  void miniHelpShowsTheFileInTheOwnersBrowser() {
+    TempDir dir;
+    dir.Write("MiniHelp01.txt", "Browse For File\r\n    picks the ORIGINAL file\r\n");
+    auto state = std::make_unique<ProgramState>();
+    state->help_folder.Assign(dir.folder());
+    state->use_notepad = 0;
+    ScriptedPrompt prompt;
+    CMinihelpDlg browser(*state);
+    QCOMPARE(ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp01.txt"); }),
+             std::optional<QString>(QStringLiteral("Browse For File\n    picks the ORIGINAL file\n")));
+    QVERIFY(prompt.shown.empty());
+  }
+
+  void aMissingHelpFileShowsTheBoxAndNoBrowser() {
+    TempDir dir;
+    auto state = std::make_unique<ProgramState>();
+    state->help_folder.Assign(dir.folder());
+    state->use_notepad = 0;
+    state->browser_text.Assign("unchanged");
+    ScriptedPrompt prompt;
+    prompt.Expect(BoxResult::kOk);
+    CMinihelpDlg browser(*state);
+    QVERIFY(!ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp02.txt"); }).has_value());
+    QCOMPARE(prompt.shown.size(), std::size_t{1});
+    QCOMPARE(prompt.shown[0].text, std::string("Can't Open MiniHelp File, Probably Not Exist."));
+    QCOMPARE(prompt.shown[0].caption, dir.folder() + "MiniHelp02.txt");
+    QCOMPARE(state->browser_text.str(), std::string("unchanged"));
+  }
+
+  void infoShowsTheReportInTheBrowser() {
+    auto state = std::make_unique<ProgramState>();
+    state->nickname.Assign("home.key");
+    CMinihelpDlg browser(*state);
+    const auto shown = ShownByModal([&] { RunInfoReport(*state, browser); });
+    QVERIFY(shown.has_value());
+    QVERIFY(shown->startsWith(QStringLiteral("Vexo Version = 1.1.0.1\nEnvironment Var VEXOSAFE=\n")));
+    QVERIFY(shown->contains(QStringLiteral("\nNickName=home.key\n")));
+    QVERIFY(shown->endsWith(QStringLiteral("Header Of Designated Encrypted File Follows:\n")));
+  }
+};
+
+QTEST_MAIN(HelpTest)
+#include "HelpTest.moc"

@@ -1,0 +1,303 @@
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "core/ProgramState.h"
+#include "keys/KeyStore.h"
+#include "ui/Key.h"
+
+using namespace vexo;
+using vexo::test::ScriptedPrompt;
+using vexo::test::TempDir;
+
+namespace {
+
+class FixedClock final : public Clock {
+ public:
+  LocalTime Now() const override { return LocalTime{2024, 3, 5, 7, 8, 9}; }
+};
+
+}  // namespace
+
+class KeyDialogTest : public QObject {
+  Q_OBJECT
+
+  struct Fixture {
+    TempDir dir;
+    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    ScriptedPrompt prompt;
+    FixedClock clock;
+    std::unique_ptr<CKeyDlg> dlg;
+
+    Fixture() {
+      std::filesystem::create_directory(dir.folder() + "keys");
+      state->keys_folder.Assign(dir.folder() + "keys/");
+      LoadMasterKeyConstant(*state, std::nullopt);
+      BuildMasterKeyText(*state);
+      dlg = std::make_unique<CKeyDlg>(*state, prompt, clock);
+    }
+    void Open() {
+      dlg->ShowModeless();
+      QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    QString Text(int id) const { return QString::fromStdString(dlg->GetDlgItemText(id)); }
+    QLineEdit* KeyEdit() const { return dlg->ControlAs<QLineEdit>(CKeyDlg::IDC_KEY_FIELD); }
+    QListWidget* List() const { return dlg->ControlAs<QListWidget>(CKeyDlg::IDC_NICKNAME_LIST); }
+    void Click(int id) const { QTest::mouseClick(dlg->ControlAs<QAbstractButton>(id), Qt::LeftButton); }
+    void Type(int id, const QString& text) const {
+      auto* edit = dlg->ControlAs<QLineEdit>(id);
+      edit->clear();
+      QTest::keyClicks(edit, text);
+    }
+    void DoubleClick(const QString& item_text) const {
+      const auto found = List()->findItems(item_text, Qt::MatchExactly);
+      QVERIFY(!found.isEmpty());
+      const QPoint at = List()->visualItemRect(found.first()).center();
+      QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+    }
+  };
+
+ private slots:
+  void everyControlIsThere() {
+    Fixture f;
+    f.Open();
+    QCOMPARE(f.dlg->windowTitle(), QStringLiteral("[ 2 ]  Key"));
+    const std::pair<int, const char*> texts[] = {
+        {1018, " Manually Enter Encryption Key,  Or Load Previous Key (Below) "},
+        {1016, "Enter Key: Numbers And Letters, NO Punctuation\r\nUpper Case Letters Are DIFFERENT From Lower Case"},
+        {1033, "See Key"},
+        {1013, "Mini &Help"},
+        {1, "&OK"},
+        {2, "&Cancel"},
+        {1014, "<-- Clear&Key"},
+        {1024, "Key Bits"},
+        {1038, ""},  // the NickName label shows the key file last loaded or saved
+        {1019, " Load Previous Key, Double Click It's NickName Below "},
+        {1027, "NickNames Previously Saved"},
+        {1020, "  Delete\r\nSelected\r\n    Nick"},
+        {1023, "  Save Above Encryption Key  "},
+        {1025, "Enter Nickname, No Spaces"},
+        {1022, "&Save Key Now"},
+    };
+    for (const auto& [id, text] : texts) {
+      QVERIFY2(f.dlg->Control(id), qPrintable(QString::number(id)));
+      if (auto* group = qobject_cast<QGroupBox*>(f.dlg->Control(id)))
+        QCOMPARE(group->title(), QString::fromUtf8(text));
+      else
+        QCOMPARE(f.Text(id), QString::fromUtf8(text));
+    }
+    for (int id : {1011, 1015, 1017, 1021}) QVERIFY(f.dlg->Control(id));
+    QCOMPARE(f.KeyEdit()->accessibleName(), QStringLiteral("Key"));
+    QCOMPARE(f.dlg->Control(1021)->accessibleName(), QStringLiteral("Nickname"));
+    QCOMPARE(f.dlg->Control(1017)->accessibleName(), QStringLiteral("NickNames Previously Saved"));
+    QCOMPARE(f.dlg->Control(1015)->accessibleName(), QStringLiteral("Key Bits"));
+    QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Password);
+    QVERIFY(f.dlg->ControlAs<QLineEdit>(1015)->isReadOnly());
+    QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
+    // Everything fits inside the dialog.
+    for (int id : {1011, 1, 2, 1014, 1015, 1017, 1020, 1021, 1022}) {
+      QWidget* w = f.dlg->Control(id);
+      const QRect r(w->mapTo(f.dlg.get(), QPoint(0, 0)), w->size());
+      QVERIFY2(f.dlg->rect().contains(r), qPrintable(QString::number(id)));
+    }
+    QVERIFY(f.prompt.shown.empty());
+  }
+
+  void openingEmptiesTheStatusLine() {
+    Fixture f;
+    f.state->SetStatus("Encryption Completed.");
+    f.Open();
+    QCOMPARE(QString::fromStdString(f.state->TakeReportCopy().status_text), QString());
+  }
+
+  void typedKeyShowsItsBitsAndOkPutsItInForce() {
+    Fixture f;
+    f.Open();
+    f.Type(1011, QStringLiteral("abc"));
+    QCOMPARE(f.Text(1015), QStringLiteral("24"));
+    f.KeyEdit()->setText(QString(65, QLatin1Char('k')));  // a change by the program counts too
+    QCOMPARE(f.Text(1015), QStringLiteral("520"));
+    f.Type(1011, QStringLiteral("abc"));
+    f.Click(1);
+    QVERIFY(!f.dlg->isVisible());
+    QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+    QCOMPARE(f.state->key_text.str(), std::string("abc"));
+    QVERIFY(f.prompt.shown.empty());
+  }
+
+  void invalidKeyKeepsTheDialogOpenAndCancelLeavesNoKey() {
+    Fixture f;
+    f.state->key_text.Assign("Earlier1");
+    f.Open();
+    f.Type(1011, QStringLiteral("ab c"));
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(1);
+    QCOMPARE(f.prompt.shown.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f.prompt.shown[0].caption),
+             QStringLiteral("You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End."));
+    QVERIFY(f.dlg->isVisible());
+    QCOMPARE(f.state->key_text.str(), std::string("Earlier1"));
+
+    f.Click(2);
+    QVERIFY(!f.dlg->isVisible());
+    QVERIFY(f.state->key_text.empty());
+    QCOMPARE(f.KeyEdit()->text(), QString());
+    QCOMPARE(f.Text(1015), QString());  // empty, not "0"
+    QVERIFY(f.prompt.unexpected.empty());
+  }
+
+  void okWithAnEmptyFieldClosesWithNoKey() {
+    Fixture f;
+    f.state->key_text.Assign("Earlier1");
+    f.Open();
+    f.KeyEdit()->clear();
+    f.Click(1);
+    QVERIFY(!f.dlg->isVisible());
+    QVERIFY(f.state->key_text.empty());
+    QVERIFY(f.prompt.shown.empty());
+  }
+
+  void clearKeyEmptiesKeyNicknameAndLabel() {
+    Fixture f;
+    f.dlg->m_keyShown = "abc";
+    f.dlg->m_nicknameTyped = "home";
+    f.dlg->m_keyFileShown = "home.key";
+    f.state->key_text.Assign("abc");
+    f.state->nickname.Assign("home.key");
+    f.Open();
+    QCOMPARE(f.KeyEdit()->text(), QStringLiteral("abc"));
+    QCOMPARE(f.Text(1038), QStringLiteral("home.key"));
+
+    f.Click(1014);
+    QCOMPARE(f.KeyEdit()->text(), QString());
+    QCOMPARE(f.Text(1015), QStringLiteral("0"));
+    QCOMPARE(f.Text(1021), QString());
+    QCOMPARE(f.Text(1038), QString());
+    QVERIFY(f.state->key_text.empty());
+    QVERIFY(f.state->nickname.empty());
+    QVERIFY(f.KeyEdit()->hasFocus());
+  }
+
+  void seeKeyUnmasksUntilTheNextOpening() {
+    Fixture f;
+    f.Open();
+    f.Type(1011, QStringLiteral("Secret1"));
+    f.Click(1033);
+    QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Normal);
+    QCOMPARE(f.state->show_key, 1);
+    f.Click(1);
+    QVERIFY(!f.dlg->isVisible());
+
+    f.Open();
+    QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Password);
+    QVERIFY(!f.dlg->ControlAs<QCheckBox>(1033)->isChecked());
+    QCOMPARE(f.state->show_key, 0);
+    QCOMPARE(f.KeyEdit()->text(), QStringLiteral("Secret1"));  // the key last shown, masked
+  }
+
+  void saveListLoadAndDelete() {
+    Fixture f;
+    f.Open();
+    f.Type(1011, QStringLiteral("HomeKey5"));
+    f.Type(1021, QStringLiteral("home"));
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(1022);
+    QCOMPARE(QString::fromStdString(f.prompt.shown.back().caption), QStringLiteral("Success"));
+    QVERIFY(std::filesystem::is_regular_file(f.dir.folder() + "keys/home.key"));
+    QCOMPARE(f.List()->count(), 1);
+    QCOMPARE(f.List()->item(0)->text(), QStringLiteral("home"));
+    QCOMPARE(f.Text(1038), QStringLiteral("home.key"));
+    QCOMPARE(f.state->nickname.str(), std::string("home.key"));
+
+    f.Click(1014);
+    QVERIFY(f.state->key_text.empty());
+    f.DoubleClick(QStringLiteral("home"));
+    QCOMPARE(f.state->key_text.str(), std::string("HomeKey5"));
+    QCOMPARE(f.KeyEdit()->text(), QStringLiteral("HomeKey5"));
+    QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Password);
+    QCOMPARE(f.Text(1015), QStringLiteral("64"));
+    QCOMPARE(f.Text(1038), QStringLiteral("home.key"));
+    QVERIFY(f.List()->currentItem() && f.List()->currentItem()->isSelected());
+
+    // Cancel after a load still leaves no key in force.
+    f.Click(2);
+    QVERIFY(f.state->key_text.empty());
+    QCOMPARE(f.state->nickname.str(), std::string("home.key"));
+
+    f.Open();
+    QCOMPARE(f.List()->count(), 1);
+    QTest::mouseClick(f.List()->viewport(), Qt::LeftButton, {},
+                      f.List()->visualItemRect(f.List()->item(0)).center());
+    f.prompt.Expect(BoxResult::kYes);
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(1020);
+    QVERIFY(!std::filesystem::exists(f.dir.folder() + "keys/home.key"));
+    QCOMPARE(f.List()->count(), 0);
+    QCOMPARE(f.KeyEdit()->text(), QString());
+    QCOMPARE(f.Text(1015), QStringLiteral("0"));
+    QCOMPARE(QString::fromStdString(f.prompt.shown.back().caption), QStringLiteral("Nick/Key File Has Been DELETED: "));
+    QVERIFY(f.prompt.unexpected.empty());
+  }
+
+  void deleteWithoutASelectionSaysSo() {
+    Fixture f;
+    f.Open();
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(1020);
+    QCOMPARE(QString::fromStdString(f.prompt.shown.back().text), QStringLiteral("Problem Selecting List Box Item"));
+    QVERIFY(f.dlg->isVisible());
+  }
+
+  void automaticLoadClosesByItself() {
+    Fixture f;
+    // A saved key, then a start with a file whose header names it.
+    f.dlg->m_nicknameTyped = "home";
+    f.dlg->m_keyShown = "AutoKey7";
+    f.Open();
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(1022);
+    f.Click(2);
+    f.state->nickname.Clear();
+
+    f.state->nickname_read.Assign("home.key");
+    f.state->auto_key_load = 1;
+    bool stuck = false;
+    vexo::test::WhenModalAppears(
+        [&](QWidget* w) {
+          stuck = true;
+          w->close();
+        },
+        1000);
+    f.dlg->DoModal();
+    QVERIFY(!stuck);
+    QVERIFY(!f.dlg->isVisible());
+    QCOMPARE(f.state->key_text.str(), std::string("AutoKey7"));
+    QCOMPARE(f.state->nickname.str(), std::string("home.key"));
+    QCOMPARE(f.state->auto_key_load, 0);
+    QCOMPARE(f.state->show_decryption_status, 1);
+    QVERIFY(f.state->auto_load_error.empty());
+
+    // A header naming a key that is not there: still closes, nothing shown.
+    f.state->nickname_read.Assign("../gone.key");
+    f.state->auto_key_load = 1;
+    f.state->show_decryption_status = 0;
+    f.dlg->DoModal();
+    QVERIFY(!stuck);
+    QCOMPARE(f.state->auto_load_error.str(), std::string("Does Key Exist? Error Trying To Read-Open Key"));
+    QCOMPARE(f.state->show_decryption_status, 1);
+    QCOMPARE(f.state->key_text.str(), std::string("AutoKey7"));
+    QVERIFY(f.prompt.unexpected.empty());
+  }
+};
+
+QTEST_MAIN(KeyDialogTest)
+#include "KeyDialogTest.moc"
