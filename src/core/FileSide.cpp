@@ -45,10 +45,6 @@ void FollowOriginal(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
 
 }  // namespace
 
-std::string TooBigToEncryptText() {
-  return "Max Allowed File Size Is " + std::to_string(kEncryptLengthLimit) + " Bytes";
-}
-
 ResultingNames DeriveResulting(int mode, std::string_view original_path, std::string_view original_name) {
   ResultingNames r{std::string(original_path), std::string(original_name)};
   if (mode == 1) {

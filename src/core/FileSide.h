@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/ProgramState.h"
+#include "core/RequestCycle.h"
 #include "core/UserPrompt.h"
 
 namespace vexo {
@@ -31,8 +32,6 @@ class FileSideView {
 };
 
 // Message texts and captions of the file side.
-inline constexpr std::string_view kTooBigForProgramCaption = "Designated File Is Too Big For This Program";
-inline constexpr std::string_view kTooBigToEncryptCaption = "File You Designated Is Too Big.";
 inline constexpr std::string_view kNoOriginalForFolderText =
     "You Must Enter Or Browse-For The 'ORIGINAL' File Before\r\n"
     "Entering Or Browsing-For The 'RESULTING' File.\r\n\r\n"
@@ -45,9 +44,6 @@ inline constexpr std::string_view kRunDecryptedInEncryptModeText =
 inline constexpr std::string_view kRunDecryptedOnEncryptedText =
     "The 'Run Decrypted File' Feature Is Not Available For Encrypted Files";
 inline constexpr std::string_view kErrorCaption = "Error";
-
-// "Max Allowed File Size Is 2000000500 Bytes".
-std::string TooBigToEncryptText();
 
 // The RESULTING file that follows from the ORIGINAL one. Encrypt mode (1):
 // ".vxo" appended to the path and the name. Decrypt mode: when the path ends

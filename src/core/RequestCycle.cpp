@@ -39,10 +39,8 @@ constexpr Box kNoResulting{"You Have Not Specified A RESULTING File", "Need More
 constexpr Box kOriginalMissing{"", "ORIGINAL File Does NOT Exist  ", BoxStyle::kOk};
 constexpr Box kSameFile{"", kSameFileCaption, BoxStyle::kOk};
 constexpr Box kCannotDelete{"", "Could Not Delete The File:  ", BoxStyle::kOkExclamation};
-constexpr Box kTooBigForProgram{"", "Designated File Is Too Big For This Program", BoxStyle::kOkExclamation};
-constexpr Box kTooBigToEncrypt{"Max Allowed File Size Is ", "File You Designated Is Too Big.",
-                               BoxStyle::kOkExclamation};
-constexpr std::string_view kTooBigToEncryptEnd = " Bytes";
+constexpr Box kTooBigForProgram{"", kTooBigForProgramCaption, BoxStyle::kOkExclamation};
+constexpr Box kTooBigToEncrypt{"", kTooBigToEncryptCaption, BoxStyle::kOkExclamation};
 constexpr Box kNoKeyEncrypt{"Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key.",
                             "You Haven't Entered A Key Yet.", BoxStyle::kOkExclamation};
 constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", "Need More Data From You.",
@@ -281,8 +279,7 @@ void RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) 
   }
   state.original_length = FileLength(state.original_path.view());
   if (state.original_length > kEncryptLengthLimit) {
-    Show(prompt, kTooBigToEncrypt,
-         std::string(kTooBigToEncrypt.text) + std::to_string(kEncryptLengthLimit) + std::string(kTooBigToEncryptEnd));
+    Show(prompt, kTooBigToEncrypt, TooBigToEncryptText());
     return refuse();
   }
   if (state.key_text.empty()) {
@@ -340,6 +337,10 @@ std::string ExtendKeyText(std::string_view key_text) {
   std::string extended(key_text);
   if (extended.size() < kKeyLength) extended.append(kKeyLength - extended.size(), '0');
   return extended;
+}
+
+std::string TooBigToEncryptText() {
+  return "Max Allowed File Size Is " + std::to_string(kEncryptLengthLimit) + " Bytes";
 }
 
 bool IsSameFile(std::string_view original_path, std::string_view resulting_path) {

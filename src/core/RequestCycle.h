@@ -65,6 +65,12 @@ std::string ExtendKeyText(std::string_view key_text);
 // both exist, the same file reached through another path.
 bool IsSameFile(std::string_view original_path, std::string_view resulting_path);
 
+// The length refusals, shared with the file side and the command-line file.
+inline constexpr std::string_view kTooBigForProgramCaption = "Designated File Is Too Big For This Program";
+inline constexpr std::string_view kTooBigToEncryptCaption = "File You Designated Is Too Big.";
+// "Max Allowed File Size Is 2000000500 Bytes".
+std::string TooBigToEncryptText();
+
 // The same-file message, shown with an OK button and no icon wherever the
 // two paths name one file.
 inline constexpr std::string_view kSameFileCaption = "Please Change RESULTING File";

@@ -46,6 +46,7 @@ ProcessInputs ReadProcessInputs(int argc, char** argv) {
   }
   in.working_dir = buf.c_str();
   if (const char* v = std::getenv("VEXOSAFE")) in.vexosafe = v;
+  in.master_key = ReadMasterKeySetting();
   for (int i = 0; i < argc; ++i) in.args.emplace_back(argv[i]);
   return in;
 }
@@ -142,13 +143,14 @@ void ReadCommandLine(ProgramState& s, const std::vector<std::string>& args) {
   }
 }
 
-void StartUpCore(ProgramState& s, const ProcessInputs& in) {
+int StartUpCore(ProgramState& s, const ProcessInputs& in) {
   s.key_text.Clear();
   s.SetStatus("");
   s.nickname.Clear();
-  LoadMasterKeyConstant(s, ReadMasterKeySetting());
+  const int master_key = LoadMasterKeyConstant(s, in.master_key);
   ResolveFolders(s, in);
   ReadCommandLine(s, in.args);
+  return master_key;
 }
 
 }  // namespace vexo

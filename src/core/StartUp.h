@@ -16,6 +16,7 @@ struct ProcessInputs {
   std::string working_dir;             // without a trailing '/' as the system gives it
   std::optional<std::string> vexosafe; // the VEXOSAFE variable, when set
   std::vector<std::string> args;       // argv, program path first
+  std::optional<std::string> master_key = std::nullopt;  // the VEXOSAFE_MASTER_KEY setting, when set
 };
 
 ProcessInputs ReadProcessInputs(int argc, char** argv);
@@ -33,7 +34,10 @@ void ResolveFolders(ProgramState& state, const ProcessInputs& in);
 // Fills cmdline_initial, cmdline, the eight parameters and file_to_decrypt.
 void ReadCommandLine(ProgramState& state, const std::vector<std::string>& args);
 
-// Every start-up step that needs no window, in order.
-void StartUpCore(ProgramState& state, const ProcessInputs& in);
+// Every start-up step that needs no window, in order. Returns the master key
+// setting's outcome (a MasterKeySource of keys/KeyStore.h): negative when
+// the setting was refused and the default is in force, which the caller
+// tells the user.
+int StartUpCore(ProgramState& state, const ProcessInputs& in);
 
 }  // namespace vexo

@@ -16,7 +16,10 @@
 #include <QVBoxLayout>
 
 #include "core/PumpThread.h"
+#include "core/CommandLineFile.h"
 #include "core/Help.h"
+#include "keys/KeyStore.h"
+#include "ui/Key.h"
 #include "ui/MinihelpDlg.h"
 #include "ui/SetDlg.h"
 #include "core/TextHelpers.h"
@@ -103,6 +106,7 @@ CTarnelDlg::CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& cho
       chooser_(chooser),
       inputs_(std::move(inputs)),
       clock_(clock ? *clock : system_clock_),
+      m_keyDlg(std::make_unique<CKeyDlg>(state_, prompt_, clock_, this)),
       m_textBrowser(std::make_unique<CMinihelpDlg>(state_, this)),
       m_setDlg(std::make_unique<CSetDlg>(state_, prompt_, this)) {}
 
@@ -287,16 +291,19 @@ void CTarnelDlg::DoDataExchange(DataExchange& dx) {
 
 bool CTarnelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  StartUpCore(state_, inputs_);
-  // Command-line file: decrypt mode.
+  const int master_key = StartUpCore(state_, inputs_);
+  if (master_key < 0)
+    prompt_.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
+  // A file named on the command line opens in decrypt mode.
   if (!state_.file_to_decrypt.empty()) state_.mode = 0;
   SetModeTexts(state_.mode);
   SetDlgItemText(IDC_MODE, " Select\r\nEncrypt\r\n   OR\r\nDecrypt");
   m_sameFolder = 0;
   UpdateData(false);
-  // Command-line file: loaded into the two boxes.
+  LoadCommandLineFile(state_, prompt_, *this);
   StartThreads();
-  // Command-line file: its key loaded automatically.
+  // The Key dialog loads the file's key by its nickname and closes by itself.
+  if (state_.auto_key_load == 1) m_keyDlg->DoModal();
   return true;
 }
 
@@ -320,7 +327,7 @@ void CTarnelDlg::OnEncryptDecryptNow() { vexo::OnEncryptDecryptNow(state_); }
 
 void CTarnelDlg::OnModeToggle() { vexo::OnModeToggle(state_, *this); }
 
-void CTarnelDlg::OnKey() {}
+void CTarnelDlg::OnKey() { m_keyDlg->DoModal(); }
 
 void CTarnelDlg::OnSettings() { m_setDlg->DoModal(); }
 void CTarnelDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp01.txt"); }

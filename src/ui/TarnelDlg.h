@@ -63,6 +63,7 @@ class CAboutDlg : public CDialog {
 class PumpThread;
 class CSetDlg;
 class CMinihelpDlg;
+class CKeyDlg;
 
 class CTarnelDlg : public CDialog, public MainView, public JobListener, public FileSideView {
   Q_OBJECT
@@ -106,6 +107,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobListener, public F
   void SetModeTexts(int mode) override;
 
   ProgramState& state() { return state_; }
+  CKeyDlg& keyDialog() { return *m_keyDlg; }
 
  protected:
   void BuildUi() override;
@@ -126,6 +128,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobListener, public F
 
   // The dialogs the main window owns, created with it and kept for its life,
   // so each keeps its values from one opening to the next.
+  std::unique_ptr<CKeyDlg> m_keyDlg;
   std::unique_ptr<CMinihelpDlg> m_textBrowser;
   std::unique_ptr<CSetDlg> m_setDlg;
 

@@ -102,7 +102,7 @@ class MasterKeyStartUp : public ::testing::Test {
   }
   std::string StartUpMasterKey() {
     auto state = std::make_unique<ProgramState>();
-    StartUpCore(*state, ProcessInputs{tmp_.path(), tmp_.folder(), {"vexosafe"}});
+    StartUpCore(*state, ProcessInputs{tmp_.path(), tmp_.folder(), {"vexosafe"}, ReadMasterKeySetting()});
     EXPECT_EQ(state->master_key_length, 32);
     return state->master_key_text.str();
   }

@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "UiTestSupport.h"
 #include "core/ProgramState.h"
+#include "ui/Key.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -27,13 +30,45 @@ class MainDialogTest : public QObject {
     ScriptedChooser chooser;
     std::unique_ptr<CTarnelDlg> dlg;
 
-    explicit Fixture(std::vector<std::string> args = {"vexosafe"}) {
-      ProcessInputs in{dir.folder() + "cwd", dir.folder(), std::move(args)};
+    explicit Fixture(std::vector<std::string> args = {"vexosafe"}, std::string base = {}) {
+      if (!base.empty()) dir_override = base;
+      ProcessInputs in{dir.folder() + "cwd", Base(), std::move(args)};
       dlg = std::make_unique<CTarnelDlg>(*state, prompt, chooser, in);
       dlg->ShowModeless();
     }
+    std::string dir_override;
+    std::string Base() const { return dir_override.empty() ? dir.folder() : dir_override; }
     QString Text(int id) const { return QString::fromStdString(dlg->GetDlgItemText(id)); }
+    void Click(int id) const { QTest::mouseClick(dlg->ControlAs<QAbstractButton>(id), Qt::LeftButton); }
   };
+
+  // Saves `key` under `nick` through the Key dialog and leaves it in force.
+  static void SaveKey(Fixture& f, const QString& key, const QString& nick) {
+    CKeyDlg& k = f.dlg->keyDialog();
+    k.ShowModeless();
+    QTest::keyClicks(k.ControlAs<QLineEdit>(1011), key);
+    QTest::keyClicks(k.ControlAs<QLineEdit>(1021), nick);
+    f.prompt.Expect(BoxResult::kOk);
+    QTest::mouseClick(k.ControlAs<QAbstractButton>(1022), Qt::LeftButton);
+    QTest::mouseClick(k.ControlAs<QAbstractButton>(1), Qt::LeftButton);
+  }
+
+  // Encrypts `plain` as base/name.vxo with the key saved under `nick`.
+  static std::string EncryptWithSavedKey(const std::string& base, const std::string& name, const std::string& plain,
+                                         const QString& key, const QString& nick) {
+    Fixture f({"vexosafe"}, base);
+    SaveKey(f, key, nick);
+    const std::string original = base + name;
+    {
+      std::ofstream(original, std::ios::binary) << plain;
+    }
+    f.dlg->ControlAs<QLineEdit>(1001)->setFocus();
+    QTest::keyClicks(f.dlg->ControlAs<QLineEdit>(1001), QString::fromStdString(original));
+    f.Click(1009);
+    if (!QTest::qWaitFor([&] { return f.Text(1034).startsWith(QStringLiteral("Encryption Completed")); }, 10000))
+      return {};
+    return original + ".vxo";
+  }
 
  private slots:
   void everyControlIsThere() {
@@ -142,6 +177,46 @@ class MainDialogTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Decryption Completed.   Bytes Processed = 25024"), 10000);
     QVERIFY(TempDir::Read(f.dir.folder() + "back.bin") == plain);
     QVERIFY(f.prompt.unexpected.empty());
+  }
+
+  void commandLineFileOpensWithItsKey() {
+    TempDir base;
+    const std::string plain = "a letter to decrypt\n";
+    const std::string vxo = EncryptWithSavedKey(base.folder(), "letter.txt", plain, "Home2Key", "home");
+    QVERIFY(!vxo.empty());
+    std::filesystem::remove(base.folder() + "letter.txt");
+
+    Fixture f({"vexosafe", "-ftd=" + vxo}, base.folder());
+    // The Key dialog loaded the key and closed by itself before the window showed.
+    QCOMPARE(f.state->key_text.str(), std::string("Home2Key"));
+    QCOMPARE(f.state->nickname.str(), std::string("home.key"));
+    QCOMPARE(f.state->mode, 0);
+    QCOMPARE(f.Text(1001), QString::fromStdString(vxo));
+    QCOMPARE(f.Text(1003), QString::fromStdString(base.folder() + "letter.txt"));
+    f.prompt.Expect(BoxResult::kOk);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown.size(), size_t{1}, 5000);
+    QCOMPARE(f.prompt.shown[0].caption, std::string("Decryption Status - Ready To Go"));
+    QVERIFY(f.prompt.shown[0].text.find("home.key") != std::string::npos);
+
+    f.Click(1009);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Text(1034).startsWith(QStringLiteral("Decryption Completed.")), 10000);
+    QCOMPARE(TempDir::Read(base.folder() + "letter.txt"), plain);
+    QVERIFY(f.prompt.unexpected.empty());
+  }
+
+  void commandLineFileWithoutItsKey() {
+    TempDir base;
+    const std::string vxo = EncryptWithSavedKey(base.folder(), "memo.txt", "memo", "Away9Key", "away");
+    QVERIFY(!vxo.empty());
+    std::filesystem::remove(base.folder() + "keys/away.key");
+
+    Fixture f({"vexosafe", "-ftd=" + vxo}, base.folder());
+    QVERIFY(f.state->key_text.empty());
+    f.prompt.Expect(BoxResult::kOk);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown.size(), size_t{1}, 5000);
+    QCOMPARE(f.prompt.shown[0].caption, std::string("Decryption Status - Can't Find The Key"));
+    QVERIFY(f.prompt.shown[0].text.find("away.key") != std::string::npos);
+    QVERIFY(f.prompt.shown[0].text.find("Does Key Exist? Error Trying To Read-Open Key") != std::string::npos);
   }
 
   void refusalIsShownByTheTick() {
