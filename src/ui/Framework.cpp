@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -115,6 +116,7 @@ QWidget* CDialog::Control(int id) const {
 void CDialog::SetDlgItemText(int id, std::string_view text) {
   QWidget* w = Control(id);
   if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(ToQ(text));
+  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
   else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(ToQ(text));
   else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ToQ(text));
   else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
@@ -129,6 +131,7 @@ void CDialog::SetDlgItemText(int id, std::string_view text) {
 std::string CDialog::GetDlgItemText(int id) const {
   QWidget* w = Control(id);
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQ(b->text());
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
   if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
   if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return FromQ(p->toPlainText());

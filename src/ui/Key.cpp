@@ -8,7 +8,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "keys/KeyText.h"
+#include "ui/MinihelpDlg.h"
 
 namespace vexo {
 
@@ -19,21 +23,33 @@ constexpr const char* kInstructions =
 constexpr const char* kDeleteText = "  Delete\r\nSelected\r\n    Nick";
 
 // Places controls in dialog units, so the layout keeps its proportions
-// with whatever font the system gives the dialog.
+// with whatever font the system gives the dialog. A unit is a quarter of
+// the average character wide and an eighth of a line high, stretched where
+// needed so that the fixed texts fit their controls in this font.
 class DialogUnits {
  public:
-  explicit DialogUnits(const QWidget* dialog) {
+  struct Fit {
+    const char* text;
+    int width;  // dialog units the text must fit in
+  };
+  DialogUnits(const QWidget* dialog, std::initializer_list<Fit> widths, int lines, int height) {
     const QFontMetrics fm(dialog->font());
-    x_ = fm.averageCharWidth();
-    y_ = fm.height();
+    x_ = fm.averageCharWidth() / 4.0;
+    y_ = fm.height() / 8.0;
+    const int margin = 2 * fm.averageCharWidth();
+    for (const Fit& f : widths) {
+      const int needed = fm.horizontalAdvance(QString::fromUtf8(f.text)) + margin;
+      x_ = std::max(x_, needed / static_cast<double>(f.width));
+    }
+    y_ = std::max(y_, (lines * fm.lineSpacing() + fm.height() / 2) / static_cast<double>(height));
   }
-  int X(int units) const { return (units * x_ + 2) / 4; }
-  int Y(int units) const { return (units * y_ + 4) / 8; }
+  int X(int units) const { return static_cast<int>(units * x_ + 0.5); }
+  int Y(int units) const { return static_cast<int>(units * y_ + 0.5); }
   void Place(QWidget* w, int x, int y, int cx, int cy) const { w->setGeometry(X(x), Y(y), X(cx), Y(cy)); }
 
  private:
-  int x_;
-  int y_;
+  double x_;
+  double y_;
 };
 
 QPushButton* MakeButton(const char* text, QWidget* parent) {
@@ -45,13 +61,27 @@ QPushButton* MakeButton(const char* text, QWidget* parent) {
 }  // namespace
 
 CKeyDlg::CKeyDlg(ProgramState& state, UserPrompt& prompt, const Clock& clock, QWidget* parent)
-    : CDialog(parent), state_(state), prompt_(prompt), clock_(clock) {}
+    : CDialog(parent),
+      state_(state),
+      prompt_(prompt),
+      clock_(clock),
+      m_textBrowser(std::make_unique<CMinihelpDlg>(state, this)) {}
 
 CKeyDlg::~CKeyDlg() = default;
 
 void CKeyDlg::BuildUi() {
   setWindowTitle(QStringLiteral("[ 2 ]  Key"));
-  const DialogUnits du(this);
+  // The longest fixed texts against their widths, and the three lines of
+  // the Delete button in its 38 units of height.
+  const DialogUnits du(this,
+                       {{" Manually Enter Encryption Key,  Or Load Previous Key (Below) ", 238},
+                        {"Upper Case Letters Are DIFFERENT From Lower Case", 209},
+                        {" Load Previous Key, Double Click It's NickName Below ", 191},
+                        {"  Save Above Encryption Key  ", 111},
+                        {"Enter Nickname, No Spaces", 93},
+                        {"NickNames Previously Saved", 132},
+                        {"MM See Key", 43}},  // "MM": room for the tick box
+                       3, 38);
   setFixedSize(du.X(316), du.Y(241));
 
   // Created in the order of the dialog's tab stops; group boxes first so
@@ -242,7 +272,7 @@ void CKeyDlg::OnDblclkNicknameList() { LoadKeyFile(state_, prompt_, *this); }
 void CKeyDlg::OnDeleteNick() { DeleteKeyFile(state_, prompt_, *this); }
 
 // Shows MiniHelp02.txt once the help browser is in place.
-void CKeyDlg::OnMiniHelp() {}
+void CKeyDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp02.txt"); }
 
 void CKeyDlg::Transfer() { UpdateData(true); }
 void CKeyDlg::Refresh() { UpdateData(false); }

@@ -3,6 +3,7 @@
 // dialog only shows it. What needs no widget is in keys/KeyStore.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ class QLineEdit;
 class QListWidget;
 
 namespace vexo {
+
+class CMinihelpDlg;
 
 class CKeyDlg : public CDialog, public KeyDialogView {
   Q_OBJECT
@@ -81,6 +84,7 @@ class CKeyDlg : public CDialog, public KeyDialogView {
   ProgramState& state_;
   UserPrompt& prompt_;
   const Clock& clock_;
+  std::unique_ptr<CMinihelpDlg> m_textBrowser;  // this dialog's own Text Browser
 
   // Exchanged with control 1016; the other members come with KeyDialogView.
   std::string m_instructions;

@@ -255,7 +255,7 @@ void CTarnelDlg::BuildUi() {
   top->addLayout(right, 0, 1);
   top->addWidget(status, 1, 0, 1, 2);
   top->setColumnStretch(0, 1);
-  resize(640, 420);
+  resize(sizeHint().expandedTo(QSize(640, 0)));
 
   // The About item lives in the window's context menu.
   auto* about = new QAction(QStringLiteral("&About Tarnel..."), this);

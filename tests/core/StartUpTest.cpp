@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, OnlyEightFieldsAndOverlongLinesAreRefused) {
   auto s = std::make_unique<ProgramState>();
   std::vector<std::string> args{"p"};
-  for (int i = 2; i <= 10; ++i) args.push_back("a" + std::to_string(i));
+  for (char c = '2'; c <= '9'; ++c) args.push_back(std::string{'a', c});
+  args.push_back("a10");
   ReadCommandLine(*s, args);
   EXPECT_EQ(s->cmdline_params[7], "a8");
 

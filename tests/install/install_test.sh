@@ -25,6 +25,7 @@ done
 expect_file share/applications/vexosafe.desktop
 expect_file share/icons/hicolor/scalable/apps/vexosafe.svg
 expect_file share/mime/packages/vexosafe.xml
+expect_file bin/vexo
 if [[ $gui == 1 ]]; then
   expect_file bin/vexosafe
   [[ -x $prefix/bin/vexosafe ]] || { echo "bin/vexosafe is not executable" >&2; fail=1; }

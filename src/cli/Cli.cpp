@@ -1,0 +1,137 @@
+#include "cli/Cli.h"
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "cli/CliClock.h"
+#include "cli/CliCommand.h"
+#include "cli/CliPrompt.h"
+#include "keys/KeyStore.h"
+
+namespace vexo {
+
+namespace {
+
+std::string Overview(const std::vector<std::unique_ptr<CliCommand>>& commands) {
+  std::string text =
+      "Usage: vexo COMMAND [OPTIONS] [ARGUMENTS]\n"
+      "\n"
+      "Encrypts and decrypts files from the terminal or a script, with the same\n"
+      "keys, settings and file format as VexoSafe.\n"
+      "\n"
+      "Commands:\n";
+  for (const auto& c : commands) text += "  " + std::string(c->Summary()) + "\n";
+  text +=
+      "\n"
+      "  vexo COMMAND --help   what COMMAND does and takes\n"
+      "  vexo --version        the version\n"
+      "\n"
+      "Keys never go on the command line: -k NICK uses a saved key, --key-stdin\n"
+      "reads one line from standard input, otherwise the key is asked for at the\n"
+      "terminal (without echo). Nothing is ever asked when standard input is not a\n"
+      "terminal.\n"
+      "\n"
+      "Folders: VEXOSAFE (used as given, so it must end with '/'), else the working\n"
+      "directory, holds settings/, keys/ and log/, as for VexoSafe; they are\n"
+      "created at the first use.\n"
+      "\n"
+      "Exit codes:\n"
+      "  0  success\n"
+      "  1  a file failed: refused by a check, or its job did not complete\n"
+      "  2  usage: the command line is wrong\n"
+      "  3  wrong key, key not found, or no usable key\n"
+      "With several files, each is tried and the worst code is returned.\n";
+  return text;
+}
+
+void UsageError(Console& console, std::string_view where, std::string_view error, std::string_view help) {
+  console.err() << where << ": " << error << "\nTry '" << help << "'.\n";
+}
+
+// The start-up steps that need no window, as the dialogs' start runs them,
+// and the master key setting's refusal shown as that start shows it.
+void StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console) {
+  if (StartUpCore(state, inputs) < 0) {
+    CliPrompt prompt(console, false);
+    prompt.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
+  }
+}
+
+}  // namespace
+
+int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<std::string>& fixed_time) {
+  SystemClock system_clock;
+  std::optional<FixedClock> fixed_clock;
+  if (fixed_time) {
+    const std::optional<LocalTime> t = ParseFixedTime(*fixed_time);
+    if (!t) {
+      console.err() << "vexo: " << kFixedTimeVariable << " must be YYYY-MM-DD HH:MM:SS\n";
+      return kExitUsage;
+    }
+    fixed_clock.emplace(*t);
+  }
+  const Clock& clock = fixed_clock ? static_cast<const Clock&>(*fixed_clock) : system_clock;
+
+  // Every text has its fixed buffer: the state is too large for the stack.
+  auto state = std::make_unique<ProgramState>();
+  CliContext context{*state, console, clock};
+  const std::vector<std::unique_ptr<CliCommand>> commands = MakeCommands(context);
+  auto find = [&](std::string_view name) -> CliCommand* {
+    for (const auto& c : commands) {
+      if (c->Name() == name) return c.get();
+    }
+    return nullptr;
+  };
+
+  const std::vector<std::string> args(inputs.args.size() > 1 ? inputs.args.begin() + 1 : inputs.args.end(),
+                                      inputs.args.end());
+  if (args.empty()) {
+    UsageError(console, "vexo", "no command given", "vexo --help");
+    return kExitUsage;
+  }
+  const std::string& first = args.front();
+  if (first == "--help" || first == "-h") {
+    console.out() << Overview(commands);
+    return kExitOk;
+  }
+  if (first == "--version") {
+    console.out() << kVersionText << '\n';
+    return kExitOk;
+  }
+  if (first == "help") {
+    if (args.size() == 1) {
+      console.out() << Overview(commands);
+      return kExitOk;
+    }
+    if (CliCommand* c = find(args[1])) {
+      console.out() << c->Help();
+      return kExitOk;
+    }
+    UsageError(console, "vexo", "unknown command '" + args[1] + "'", "vexo --help");
+    return kExitUsage;
+  }
+
+  CliCommand* command = find(first);
+  if (command == nullptr) {
+    UsageError(console, "vexo", "unknown command '" + first + "'", "vexo --help");
+    return kExitUsage;
+  }
+  std::string error;
+  const std::string where = "vexo " + std::string(command->Name());
+  if (command->Parse(std::vector<std::string>(args.begin() + 1, args.end()), error) != kExitOk) {
+    UsageError(console, where, error, where + " --help");
+    return kExitUsage;
+  }
+  if (command->HelpAsked()) {
+    console.out() << command->Help();
+    return kExitOk;
+  }
+  if (command->NeedsStartUp()) StartUp(*state, inputs, console);
+  const int code = command->Execute();
+  console.out().flush();
+  console.err().flush();
+  return code;
+}
+
+}  // namespace vexo

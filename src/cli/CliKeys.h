@@ -1,0 +1,33 @@
+// Where the vexo command takes a key from. Keys never travel on the command
+// line: a key is loaded from a saved nickname, read as one line from
+// standard input, or typed at the terminal with the echo off.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/Console.h"
+#include "core/ProgramState.h"
+#include "core/UserPrompt.h"
+
+namespace vexo {
+
+// Reads the text of a typed key. from_stdin: one line of standard input
+// (echo off when it is a terminal). Otherwise the key is asked for at the
+// terminal, twice when `confirm` (the two must agree); when standard input
+// is not a terminal nothing is read and the key stays empty. kExitOk, or
+// kExitKey when the two typings differ (said on standard error).
+int ReadTypedKey(Console& console, bool from_stdin, bool confirm, std::string_view question, std::string& key);
+
+// ReadTypedKey, then the Key dialog's check (CheckKeyText): a key it
+// accepts is in force, an empty one leaves no key in force. kExitOk, or
+// kExitKey after the check's message.
+int TakeTypedKey(ProgramState& state, Console& console, UserPrompt& prompt, bool from_stdin, bool confirm,
+                 std::string_view question);
+
+// Loads the key saved as `nickname` as a double-click on it in the Key
+// dialog does: key_text and the nickname in force (nickname + ".key") are
+// set. kExitOk, or kExitKey after the load's message.
+int LoadSavedKey(ProgramState& state, UserPrompt& prompt, std::string_view nickname);
+
+}  // namespace vexo

@@ -1,0 +1,63 @@
+#include "cli/CliProgress.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+namespace vexo {
+
+namespace {
+
+constexpr std::string_view kProgressPrefix = "Bytes Processed = ";
+constexpr int kBarWidth = 24;
+// Reports come every 10,000 bytes; the terminal needs far fewer.
+constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+std::string Megabytes(std::int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+}  // namespace
+
+CliProgress::CliProgress(const ProgramState& state, std::ostream& err, bool enabled, std::string label,
+                         std::int64_t total)
+    : state_(state), err_(err), enabled_(enabled), label_(std::move(label)), total_(total), start_(Clock::now()) {}
+
+std::string CliProgress::Line(std::string_view label, std::int64_t done, std::int64_t total, double seconds) {
+  std::string line(label);
+  line += "  [";
+  const int filled = total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done * kBarWidth / total, 0, kBarWidth)) : 0;
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+  line += "]  ";
+  line += Megabytes(done);
+  if (total > 0) line += " / " + Megabytes(total);
+  line += " MB";
+  if (seconds > 0) line += "  " + Megabytes(static_cast<std::int64_t>(static_cast<double>(done) / seconds)) + " MB/s";
+  return line;
+}
+
+void CliProgress::OnJobReport() {
+  if (!enabled_) return;
+  const std::string status = state_.TakeReportCopy().status_text;
+  if (status.compare(0, kProgressPrefix.size(), kProgressPrefix) != 0) return;  // the outcome line
+  const Clock::time_point now = Clock::now();
+  if (draws_ > 0 && now - last_draw_ < kRedrawInterval) return;
+  const std::int64_t done = std::strtoll(status.c_str() + kProgressPrefix.size(), nullptr, 10);
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  last_draw_ = now;
+  ++draws_;
+  err_ << '\r' << Line(label_, done, total_, seconds) << "\x1b[K";
+  err_.flush();
+}
+
+void CliProgress::Finish() {
+  if (draws_ == 0) return;
+  err_ << "\r\x1b[K";
+  err_.flush();
+}
+
+}  // namespace vexo

@@ -1,0 +1,98 @@
+#include "cli/DecryptCommand.h"
+
+#include <ostream>
+
+#include "cli/CliKeyView.h"
+#include "cli/CliKeys.h"
+#include "container/FileHeader.h"
+#include "core/TextHelpers.h"
+#include "keys/KeyStore.h"
+
+namespace vexo {
+
+namespace {
+
+// The header field that names the key, and the capacities the start-up
+// load of a -ftd= file reads it with.
+constexpr int kNicknameField = 6;
+constexpr long kNicknameReadCapacity = 2000;
+constexpr long kHeaderErrorCapacity = 3000;
+
+}  // namespace
+
+std::string DecryptCommand::Help() const {
+  std::string help =
+      "Usage: vexo decrypt [OPTIONS] FILE.vxo...\n"
+      "\n"
+      "Decrypts each FILE.vxo into FILE beside it, exactly as VexoSafe's Decrypt Now\n"
+      "does, with the same checks and messages. A file whose name does not end in\n"
+      ".vxo needs -o.\n"
+      "\n"
+      "The key: -k NICK loads the key saved as NICK; --key-stdin reads it as one line\n"
+      "from standard input. Without either, each file's key is loaded from the\n"
+      "nickname its header names; when that key is not saved here, it is asked for\n"
+      "at the terminal, or the file fails with exit code 3 when standard input is\n"
+      "not a terminal. A key that does not fit the file is refused before anything\n"
+      "is written, whenever the file's last block allows the check.\n"
+      "\n";
+  help += OptionsHelp();
+  help +=
+      "\n"
+      "An existing output file is replaced only with --force or a yes typed at\n"
+      "the terminal; when standard input is not a terminal it is left alone and\n"
+      "the file counts as failed.\n"
+      "\n"
+      "Exit codes: 0 success, 1 a file failed, 2 usage, 3 wrong key or key not\n"
+      "found. Every FILE is tried; the worst code is returned.\n";
+  return help;
+}
+
+int DecryptCommand::PrepareKey(CliPrompt& prompt) {
+  if (KeyNamed()) return LoadSavedKey(state(), prompt, KeyNickname());
+  if (KeyFromStdin()) return TakeTypedKey(state(), console(), prompt, true, false, "Key: ");
+  return kExitOk;  // each file's own, from its header
+}
+
+int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
+  if (KeyNamed() || KeyFromStdin()) return kExitOk;
+  ProgramState& s = state();
+  std::ostream& err = console().err();
+
+  // No key of an earlier file may stand in for this file's key.
+  s.key_text.Clear();
+  s.nickname_read.Clear();
+  FixedText<kNicknameReadCapacity> nickname;
+  FixedText<kHeaderErrorCapacity> error;
+  // A file that cannot be read is left to the request, which says why.
+  if (ReadHeaderField(nickname, path, kNicknameField, kNicknameReadCapacity, error, kHeaderErrorCapacity) != 0)
+    return kExitOk;
+  s.nickname_read.Assign(nickname.view());
+
+  // The automatic load, as when the Key dialog opens for a -ftd= file; the
+  // outcome is told here rather than by the Decryption Status box.
+  s.auto_key_load = 1;
+  CliKeyView view;
+  LoadKeyFile(s, prompt, view);
+  s.show_decryption_status = 0;
+  if (s.auto_load_error.empty()) {
+    if (console().ErrIsTerminal() && !Quiet()) {
+      FixedText<1000> shown(s.nickname.view());
+      StripSuffix(shown, ".key");
+      err << path << ": using the key saved as " << shown.view() << '\n';
+    }
+    return kExitOk;
+  }
+
+  if (s.nickname_read.empty()) {
+    err << path << ": the header names no key nickname\n";
+  } else {
+    err << path << ": " << s.nickname_read.view() << ": " << s.auto_load_error.view() << '\n';
+  }
+  if (!console().InIsTerminal()) {
+    err << path << ": give the key with -k NICK or --key-stdin\n";
+    return kExitKey;
+  }
+  return TakeTypedKey(s, console(), prompt, false, false, "Key for " + path + ": ");
+}
+
+}  // namespace vexo

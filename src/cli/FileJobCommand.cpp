@@ -1,0 +1,170 @@
+#include "cli/FileJobCommand.h"
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+
+#include "cli/CliProgress.h"
+#include "container/FileJob.h"
+#include "core/FileHelpers.h"
+#include "core/FileSide.h"
+#include "core/RequestCycle.h"
+#include "core/TextHelpers.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr std::array<OptionRule, 5> kOptions{{
+    {"-o", true},
+    {"-k", true},
+    {"--key-stdin", false},
+    {"--force", false},
+    {"-q", false},
+}};
+
+// Refusals of the request cycle that mean there is no usable key: their
+// captions, as the request cycle shows them. Every other refusal is a file
+// that failed.
+constexpr std::array<std::string_view, 3> kKeyRefusalCaptions{
+    "You Haven't Entered A Key Yet.",  // encrypt, no key
+    "Need More Data From You.",        // decrypt, no key
+    "Key Length Not Allowed",          // a loaded key of over 64 characters
+};
+
+// The request cycle refreshes the main window's status line; here the
+// outcome is printed once the job has ended instead.
+class NoStatusLine final : public MainView {
+ public:
+  void ShowStatus(std::string_view) override {}
+};
+
+int RefusalExit(const std::vector<std::string>& captions, std::size_t first) {
+  for (std::size_t i = first; i < captions.size(); ++i) {
+    if (std::find(kKeyRefusalCaptions.begin(), kKeyRefusalCaptions.end(), captions[i]) != kKeyRefusalCaptions.end())
+      return kExitKey;
+  }
+  return kExitFileFailed;
+}
+
+}  // namespace
+
+const char* FileJobCommand::OptionsHelp() {
+  return "Options:\n"
+         "  -o OUT        write OUT instead (one FILE only)\n"
+         "  -k NICK       use the key saved as NICK (see 'vexo keys list')\n"
+         "  --key-stdin   read the key as one line from standard input\n"
+         "  --force       replace an existing output file without asking\n"
+         "  -q            no progress bar\n"
+         "  -h, --help    this text\n";
+}
+
+int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& error) {
+  ParsedArgs parsed;
+  if (!ParseArgs(args, kOptions, parsed, error)) return kExitUsage;
+  SetHelpAsked(parsed.help);
+  if (parsed.help) return kExitOk;
+
+  files_ = parsed.operands;
+  if (const std::string* o = parsed.Value("-o")) output_ = *o;
+  if (const std::string* k = parsed.Value("-k")) key_nickname_ = *k;
+  key_stdin_ = parsed.Has("--key-stdin");
+  force_ = parsed.Has("--force");
+  quiet_ = parsed.Has("-q");
+
+  if (files_.empty()) {
+    error = "no file named";
+    return kExitUsage;
+  }
+  if (parsed.Value("-o") != nullptr && (output_.empty() || files_.size() > 1)) {
+    error = output_.empty() ? "-o needs a file name" : "-o takes one input file only";
+    return kExitUsage;
+  }
+  if (parsed.Value("-k") != nullptr && key_nickname_.empty()) {
+    error = "-k needs a nickname";
+    return kExitUsage;
+  }
+  if (KeyNamed() && key_stdin_) {
+    error = "-k and --key-stdin cannot be combined";
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
+int FileJobCommand::Execute() {
+  CliPrompt prompt(console(), force_);
+  state().mode = mode_;
+  int worst = PrepareKey(prompt);
+  if (worst != kExitOk) return worst;
+  for (const std::string& path : files_) worst = WorstExit(worst, RunFile(prompt, path));
+  return worst;
+}
+
+int FileJobCommand::PrepareFile(CliPrompt&, const std::string&) { return kExitOk; }
+
+int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
+  ProgramState& s = state();
+  std::ostream& err = console().err();
+
+  // The ORIGINAL and RESULTING sides as the main window sets them.
+  s.original_path.Clear();
+  s.original_name.Clear();
+  s.resulting_path.Clear();
+  s.resulting_name.Clear();
+  if (!s.original_path.Assign(path)) {
+    err << path << ": path longer than " << s.original_path.kCapacity << " bytes\n";
+    return kExitFileFailed;
+  }
+  FileNameOfPath(s.original_name, path);
+  const std::string resulting =
+      output_.empty() ? DeriveResulting(mode_, s.original_path.view(), s.original_name.view()).path : output_;
+  if (!s.resulting_path.Assign(resulting)) {
+    err << resulting << ": path longer than " << s.resulting_path.kCapacity << " bytes\n";
+    return kExitFileFailed;
+  }
+  FileNameOfPath(s.resulting_name, resulting);
+
+  const int prepared = PrepareFile(prompt, path);
+  if (prepared != kExitOk) return prepared;
+
+  const std::size_t boxes_before = prompt.Captions().size();
+  NoStatusLine view;
+  if (mode_ == 1) {
+    RunEncryptRequest(s, prompt, view);
+  } else {
+    RunDecryptRequest(s, prompt, view);
+  }
+  if (s.job_code.load(std::memory_order_acquire) == 0) {
+    err << path << ": " << s.TakeReportCopy().status_text << '\n';
+    return RefusalExit(prompt.Captions(), boxes_before);
+  }
+  return RunTakenJob(path);
+}
+
+int FileJobCommand::RunTakenJob(const std::string& path) {
+  ProgramState& s = state();
+  std::ostream& err = console().err();
+
+  // Taken exactly as the worker takes it.
+  s.job_running.store(true, std::memory_order_seq_cst);
+  const std::int32_t code = s.job_code.exchange(0, std::memory_order_acq_rel);
+  const JobInput input = CopyJobInput(s);
+
+  const std::int64_t total =
+      code == 1 ? input.original_length : std::max<std::int64_t>(FileLength64(path) - input.header_length, 0);
+  CliProgress progress(s, err, console().ErrIsTerminal() && !quiet_, s.original_name.str(), total);
+  const JobResult result =
+      code == 1 ? RunEncryptJob(input, s, progress, clock()) : RunDecryptJob(input, s, progress);
+  progress.Finish();
+
+  const JobReport report = s.TakeReportCopy();
+  if (!report.job_message_text.empty() || !report.job_message_caption.empty())
+    err << FormatBox(report.job_message_caption, report.job_message_text) << '\n';
+  if (result != kJobOk || (console().ErrIsTerminal() && !quiet_)) err << path << ": " << report.status_text << '\n';
+  err.flush();
+
+  if (result == kJobOk) return kExitOk;
+  return result == kJobWrongKey ? kExitKey : kExitFileFailed;
+}
+
+}  // namespace vexo

@@ -1,0 +1,50 @@
+// What `vexo encrypt` and `vexo decrypt` share: each file named goes through
+// the request cycle's own checks (RunEncryptRequest / RunDecryptRequest,
+// with the same texts as the dialogs), and a request that passes is taken
+// as the worker takes it and run to its end on this thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CliCommand.h"
+#include "cli/CliPrompt.h"
+
+namespace vexo {
+
+class FileJobCommand : public CliCommand {
+ public:
+  int Parse(const std::vector<std::string>& args, std::string& error) override;
+  int Execute() override;
+
+ protected:
+  // mode: 1 encrypt, 0 decrypt, as ProgramState::mode.
+  FileJobCommand(CliContext& context, int mode) : CliCommand(context), mode_(mode) {}
+
+  // Puts the key in force before the first file. kExitOk to go on.
+  virtual int PrepareKey(CliPrompt& prompt) = 0;
+  // Anything one file needs before its request. kExitOk to go on.
+  virtual int PrepareFile(CliPrompt& prompt, const std::string& path);
+
+  bool KeyNamed() const { return !key_nickname_.empty(); }
+  const std::string& KeyNickname() const { return key_nickname_; }
+  bool KeyFromStdin() const { return key_stdin_; }
+  bool Quiet() const { return quiet_; }
+
+  // The options both commands take, for their --help.
+  static const char* OptionsHelp();
+
+ private:
+  int RunFile(CliPrompt& prompt, const std::string& path);
+  int RunTakenJob(const std::string& path);
+
+  const int mode_;
+  std::vector<std::string> files_;
+  std::string output_;
+  std::string key_nickname_;
+  bool key_stdin_ = false;
+  bool force_ = false;
+  bool quiet_ = false;
+};
+
+}  // namespace vexo

@@ -1,0 +1,18 @@
+// vexo: VexoSafe's files, keys and settings from the terminal and scripts.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "cli/Cli.h"
+#include "cli/CliClock.h"
+#include "core/BaseFolder.h"
+#include "core/StartUp.h"
+
+int main(int argc, char** argv) {
+  vexo::ProcessConsole console;
+  std::optional<std::string> fixed_time;
+  if (const char* t = std::getenv(vexo::kFixedTimeVariable)) fixed_time = t;
+  // The same base folder as the dialogs: VEXOSAFE, else the user's data folder.
+  vexo::PrepareBaseFolder();
+  return vexo::RunCli(vexo::ReadProcessInputs(argc, argv), console, fixed_time);
+}

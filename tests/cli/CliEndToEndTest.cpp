@@ -1,0 +1,410 @@
+// The vexo program run as a user's script runs it: a child process with its
+// own base folder, standard input from a pipe or /dev/null, so that nothing
+// is a terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CliTestSupport.h"
+#include "VexoRunner.h"
+#include "core/TempFolder.h"
+
+namespace vexo::test {
+namespace {
+
+class VexoCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = tmp_.folder() + "base/";
+    ASSERT_EQ(mkdir(base_.c_str(), 0755), 0);
+  }
+
+  // Runs vexo in the test's folder, dated by the clock hook.
+  VexoRun Vexo(const std::vector<std::string>& args, std::optional<std::string> input = std::nullopt,
+               bool hold_input_open = false) {
+    VexoRunOptions options;
+    options.working_dir = tmp_.path();
+    options.env = {{"VEXOSAFE", base_}, {"VEXO_FIXED_TIME", kFixedTimeText}};
+    options.input = std::move(input);
+    options.hold_input_open = hold_input_open;
+    VexoRun run = RunVexo(args, options);
+    EXPECT_FALSE(run.timed_out) << "vexo waited for input: " << Describe(args);
+    return run;
+  }
+
+  // A key saved through the command itself.
+  void SaveKey(const std::string& nickname, const std::string& key) {
+    const VexoRun run = Vexo({"keys", "save", nickname, "--key-stdin"}, key + "\n");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  }
+
+  std::string At(std::string_view name) const { return tmp_.Path(name); }
+  std::string Write(std::string_view name, std::string_view bytes) const { return tmp_.WriteFile(name, bytes); }
+  static std::string Read(const std::string& path) { return TempFolder::ReadFile(path); }
+  static bool Exists(const std::string& path) { return TempFolder::Exists(path); }
+
+  static std::string Describe(const std::vector<std::string>& args) {
+    std::string text = "vexo";
+    for (const std::string& a : args) text += " " + a;
+    return text;
+  }
+
+  TempFolder tmp_;
+  std::string base_;
+};
+
+TEST_F(VexoCommand, SeveralFilesMakeTheRoundTripInOneCallEach) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"empty.bin", ""}, {"five.txt", "hello"}, {"two_blocks.bin", Pattern(64)}, {"many.bin", Pattern(25000)}};
+  std::vector<std::string> encrypt = {"encrypt", "--key-stdin"};
+  std::vector<std::string> decrypt = {"decrypt", "--key-stdin"};
+  for (const auto& [name, bytes] : files) {
+    Write(name, bytes);
+    encrypt.push_back(name);
+    decrypt.push_back(name + ".vxo");
+  }
+
+  VexoRun run = Vexo(encrypt, "Round7\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // Nothing but errors when standard error is not a terminal.
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  for (const auto& [name, bytes] : files) ASSERT_EQ(std::remove(At(name).c_str()), 0) << name;
+
+  run = Vexo(decrypt, "Round7\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const auto& [name, bytes] : files) EXPECT_EQ(Read(At(name)), bytes) << name;
+}
+
+TEST_F(VexoCommand, EncryptWritesTheBytesOfTheJobRunDirectly) {
+  SaveKey("home", "abc");
+  const std::string original = Write("same.bin", Pattern(1000));
+  struct Source {
+    std::vector<std::string> args;
+    std::optional<std::string> input;
+    std::string header_nickname;  // the job's nickname input
+  };
+  const Source sources[] = {
+      {{"encrypt", "same.bin", "--key-stdin"}, "abc\r\n", ""},
+      {{"encrypt", "same.bin", "-k", "home"}, std::nullopt, "home.key"},
+  };
+  for (const Source& s : sources) {
+    SCOPED_TRACE(Describe(s.args));
+    std::remove(At("same.bin.vxo").c_str());
+    std::remove(At("direct.vxo").c_str());
+    const VexoRun run = Vexo(s.args, s.input);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    ASSERT_EQ(EncryptDirectly(original, At("direct.vxo"), "abc", s.header_nickname), kJobOk);
+    const std::string by_command = Read(At("same.bin.vxo"));
+    EXPECT_GT(by_command.size(), 1024u);
+    EXPECT_TRUE(by_command == Read(At("direct.vxo")));
+  }
+}
+
+TEST_F(VexoCommand, KeyFromStandardInputAndFromASavedNickname) {
+  SaveKey("home", "Home1");
+  struct stat st {};
+  ASSERT_EQ(stat((base_ + "keys/home.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  VexoRun run = Vexo({"keys", "list"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "home\n");
+  run = Vexo({"keys", "show", "home", "--reveal"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "Home1\n");
+
+  const std::string text = Pattern(777);
+  Write("doc.bin", text);
+  run = Vexo({"encrypt", "-k", "home", "doc.bin"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // The same key typed: the key, not the nickname, opens the file.
+  run = Vexo({"decrypt", "doc.bin.vxo", "-o", "back.bin", "--key-stdin"}, "Home1\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Read(At("back.bin")), text);
+  run = Vexo({"decrypt", "doc.bin.vxo", "-o", "again.bin", "-k", "home"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Read(At("again.bin")), text);
+}
+
+TEST_F(VexoCommand, DecryptLoadsTheKeySavedUnderTheHeadersNickname) {
+  SaveKey("home", "Home1");
+  const std::string text = Pattern(3000);
+  Write("doc.bin", text);
+  ASSERT_EQ(Vexo({"encrypt", "-k", "home", "doc.bin"}).exit_code, 0);
+  ASSERT_EQ(std::remove(At("doc.bin").c_str()), 0);
+
+  VexoRun run = Vexo({"decrypt", "doc.bin.vxo"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Read(At("doc.bin")), text);
+
+  // With the key gone, the file cannot be opened without being told one.
+  run = Vexo({"keys", "delete", "home", "--force"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("Nick/Key File Has Been DELETED: " + base_ + "keys/home.key"), std::string::npos) << run.err;
+  run = Vexo({"decrypt", "doc.bin.vxo", "-o", "lost.bin"});
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_NE(run.err.find("doc.bin.vxo: home.key: Does Key Exist? Error Trying To Read-Open Key"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(At("lost.bin")));
+}
+
+TEST_F(VexoCommand, ForceReplacesAnExistingOutput) {
+  Write("doc.txt", "hello");
+  Write("doc.txt.vxo", "old");
+  const VexoRun run = Vexo({"encrypt", "doc.txt", "--key-stdin", "--force"}, "Key1\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_GT(Read(At("doc.txt.vxo")).size(), 32u);
+}
+
+TEST_F(VexoCommand, EveryFileIsTriedAndTheWorstCodeReturned) {
+  Write("a.txt", "first");
+  Write("b.txt", "second");
+  VexoRun run = Vexo({"encrypt", "a.txt", "missing.txt", "b.txt", "--key-stdin"}, "Key1\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(Exists(At("a.txt.vxo")));
+  EXPECT_TRUE(Exists(At("b.txt.vxo")));
+
+  // A wrong key (3) outweighs a missing file (1), in either order.
+  ASSERT_EQ(std::remove(At("a.txt").c_str()), 0);
+  for (const std::vector<std::string>& files :
+       {std::vector<std::string>{"a.txt.vxo", "missing.vxo"}, std::vector<std::string>{"missing.vxo", "a.txt.vxo"}}) {
+    std::vector<std::string> args = {"decrypt", "--key-stdin"};
+    args.insert(args.end(), files.begin(), files.end());
+    run = Vexo(args, "Wrong1\n");
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_NE(run.err.find("ORIGINAL File Does NOT Exist  : missing.vxo\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Wrong Key: The Key In Force Does Not Fit This File: a.txt.vxo\n"), std::string::npos);
+    EXPECT_FALSE(Exists(At("a.txt")));
+  }
+}
+
+TEST_F(VexoCommand, InfoListsTheHeaderOfEncryptedFilesAndKeyFiles) {
+  SaveKey("home", "Home1");
+  Write("doc.txt", "hello");
+  ASSERT_EQ(Vexo({"encrypt", "-k", "home", "doc.txt"}).exit_code, 0);
+  Write("plain.txt", "just text, no header at all");
+  const std::string encrypted_length = std::to_string(Read(At("doc.txt.vxo")).size());
+  const std::string header_length = std::to_string(Read(At("doc.txt.vxo")).size() - 32);
+  const std::string key_file = base_ + "keys/home.key";
+
+  struct Case {
+    std::string path;
+    std::string expected_out;  // whole, or its start when `prefix_only`
+    bool prefix_only;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"doc.txt.vxo",
+       "Length Of Designated ORIGINAL File =" + encrypted_length + "\n" + "header_length=" +
+           std::string(10 - header_length.size(), '0') + header_length +
+           "\ncrc=777\nvexo_ver=1.1.0.1\nvexo_type=1\npad_length=27\nnickname=home.key\norig_file_name=doc.txt\n"
+           "orig_file_length=5\nuser_name=user\norg_name=org\nuser_data=userdata\nenc_date=2005-07-25\n"
+           "enc_time=18:47:52\n",
+       false, 0},
+      {key_file,
+       "Length Of Designated ORIGINAL File =", true, 0},
+      {"plain.txt", "plain.txt: no header: not an encrypted file nor a key file\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const VexoRun run = Vexo({"info", c.path});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.prefix_only) {
+      EXPECT_EQ(run.out.substr(0, c.expected_out.size()), c.expected_out);
+    } else {
+      EXPECT_EQ(run.out, c.expected_out);
+    }
+    EXPECT_EQ(run.out.find("enc_zone"), std::string::npos);
+  }
+  // The key file's own fields.
+  const std::string key_info = Vexo({"info", key_file}).out;
+  const std::string key_lines[] = {"pad_length=27\n", "nickname=\n", "orig_file_name=" + key_file + "\n",
+                                   "orig_file_length=32\n", "user_name=user_key\n"};
+  for (const std::string& line : key_lines) {
+    EXPECT_NE(key_info.find(line), std::string::npos) << line << " in\n" << key_info;
+  }
+
+  const VexoRun missing = Vexo({"info", "missing.vxo"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "missing.vxo: cannot be read as a file\n");
+}
+
+TEST_F(VexoCommand, HelpAndVersionNeedNoStartUp) {
+  VexoRun run = Vexo({"--version"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "1.1.0.1\n");
+
+  run = Vexo({"--help"});
+  EXPECT_EQ(run.exit_code, 0);
+  for (const char* piece : {"encrypt FILE...", "decrypt FILE.vxo...", "info FILE", "keys list|save|delete|show",
+                            "Exit codes:", "  3  wrong key, key not found, or no usable key"}) {
+    EXPECT_NE(run.out.find(piece), std::string::npos) << piece;
+  }
+  for (const char* command : {"encrypt", "decrypt", "info", "keys"}) {
+    run = Vexo({command, "--help"});
+    EXPECT_EQ(run.exit_code, 0) << command;
+    EXPECT_EQ(run.out.rfind(std::string("Usage: vexo ") + command, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  // Nothing was started: the base folder is still empty.
+  EXPECT_FALSE(Exists(base_ + "settings"));
+  EXPECT_FALSE(Exists(base_ + "keys"));
+}
+
+// ------------------------------------------------------------- refusals
+
+// Files every refusal starts from.
+class VexoRefusal : public VexoCommand {
+ protected:
+  void SetUp() override {
+    VexoCommand::SetUp();
+    const std::string doc = Write("doc.txt", "hello");
+    // 5 bytes: the last block's fill lets a wrong key be told.
+    ASSERT_EQ(EncryptDirectly(doc, At("doc.txt.vxo"), "Right1", "gone.key"), kJobOk);
+    ASSERT_EQ(EncryptDirectly(doc, At("nonick.vxo"), "Right1", ""), kJobOk);
+    Write("fresh.txt", "fresh");
+    Write("exists.txt", "data");
+    Write("exists.txt.vxo", "keep me");
+    tmp_.MakeSparseFile("huge.bin", 2000000502);
+    tmp_.MakeSparseFile("big.bin", 2000000501);
+    encrypted_ = Read(At("doc.txt.vxo"));
+  }
+
+  // No refusal touches a file or leaves a new one.
+  void ExpectFilesUntouched() {
+    EXPECT_EQ(Read(At("doc.txt")), "hello");
+    EXPECT_EQ(Read(At("doc.txt.vxo")), encrypted_);
+    EXPECT_EQ(Read(At("exists.txt.vxo")), "keep me");
+    for (const char* made : {"out.txt", "fresh.txt.vxo", "huge.bin.vxo", "big.bin.vxo", "missing.txt.vxo"}) {
+      EXPECT_FALSE(Exists(At(made))) << made;
+    }
+  }
+
+  std::string encrypted_;
+};
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<std::string> input;
+  std::string message;  // on standard error, "caption: text" for a box
+  std::string status;   // the line after it, when there is one
+  int exit_code;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class RefusalTable : public VexoRefusal, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalTable, SaysWhyAndExitsWithItsCode) {
+  const Refusal& r = GetParam();
+  const VexoRun run = Vexo(r.args, r.input);
+  EXPECT_EQ(run.exit_code, r.exit_code) << run.err;
+  EXPECT_NE(run.err.find(r.message), std::string::npos) << "standard error:\n" << run.err;
+  if (!r.status.empty()) {
+    EXPECT_NE(run.err.find(r.status + "\n"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(run.out, "");
+  ExpectFilesUntouched();
+}
+
+const std::string kSameFile =
+    "Please Change RESULTING File: The ORIGINAL File and RESULTING File Are The Same.\n"
+    "You Must Change The RESULTING File Name Or Folder (Location)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Vexo, RefusalTable,
+    ::testing::Values(
+        Refusal{"MissingOriginal", {"encrypt", "missing.txt", "--key-stdin"}, "Key1\n",
+                "ORIGINAL File Does NOT Exist  : missing.txt\n", "missing.txt: Encryption Routine NOT Completed", 1},
+        Refusal{"SameFileOnBothSides", {"encrypt", "doc.txt", "-o", "doc.txt", "--key-stdin"}, "Key1\n",
+                kSameFile + "ORIGINAL=doc.txt\nRESULTING=doc.txt\n", "doc.txt: Encryption Routine NOT Completed", 1},
+        Refusal{"DecryptNameWithoutVxo", {"decrypt", "doc.txt", "--key-stdin"}, "Key1\n",
+                kSameFile + "ORIGINAL=doc.txt\nRESULTING=doc.txt\n", "doc.txt: Decryption Routine NOT Completed", 1},
+        Refusal{"ExistingEncryptedOutput", {"encrypt", "exists.txt", "--key-stdin"}, "Key1\n",
+                "RESULTING File ALREADY EXISTS: The RESULTING File Is The ENCRYPTED File That You Will Be Creating.\n",
+                "exists.txt: Encryption Routine NOT Completed", 1},
+        Refusal{"ExistingDecryptedOutput", {"decrypt", "doc.txt.vxo", "--key-stdin"}, "Right1\n",
+                "RESULTING File ALREADY EXISTS: The RESULTING File Is The DECRYPTED File That You Will Be Creating.\n",
+                "doc.txt.vxo: Decryption Routine NOT Completed", 1},
+        Refusal{"TooBigForTheProgram", {"encrypt", "huge.bin", "--key-stdin"}, "Key1\n",
+                "Designated File Is Too Big For This Program: huge.bin\n", "huge.bin: Encryption Routine NOT Completed",
+                1},
+        Refusal{"TooBigToEncrypt", {"encrypt", "big.bin", "--key-stdin"}, "Key1\n",
+                "File You Designated Is Too Big.: Max Allowed File Size Is 2000000500 Bytes\n",
+                "big.bin: Encryption Routine NOT Completed", 1},
+        Refusal{"NoKeyToEncrypt", {"encrypt", "fresh.txt"}, std::nullopt,
+                "You Haven't Entered A Key Yet.: Please Click The 'Key' Button To Go To The Key Dialog And Enter A "
+                "Key.\n",
+                "fresh.txt: Encryption Routine NOT Completed", 3},
+        Refusal{"EmptyKeyToDecrypt", {"decrypt", "doc.txt.vxo", "-o", "out.txt", "--key-stdin"}, "\n",
+                "Need More Data From You.: Please Enter A Key In The Key Dialog Box.\n",
+                "doc.txt.vxo: Decryption Routine NOT Completed", 3},
+        Refusal{"InvalidKeyCharacter", {"encrypt", "fresh.txt", "--key-stdin"}, "two words\n",
+                "You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.: Valid Characters For The "
+                "Key Are: UpperCase Letters,  Lower Case Letters,  and Numbers\n",
+                "", 3},
+        Refusal{"KeyTooLong", {"encrypt", "fresh.txt", "--key-stdin"}, std::string(65, 'k') + "\n",
+                "Key Too Long: The Key You Entered Is Too Long.\n\nA Key May Be At Most 512 Bits Long.\n512 Bits Is 64 "
+                "Characters, So Enter At Most 64 Characters.\n",
+                "", 3},
+        Refusal{"WrongKey", {"decrypt", "doc.txt.vxo", "-o", "out.txt", "--key-stdin"}, "Wrong1\n",
+                "Wrong Key: The Key In Force Does Not Fit This File: doc.txt.vxo\n",
+                "doc.txt.vxo: Decryption Routine NOT Completed", 3},
+        Refusal{"SavedKeyNotFound", {"encrypt", "fresh.txt", "-k", "nobody"}, std::nullopt,
+                "Error Trying To Read-Open Key: Does Key Exist?\n", "", 3},
+        Refusal{"HeadersKeyNotSaved", {"decrypt", "doc.txt.vxo", "-o", "out.txt"}, std::nullopt,
+                "doc.txt.vxo: gone.key: Does Key Exist? Error Trying To Read-Open Key\n", "", 3},
+        Refusal{"HeaderNamesNoKey", {"decrypt", "nonick.vxo", "-o", "out.txt"}, std::nullopt,
+                "nonick.vxo: the header names no key nickname\n", "", 3},
+        Refusal{"NoCommand", {}, std::nullopt, "vexo: no command given\n", "", 2},
+        Refusal{"UnknownCommand", {"shred", "doc.txt"}, std::nullopt, "vexo: unknown command 'shred'\n", "", 2},
+        Refusal{"KeyOnTheCommandLine", {"encrypt", "--key", "Key1", "fresh.txt"}, std::nullopt,
+                "vexo encrypt: unknown option '--key'\n", "", 2},
+        Refusal{"OutputForTwoFiles", {"encrypt", "-o", "out.txt", "doc.txt", "fresh.txt"}, std::nullopt,
+                "vexo encrypt: -o takes one input file only\n", "", 2},
+        Refusal{"TwoKeySources", {"decrypt", "-k", "home", "--key-stdin", "doc.txt.vxo"}, std::nullopt,
+                "vexo decrypt: -k and --key-stdin cannot be combined\n", "", 2},
+        Refusal{"NoFileNamed", {"decrypt", "-q"}, std::nullopt, "vexo decrypt: no file named\n", "", 2},
+        Refusal{"KeyShownOnlyToATerminal", {"keys", "show", "home"}, std::nullopt,
+                "vexo keys: standard output is not a terminal: add --reveal to print the key there\n", "", 2}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Runs whose standard input is a pipe that stays open: one read too many
+// would wait for ever, and the run would time out.
+TEST_F(VexoRefusal, NothingIsAskedWhenStandardInputIsNotATerminal) {
+  SaveKey("home", "Home1");
+  struct Run {
+    std::vector<std::string> args;
+    std::string input;
+    int exit_code;
+  };
+  const Run runs[] = {
+      {{"encrypt", "fresh.txt"}, "", 3},                            // no key: none asked for
+      {{"encrypt", "exists.txt", "-k", "home"}, "", 1},             // existing output: not replaced
+      {{"encrypt", "exists.txt", "--key-stdin"}, "Key1\n", 1},      // one line is the key, no more is read
+      {{"decrypt", "doc.txt.vxo", "-o", "out.txt"}, "", 3},         // header's key missing: none asked for
+      {{"keys", "save", "other"}, "", 3},                           // no key
+      {{"keys", "save", "home", "--key-stdin"}, "Other2\n", 1},     // existing key: not replaced
+      {{"keys", "delete", "home"}, "", 1},                          // not deleted
+  };
+  for (const Run& r : runs) {
+    const VexoRun run = Vexo(r.args, r.input, true);
+    EXPECT_EQ(run.exit_code, r.exit_code) << Describe(r.args) << "\n" << run.err;
+  }
+  ExpectFilesUntouched();
+  EXPECT_EQ(Vexo({"keys", "list"}).out, "home\n");
+  EXPECT_EQ(Vexo({"keys", "show", "home", "--reveal"}).out, "Home1\n");
+}
+
+}  // namespace
+}  // namespace vexo::test
