@@ -19,6 +19,7 @@
 #include "core/CommandLineFile.h"
 #include "core/Help.h"
 #include "keys/KeyStore.h"
+#include "ui/ActionDlg.h"
 #include "ui/Key.h"
 #include "ui/MinihelpDlg.h"
 #include "ui/SetDlg.h"
@@ -108,7 +109,8 @@ CTarnelDlg::CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& cho
       clock_(clock ? *clock : system_clock_),
       m_keyDlg(std::make_unique<CKeyDlg>(state_, prompt_, clock_, this)),
       m_textBrowser(std::make_unique<CMinihelpDlg>(state_, this)),
-      m_setDlg(std::make_unique<CSetDlg>(state_, prompt_, this)) {}
+      m_setDlg(std::make_unique<CSetDlg>(state_, prompt_, this)),
+      m_actionDlg(std::make_unique<CActionDlg>(state_, prompt_, this)) {}
 
 CTarnelDlg::~CTarnelDlg() { StopThreads(); }
 
@@ -339,6 +341,6 @@ void CTarnelDlg::OnSameFolder() { vexo::OnSameFolder(state_, prompt_, *this); }
 void CTarnelDlg::OnChangeOriginal() { vexo::OnChangeOriginal(state_, prompt_, *this); }
 void CTarnelDlg::OnChangeResulting() { vexo::OnChangeResulting(state_, *this); }
 void CTarnelDlg::OnRunDecryptedFile() { vexo::OnRunDecryptedFile(state_, prompt_); }
-void CTarnelDlg::OnActionEmail() {}
+void CTarnelDlg::OnActionEmail() { m_actionDlg->DoModal(); }
 
 }  // namespace vexo

@@ -64,6 +64,7 @@ class PumpThread;
 class CSetDlg;
 class CMinihelpDlg;
 class CKeyDlg;
+class CActionDlg;
 
 class CTarnelDlg : public CDialog, public MainView, public JobListener, public FileSideView {
   Q_OBJECT
@@ -131,6 +132,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobListener, public F
   std::unique_ptr<CKeyDlg> m_keyDlg;
   std::unique_ptr<CMinihelpDlg> m_textBrowser;
   std::unique_ptr<CSetDlg> m_setDlg;
+  std::unique_ptr<CActionDlg> m_actionDlg;
 
   std::unique_ptr<PumpThread> pump_;
   std::unique_ptr<WorkerThread> worker_;

@@ -238,6 +238,22 @@ class MainDialogTest : public QObject {
     }
   }
 
+  void buttonsOpenTheirDialogs() {
+    Fixture f;
+    const std::pair<int, QString> buttons[] = {{1006, QStringLiteral("[ 2 ]  Key")},
+                                               {1007, QStringLiteral("[ 4 ]  Settings")},
+                                               {1047, QStringLiteral("[ 5 ]  Actions and Send Email")}};
+    for (const auto& [id, title] : buttons) {
+      QString seen;
+      vexo::test::WhenModalAppears([&](QWidget* w) {
+        seen = w->windowTitle();
+        if (auto* cancel = w->findChild<QPushButton*>(QStringLiteral("ctl_2"))) cancel->click();
+      });
+      f.Click(id);
+      QCOMPARE(seen, title);
+    }
+  }
+
   void resizingKeepsEverythingInside() {
     Fixture f;
     for (QSize size : {QSize(500, 360), QSize(1400, 900)}) {

@@ -1,0 +1,65 @@
+// Running the user's command without letting a file's name change what
+// runs. The command and the switches template are the user's; the paths
+// substituted into them are data and always reach the program as part of
+// the one argument they were written in.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexo {
+
+// A program and its arguments, started without a shell.
+struct DirectRun {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// The switches template cut into words as a shell cuts them, minus its
+// expansions: spaces and tabs separate words, double quotes group (and are
+// removed), nothing else is special. An empty pair of quotes is an empty
+// word; a quote left open runs to the end.
+std::vector<std::string> SplitSwitchWords(std::string_view switches);
+
+// "[original]" and "[resulting]" replaced by the two paths in one pass from
+// left to right; the inserted paths are never searched again.
+std::string SubstitutePaths(std::string_view text, std::string_view original, std::string_view resulting);
+
+// The program a command names: the text inside the double quotes when the
+// whole command is wrapped in them (a program path with spaces), otherwise
+// the command itself.
+std::string ProgramOfCommand(std::string_view command);
+
+// The command as its program, and the switches template split into words
+// before the paths are substituted into each word.
+DirectRun MakeDirectRun(std::string_view command, std::string_view switches, std::string_view original,
+                        std::string_view resulting);
+
+// A value as one shell word: in single quotes, each ' written as '\''.
+std::string ShellQuote(std::string_view value);
+
+// How a direct run is shown to the user: the command, one space, then the
+// arguments joined by single spaces. An argument that is empty or holds
+// anything but letters, digits and _ @ % + = : , . / - is shown shell-quoted.
+std::string ShowDirectRun(std::string_view command, const DirectRun& run);
+
+enum ShellLineResult : int {
+  kShellLineOk = 0,
+  // A placeholder follows something after which the shell's quoting cannot
+  // be followed with certainty: $( ), $(( )), (( )), ${ } other than
+  // ${NAME}, back-quotes, $' ' or a here-document; or a path holds a zero
+  // byte.
+  kShellLineUnquotable = -1,
+};
+
+// The line for the batch file: the command as written, one space, and the
+// switches template with each placeholder replaced by its path quoted for
+// the shell in the quoting context where the placeholder stands (outside
+// quotes, inside double quotes or inside single quotes), so that the path
+// stays inside the word it was written in. A placeholder inside a shell
+// comment is left as written.
+int MakeShellLine(std::string& line, std::string_view command, std::string_view switches,
+                  std::string_view original, std::string_view resulting);
+
+}  // namespace vexo

@@ -1,0 +1,121 @@
+#include "ui/ActionDlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "actions/Action1.h"
+#include "actions/Email.h"
+#include "settings/Settings.h"
+
+namespace vexo {
+
+namespace {
+
+QPushButton* MakeButton(const char* text, QWidget* parent) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* MakeLabel(const char* text, QWidget* parent) {
+  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+}  // namespace
+
+CActionDlg::CActionDlg(ProgramState& state, UserPrompt& prompt, QWidget* parent)
+    : CDialog(parent), state_(state), prompt_(prompt) {}
+
+void CActionDlg::BuildUi() {
+  setWindowTitle(QStringLiteral("[ 5 ]  Actions and Send Email"));
+
+  auto* email = MakeButton("Email", this);
+  Bind(IDC_ACT_EMAIL, email);
+  auto* emailLabel = MakeLabel("Launch Email Client", this);
+  Bind(IDC_ACT_EMAIL_LABEL, emailLabel);
+  auto* action1 = MakeButton("Action 1", this);
+  Bind(IDC_ACT_ACTION1, action1);
+  auto* action1Label = MakeLabel("Perform Action 1", this);
+  Bind(IDC_ACT_ACTION1_LABEL, action1Label);
+  // Action 2 has no command; its button and label are hidden at opening.
+  auto* action2 = MakeButton("Action 2", this);
+  Bind(IDC_ACT_ACTION2, action2);
+  auto* action2Label = MakeLabel("Perform Action 2", this);
+  Bind(IDC_ACT_ACTION2_LABEL, action2Label);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setDefault(true);
+  Bind(IDC_ACT_OK, ok);
+  auto* cancel = MakeButton("Cancel", this);
+  Bind(IDC_ACT_CANCEL, cancel);
+  auto* diagnostic = new QCheckBox(QStringLiteral("Diagnostic"), this);
+  Bind(IDC_ACT_DIAGNOSTIC, diagnostic);
+
+  // Each label says what its button does, for screen readers too.
+  email->setAccessibleDescription(emailLabel->text());
+  action1->setAccessibleDescription(action1Label->text());
+
+  auto* rows = new QGridLayout;
+  rows->addWidget(email, 0, 0);
+  rows->addWidget(emailLabel, 0, 1);
+  rows->addWidget(action1, 1, 0);
+  rows->addWidget(action1Label, 1, 1);
+  rows->addWidget(action2, 2, 0);
+  rows->addWidget(action2Label, 2, 1);
+  rows->setColumnStretch(1, 1);
+
+  auto* buttons = new QVBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(diagnostic, 0, Qt::AlignBottom);
+  bottom->addStretch(1);
+  bottom->addLayout(buttons);
+
+  auto* top = new QVBoxLayout(this);
+  top->addLayout(rows);
+  top->addLayout(bottom);
+
+  setTabOrder(email, action1);
+  setTabOrder(action1, ok);
+  setTabOrder(ok, cancel);
+  setTabOrder(cancel, diagnostic);
+
+  connect(email, &QPushButton::clicked, this, [this] { OnEmail(); });
+  connect(action1, &QPushButton::clicked, this, [this] { OnAction1(); });
+  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+  connect(diagnostic, &QCheckBox::clicked, this, [this] { OnDiagnostic(); });
+}
+
+void CActionDlg::DoDataExchange(DataExchange& dx) {
+  DDX_Check(dx, ControlAs<QCheckBox>(IDC_ACT_DIAGNOSTIC), m_diagnostic);
+}
+
+bool CActionDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  Control(IDC_ACT_ACTION2)->hide();
+  Control(IDC_ACT_ACTION2_LABEL)->hide();
+  m_diagnostic = state_.ema1_diagnostic == 1 ? 1 : 0;
+  UpdateData(false);
+  return true;
+}
+
+void CActionDlg::OnDiagnostic() {
+  UpdateData(true);
+  SetFlag(state_, Flag::kEma1Diagnostic, m_diagnostic != 0);
+  UpdateData(false);
+}
+
+void CActionDlg::OnEmail() { SendEmail(state_, prompt_); }
+
+void CActionDlg::OnAction1() { RunAction1(state_, prompt_); }
+
+}  // namespace vexo
