@@ -50,6 +50,19 @@ for f in MiniHelp01.txt MiniHelp02.txt MiniHelp04.txt vexosafe_master_help.html;
   fi
 done
 
+# The installed program itself, started under the offscreen platform without
+# VEXOSAFE, works in the user's folder with its help there (it runs until the
+# timeout ends it).
+if [[ $gui == 1 ]]; then
+  rm -rf "$scratch/data2"
+  env -u VEXOSAFE XDG_DATA_HOME="$scratch/data2" QT_QPA_PLATFORM=offscreen \
+    timeout 5 "$prefix/bin/vexosafe" >/dev/null 2>&1 || true
+  for f in MiniHelp01.txt MiniHelp02.txt MiniHelp04.txt vexosafe_master_help.html settings/notepad.txt; do
+    [[ -f $scratch/data2/vexosafe/$f ]] || { echo "vexosafe did not prepare: $f" >&2; exit 1; }
+  done
+  [[ -d $scratch/data2/vexosafe/keys ]] || { echo "vexosafe made no keys folder" >&2; exit 1; }
+fi
+
 # The install refreshed the file type database: the type is known with its
 # magic.
 if command -v update-mime-database >/dev/null; then
