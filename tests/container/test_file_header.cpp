@@ -5,6 +5,7 @@
 #include "container/FileHeader.h"
 #include "core/FileHelpers.h"
 #include "core/TempFolder.h"
+#include "support/SampleHeader.h"
 #include "JobTestSupport.h"
 
 namespace vexo {
@@ -12,23 +13,7 @@ namespace {
 
 using test::AsBytes;
 
-HeaderFields NotesFields() {
-  HeaderFields f;
-  f.crc = "777";
-  f.version = "1.1.0.1";
-  f.type = 7;
-  f.pad_length = 27;
-  f.nickname = "alpha.key";
-  f.name = "notes.txt";
-  f.length = 5;
-  f.user = "user";
-  f.org = "org";
-  f.user_data = "userdata";
-  f.date = "2005-07-25";
-  f.time = "18:47:52";
-  f.zone = "zone";
-  return f;
-}
+HeaderFields NotesFields() { return test::SampleHeaderFields(); }
 
 std::string Plain(std::string scrambled) {
   UnscrambleText(scrambled);

@@ -9,28 +9,13 @@
 #include "container/FileHeader.h"
 #include "core/StartUp.h"
 #include "core/TempFolder.h"
+#include "support/SampleHeader.h"
 
 namespace vexo {
 namespace {
 
-// The header of the program's own example: nickname alpha.key, the name
-// notes.txt, length 5, pad length 27, 238 characters before scrambling.
 HeaderFields ExampleFields(std::string_view nickname = "alpha.key", std::string_view name = "notes.txt") {
-  HeaderFields f;
-  f.crc = "777";
-  f.version = kVersionText;
-  f.type = 7;
-  f.pad_length = 27;
-  f.nickname = nickname;
-  f.name = name;
-  f.length = 5;
-  f.user = "user";
-  f.org = "org";
-  f.user_data = "userdata";
-  f.date = "2005-07-25";
-  f.time = "18:47:52";
-  f.zone = "zone";
-  return f;
+  return test::SampleHeaderFields(nickname, name);
 }
 
 // The 13 listed lines of that header.

@@ -14,6 +14,7 @@
 #include "core/PumpThread.h"
 #include "core/RequestCycle.h"
 #include "core/TempFolder.h"
+#include "support/SampleHeader.h"
 #include "support/ScriptedPrompt.h"
 
 namespace vexo {
@@ -324,22 +325,7 @@ TEST_F(RequestCycleTest, AcceptedEncryptRequestFillsTheJobAndRaisesJobCodeLast) 
 
 // --- Decrypt request: reading the head -------------------------------------
 
-HeaderFields AlphaFields(std::string_view name) {
-  HeaderFields f;
-  f.crc = "777";
-  f.version = "1.1.0.1";
-  f.pad_length = 27;
-  f.nickname = "alpha.key";
-  f.name = name;
-  f.length = 5;
-  f.user = "user";
-  f.org = "org";
-  f.user_data = "userdata";
-  f.date = "2005-07-25";
-  f.time = "18:47:52";
-  f.zone = "zone";
-  return f;
-}
+HeaderFields AlphaFields(std::string_view name) { return test::SampleHeaderFields("alpha.key", name); }
 
 TEST_F(RequestCycleTest, DecryptRequestReadsTheHeadOfTheFile) {
   const std::string header = BuildFileHeader(AlphaFields("notes.txt"), 5000);
