@@ -381,18 +381,7 @@ void DecryptBody(const JobInput& in, JobRun& run) {
 
 }  // namespace
 
-JobInput CopyJobInput(const ProgramState& state) {
-  JobInput in;
-  in.original_path = state.original_path.str();
-  in.resulting_path = state.resulting_path.str();
-  in.key_text = state.job_key_text.str();
-  in.nickname = state.nickname.str();
-  in.original_name = state.original_name.str();
-  in.original_length = state.original_length;
-  in.header_length = state.header_length;
-  in.pad_length = state.pad_length;
-  return in;
-}
+JobInput CopyJobInput(const ProgramState& state) { return state.TakeJobInput(); }
 
 int PadLengthFor(std::int64_t n) {
   if (n <= 0) return static_cast<int>(kBlock);

@@ -33,20 +33,8 @@ class JobListener {
   virtual void OnJobReport() = 0;
 };
 
-// Everything a job reads from ProgramState, copied when the worker takes the
-// job so that nothing the UI thread does later can change a running job.
-struct JobInput {
-  std::string original_path;
-  std::string resulting_path;
-  std::string key_text;       // job_key_text: 64 characters (shorter is filled with '0')
-  std::string nickname;       // encrypt: header nickname=
-  std::string original_name;  // encrypt: header orig_file_name=
-  std::int32_t original_length = 0;  // encrypt: orig_file_length= and the pad length
-  std::int32_t header_length = 0;    // decrypt: L, where the payload starts
-  std::int32_t pad_length = 0;       // decrypt: fill bytes in the last block
-};
-
-// Copies the job's inputs out of the state. Only after job_code was seen.
+// The inputs of the job that job_code announced (JobInput, ProgramState.h),
+// as the request cycle handed them over. Only after job_code was seen.
 JobInput CopyJobInput(const ProgramState& state);
 
 // How a job ended. The user learns it from the status line and the job

@@ -26,6 +26,20 @@ struct JobReport {
   std::string job_message_caption;
 };
 
+// Everything a job reads, copied out of the state when the request cycle
+// hands the job over, so that nothing the UI thread changes afterwards (a
+// path typed, a key saved) can reach a job that is taken or running.
+struct JobInput {
+  std::string original_path;
+  std::string resulting_path;
+  std::string key_text;       // job_key_text: 64 characters (shorter is filled with '0')
+  std::string nickname;       // encrypt: header nickname=
+  std::string original_name;  // encrypt: header orig_file_name=
+  std::int32_t original_length = 0;  // encrypt: orig_file_length= and the pad length
+  std::int32_t header_length = 0;    // decrypt: L, where the payload starts
+  std::int32_t pad_length = 0;       // decrypt: fill bytes in the last block
+};
+
 struct ProgramState {
   ProgramState() = default;
   ProgramState(const ProgramState&) = delete;
@@ -108,6 +122,14 @@ struct ProgramState {
   FixedText<1000> job_message_text;
   FixedText<1000> job_message_caption;
   mutable std::mutex report_mutex;
+
+  // The hand-off: RaiseJob copies the job's inputs under job_mutex, then
+  // stores job_code (release); the worker, having seen job_code, takes the
+  // copy under the same lock (TakeJobInput).
+  void RaiseJob(std::int32_t code);
+  JobInput TakeJobInput() const;
+  mutable std::mutex job_mutex;
+  JobInput job_input;  // under job_mutex
 
   // Thread-safe access to the three report texts.
   void SetStatus(std::string_view text);

@@ -294,7 +294,7 @@ void RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) 
 
   state.SetStatus(kBeginEncryptionStatus);
   view.ShowStatus(kBeginEncryptionStatus);
-  state.job_code.store(1, std::memory_order_release);
+  state.RaiseJob(1);
 }
 
 void RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) {
@@ -315,7 +315,7 @@ void RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) 
   state.SetStatus(kBeginDecryptionStatus);
   view.ShowStatus(kBeginDecryptionStatus);
   if (!ReadHeadForDecrypt(state, prompt)) return refuse();
-  state.job_code.store(2, std::memory_order_release);
+  state.RaiseJob(2);
 }
 
 void OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view) {

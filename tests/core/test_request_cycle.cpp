@@ -323,6 +323,28 @@ TEST_F(RequestCycleTest, AcceptedEncryptRequestFillsTheJobAndRaisesJobCodeLast) 
   EXPECT_EQ(ExtendKeyText("abc"), ExtendKeyText("abc0"));
 }
 
+TEST_F(RequestCycleTest, HandedOverJobIsACopyTheWindowCannotChange) {
+  Ready(dir_, state_);
+  state_.key_text.Assign("abc");
+  state_.nickname.Assign("home.key");
+  OnEncryptDecryptNow(state_);
+  Tick();
+  ASSERT_EQ(state_.job_code.load(), 1);
+  const std::string original = state_.original_path.str();
+  const std::string resulting = state_.resulting_path.str();
+  // The user types another path and saves another key before the worker looks.
+  state_.original_path.Assign("/elsewhere/typed");
+  state_.resulting_path.Assign("/elsewhere/typed.vxo");
+  state_.nickname.Assign("other.key");
+  state_.job_key_text.Assign("changed");
+  const JobInput in = state_.TakeJobInput();
+  EXPECT_EQ(in.original_path, original);
+  EXPECT_EQ(in.resulting_path, resulting);
+  EXPECT_EQ(in.nickname, "home.key");
+  EXPECT_EQ(in.key_text, "abc" + Repeat('0', 61));
+  EXPECT_EQ(in.original_length, 10);
+}
+
 // --- Decrypt request: reading the head -------------------------------------
 
 HeaderFields AlphaFields(std::string_view name) { return test::SampleHeaderFields("alpha.key", name); }
