@@ -1,6 +1,7 @@
 #include "ui/Key.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -193,6 +194,7 @@ void CKeyDlg::BuildUi() {
   connect(seeKey, &QCheckBox::clicked, this, [this] { OnSeeKey(); });
   connect(saveKey, &QPushButton::clicked, this, [this] { OnSaveKeyNow(); });
   connect(m_nicknameList, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkNicknameList(); });
+  m_nicknameList->installEventFilter(this);
   connect(deleteNick, &QPushButton::clicked, this, [this] { OnDeleteNick(); });
   connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
 }
@@ -232,6 +234,17 @@ void CKeyDlg::OnOK() {
 }
 
 void CKeyDlg::CloseAfterAutoLoad() { CDialog::OnOK(); }
+
+bool CKeyDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_nicknameList && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_nicknameList->currentItem()) {
+      OnDblclkNicknameList();
+      return true;
+    }
+  }
+  return CDialog::eventFilter(watched, event);
+}
 
 void CKeyDlg::OnCancel() {
   // Cancel always leaves no key in force.

@@ -74,6 +74,9 @@ class CKeyDlg : public CDialog, public KeyDialogView {
   bool ListItemText(int index, std::string& text) const override;
 
  protected:
+  // Enter on the nickname list loads the key as a double-click does, for
+  // keyboard users, and leaves the dialog open.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void BuildUi() override;
   void DoDataExchange(DataExchange& dx) override;
   bool OnInitDialog() override;

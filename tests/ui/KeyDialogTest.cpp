@@ -204,6 +204,22 @@ class KeyDialogTest : public QObject {
     QCOMPARE(f.KeyEdit()->text(), QStringLiteral("Secret1"));  // the key last shown, masked
   }
 
+  void enterOnTheListLoadsTheKey() {
+    Fixture f;
+    f.Open();
+    f.Type(1011, QStringLiteral("Kbd7Key"));
+    f.Type(1021, QStringLiteral("kbd"));
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(1022);
+    f.Click(1014);
+    QVERIFY(f.state->key_text.empty());
+    f.List()->setFocus();
+    f.List()->setCurrentRow(0);
+    QTest::keyClick(f.List(), Qt::Key_Return);
+    QCOMPARE(f.state->key_text.str(), std::string("Kbd7Key"));
+    QVERIFY(f.dlg->isVisible());  // the key is loaded, the dialog stays open
+  }
+
   void saveListLoadAndDelete() {
     Fixture f;
     f.Open();
