@@ -84,7 +84,10 @@ std::string FindIn(const std::string& folder, std::string_view id) {
   if (IsRegularFile(direct)) return direct;
   for (std::size_t dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
     if (dash == 0 || dash + 1 == id.size()) continue;
-    const std::string sub = folder + "/" + std::string(id.substr(0, dash));
+    // A subfolder part of "." or ".." would climb out of the applications folder.
+    const std::string_view part = id.substr(0, dash);
+    if (part == "." || part == "..") continue;
+    const std::string sub = folder + "/" + std::string(part);
     if (!IsFolder(sub)) continue;
     std::string found = FindIn(sub, id.substr(dash + 1));
     if (!found.empty()) return found;

@@ -99,6 +99,14 @@ TEST_F(DefaultMailClientTest, DashedNameMayBeASubfolder) {
   EXPECT_EQ(FindDefaultMailClient(), "nested-mailer");
 }
 
+TEST_F(DefaultMailClientTest, DashedNameNeverClimbsOutOfTheApplicationsFolder) {
+  // sys1/applications/../../evil.desktop would be tmp/evil.desktop.
+  Entry("evil.desktop", "evil-mailer");
+  EXPECT_EQ(FindDesktopEntry("..-..-evil.desktop", {tmp.Path("sys1/applications")}), "");
+  Handler("..-..-evil.desktop");
+  EXPECT_EQ(FindDefaultMailClient(), "");
+}
+
 TEST_F(DefaultMailClientTest, EmptyWhenAnythingIsMissing) {
   EXPECT_EQ(FindDefaultMailClient(), "") << "no xdg-mime";
   Handler("");

@@ -1,0 +1,66 @@
+// Loading a key file: the input is the file's content, loaded once as the
+// automatic load after -ftd= does and once by a double-click on its
+// nickname, both through the real reader in a private keys folder.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "keys/KeyStore.h"
+
+namespace {
+
+using vexo::fuzz::Check;
+
+// What either kind of load must leave behind.
+void CheckLoad(int rc, const vexo::ProgramState& state, const vexo::fuzz::FakeKeyView& view) {
+  Check(rc == vexo::kKeyStoreOk || rc == vexo::kKeyStoreFileError || rc == vexo::kKeyStoreDamaged,
+        "LoadKeyFile result");
+  if (rc == vexo::kKeyStoreOk) {
+    // The payload is at most 200 bytes and the key ends at a zero byte.
+    Check(state.key_text.size() <= vexo::kKeyPayloadCapacity, "loaded key too long");
+    Check(state.key_text.view().find('\0') == std::string_view::npos, "loaded key holds a zero byte");
+    Check(view.key_field == state.key_text.view() && view.m_keyShown == state.key_text.view(),
+          "key field differs from key_text");
+    Check(view.bits_field == std::to_string(8 * state.key_text.size()), "Key Bits field");
+  }
+}
+
+std::unique_ptr<vexo::ProgramState> FreshState(const std::string& keys_folder) {
+  auto state = std::make_unique<vexo::ProgramState>();
+  vexo::LoadMasterKeyConstant(*state, std::nullopt);
+  state->keys_folder.Assign(keys_folder);
+  vexo::BuildMasterKeyText(*state);
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const vexo::fuzz::TempFolder keys("keys");
+  vexo::fuzz::WriteBytes(keys.path() + "fuzz.key", std::span<const std::uint8_t>(data, size));
+  vexo::fuzz::QuietPrompt prompt;
+
+  {
+    auto state = FreshState(keys.path());
+    state->auto_key_load = 1;
+    state->nickname_read.Assign("fuzz.key");
+    vexo::fuzz::FakeKeyView view;
+    const int rc = vexo::LoadKeyFile(*state, prompt, view);
+    CheckLoad(rc, *state, view);
+    Check(view.closed && state->auto_key_load == 0 && state->show_decryption_status == 1,
+          "automatic load did not finish");
+    Check(prompt.boxes == 0, "automatic load showed a box");
+    Check((rc == vexo::kKeyStoreOk) == state->auto_load_error.empty(), "auto_load_error");
+  }
+  {
+    auto state = FreshState(keys.path());
+    vexo::fuzz::FakeKeyView view;
+    view.items = {"fuzz"};
+    view.selected = 0;
+    const int rc = vexo::LoadKeyFile(*state, prompt, view);
+    CheckLoad(rc, *state, view);
+    Check(state->nickname.view() == "fuzz.key", "nickname after a load");
+  }
+  return 0;
+}
