@@ -120,7 +120,10 @@ int FileExists(std::string_view name, std::string_view folder) {
   const std::string path = JoinPath(folder, name);
   if (path.size() > kExistsPathLimit) return -1;
   UniqueFd fd = OpenPath(path, kReadFlags);
-  return fd.valid() ? 1 : -1;
+  if (!fd.valid()) return -1;
+  // A folder opens for reading here, but it is not a file that can be read.
+  struct stat st {};
+  return fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : -1;
 }
 
 int FolderExists(std::string_view folder) {

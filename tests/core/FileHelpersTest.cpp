@@ -107,8 +107,9 @@ TEST_F(FileHelpersTest, FileExistsJoinsFolderAndName) {
   EXPECT_EQ(FileExists(tmp_.Path("s.txt"), ""), 1);
   EXPECT_EQ(FileExists("missing.txt", tmp_.folder()), -1);
   EXPECT_EQ(FileExists("s.txt", tmp_.Path("nofolder")), -1);
-  // A folder opens for reading, so it "exists" as a file; FolderExists tells.
-  EXPECT_EQ(FileExists(tmp_.path(), ""), 1);
+  // A folder is not a file, though it opens for reading; FolderExists tells.
+  EXPECT_EQ(FileExists(tmp_.path(), ""), -1);
+  EXPECT_EQ(FolderExists(tmp_.path()), 1);
 }
 
 TEST_F(FileHelpersTest, FileExistsRefusesJoinedPathsOver511) {

@@ -145,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EncryptOriginalMissing", 1,
                     Then(Ready, [](TempFolder& d, ProgramState& s) { s.original_path.Assign(d.Path("gone.txt")); }),
                     {kMissingBox}},
+        RefusalCase{"EncryptOriginalIsAFolder", 1,
+                    Then(Ready,
+                         [](TempFolder& d, ProgramState& s) {
+                           s.original_path.Assign(d.path());
+                           s.resulting_path.Assign(d.Path("folder.vxo"));
+                         }),
+                    {kMissingBox}},
         RefusalCase{"EncryptOntoTheOriginalPath", 1,
                     Then(Ready, [](TempFolder&, ProgramState& s) { s.resulting_path.Assign(s.original_path.view()); }),
                     {kSameFileBox},
@@ -216,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DecryptHeadWithoutLength", 0,
                     Then(ReadyToDecrypt,
                          [](TempFolder& d, ProgramState& s) {
-                           s.original_path.Assign(d.Path("folder.vxo"));
-                           ASSERT_EQ(mkdir(s.original_path.c_str(), 0755), 0);
+                           // A pipe opens for reading but has no length.
+                           s.original_path.Assign(d.Path("pipe.vxo"));
+                           ASSERT_EQ(mkfifo(s.original_path.c_str(), 0600), 0);
                          }),
                     {Box{"Error Trying To Read Encrypted File", Text("Error Getting Encrypted File Length"),
                          BoxStyle::kOk}}},
