@@ -23,29 +23,12 @@ constexpr std::array<OptionRule, 5> kOptions{{
     {"-q", false},
 }};
 
-// Refusals of the request cycle that mean there is no usable key: their
-// captions, as the request cycle shows them. Every other refusal is a file
-// that failed.
-constexpr std::array<std::string_view, 3> kKeyRefusalCaptions{
-    "You Haven't Entered A Key Yet.",  // encrypt, no key
-    "Need More Data From You.",        // decrypt, no key
-    "Key Length Not Allowed",          // a loaded key of over 64 characters
-};
-
 // The request cycle refreshes the main window's status line; here the
 // outcome is printed once the job has ended instead.
 class NoStatusLine final : public MainView {
  public:
   void ShowStatus(std::string_view) override {}
 };
-
-int RefusalExit(const std::vector<std::string>& captions, std::size_t first) {
-  for (std::size_t i = first; i < captions.size(); ++i) {
-    if (std::find(kKeyRefusalCaptions.begin(), kKeyRefusalCaptions.end(), captions[i]) != kKeyRefusalCaptions.end())
-      return kExitKey;
-  }
-  return kExitFileFailed;
-}
 
 }  // namespace
 
@@ -127,16 +110,13 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   const int prepared = PrepareFile(prompt, path);
   if (prepared != kExitOk) return prepared;
 
-  const std::size_t boxes_before = prompt.Captions().size();
   NoStatusLine view;
-  if (mode_ == 1) {
-    RunEncryptRequest(s, prompt, view);
-  } else {
-    RunDecryptRequest(s, prompt, view);
-  }
-  if (s.job_code.load(std::memory_order_acquire) == 0) {
+  const RequestOutcome outcome =
+      mode_ == 1 ? RunEncryptRequest(s, prompt, view) : RunDecryptRequest(s, prompt, view);
+  if (outcome != RequestOutcome::kJobRaised) {
     err << path << ": " << s.TakeReportCopy().status_text << '\n';
-    return RefusalExit(prompt.Captions(), boxes_before);
+    // No usable key counts as a key failure; every other refusal as a file that failed.
+    return outcome == RequestOutcome::kNoUsableKey ? kExitKey : kExitFileFailed;
   }
   return RunTakenJob(path);
 }

@@ -261,9 +261,12 @@ void ShowDecryptionStatus(ProgramState& state, UserPrompt& prompt) {
   prompt.MessageBox(report.text, report.caption, BoxStyle::kOk);
 }
 
-void RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) {
+RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) {
   state.request_code = 0;
-  auto refuse = [&] { state.SetStatus(kEncryptNotCompletedStatus); };
+  auto refuse = [&](RequestOutcome outcome = RequestOutcome::kRefused) {
+    state.SetStatus(kEncryptNotCompletedStatus);
+    return outcome;
+  };
 
   // A job taken or running still reads its inputs and writes RESULTING.
   if (JobBusy(state)) {
@@ -284,22 +287,26 @@ void RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) 
   }
   if (state.key_text.empty()) {
     Show(prompt, kNoKeyEncrypt);
-    return refuse();
+    return refuse(RequestOutcome::kNoUsableKey);
   }
   state.job_key_text.Assign(ExtendKeyText(state.key_text.view()));
   if (state.key_text.size() > kKeyLength) {
     Show(prompt, kKeyTooLong, KeyTooLongText(state.key_text.size()));
-    return refuse();
+    return refuse(RequestOutcome::kNoUsableKey);
   }
 
   state.SetStatus(kBeginEncryptionStatus);
   view.ShowStatus(kBeginEncryptionStatus);
   state.RaiseJob(1);
+  return RequestOutcome::kJobRaised;
 }
 
-void RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) {
+RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) {
   state.request_code = 0;
-  auto refuse = [&] { state.SetStatus(kDecryptNotCompletedStatus); };
+  auto refuse = [&](RequestOutcome outcome = RequestOutcome::kRefused) {
+    state.SetStatus(kDecryptNotCompletedStatus);
+    return outcome;
+  };
 
   if (JobBusy(state)) {
     Show(prompt, kBusy);
@@ -308,7 +315,7 @@ void RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) 
   if (!CheckFiles(state, prompt, false)) return refuse();
   if (state.key_text.empty()) {
     Show(prompt, kNoKeyDecrypt);
-    return refuse();
+    return refuse(RequestOutcome::kNoUsableKey);
   }
   state.job_key_text.Assign(ExtendKeyText(state.key_text.view()));
 
@@ -316,6 +323,7 @@ void RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) 
   view.ShowStatus(kBeginDecryptionStatus);
   if (!ReadHeadForDecrypt(state, prompt)) return refuse();
   state.RaiseJob(2);
+  return RequestOutcome::kJobRaised;
 }
 
 void OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view) {

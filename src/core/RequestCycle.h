@@ -40,11 +40,18 @@ void OnEncryptDecryptNow(ProgramState& state);
 // never takes the same request twice.
 void OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view);
 
+// How a request ended, for callers that need no text (the vexo command).
+enum class RequestOutcome {
+  kJobRaised,    // every check passed; job_code is up
+  kRefused,      // a file check or the user refused; its box was shown
+  kNoUsableKey,  // no key in force, or one too long; its box was shown
+};
+
 // The phases, also callable one by one.
 void RefreshIdleStatus(ProgramState& state, MainView& view);
 void ShowDecryptionStatus(ProgramState& state, UserPrompt& prompt);
-void RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view);
-void RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view);
+RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view);
+RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view);
 
 // Handler of the worker's report: the status line from the report, then the
 // worker's message box (exclamation, OK) when either message text is set.
