@@ -38,10 +38,6 @@ std::string DecryptCommand::Help() const {
   help += OptionsHelp();
   help +=
       "\n"
-      "An existing output file is replaced only with --force or a yes typed at\n"
-      "the terminal; when standard input is not a terminal it is left alone and\n"
-      "the file counts as failed.\n"
-      "\n"
       "Exit codes: 0 success, 1 a file failed, 2 usage, 3 wrong key or key not\n"
       "found. Every FILE is tried; the worst code is returned.\n";
   return help;

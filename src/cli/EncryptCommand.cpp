@@ -19,10 +19,6 @@ std::string EncryptCommand::Help() const {
   help += OptionsHelp();
   help +=
       "\n"
-      "An existing output file is replaced only with --force or a yes typed at\n"
-      "the terminal; when standard input is not a terminal it is left alone and\n"
-      "the file counts as failed.\n"
-      "\n"
       "Exit codes: 0 success, 1 a file failed, 2 usage, 3 no usable key or key\n"
       "not found. Every FILE is tried; the worst code is returned.\n";
   return help;

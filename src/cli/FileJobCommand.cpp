@@ -39,7 +39,11 @@ const char* FileJobCommand::OptionsHelp() {
          "  --key-stdin   read the key as one line from standard input\n"
          "  --force       replace an existing output file without asking\n"
          "  -q            no progress bar\n"
-         "  -h, --help    this text\n";
+         "  -h, --help    this text\n"
+         "\n"
+         "An existing output file is replaced only with --force or a yes typed at\n"
+         "the terminal; when standard input is not a terminal it is left alone and\n"
+         "the file counts as failed.\n";
 }
 
 int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& error) {

@@ -32,6 +32,7 @@ class FileJobCommand : public CliCommand {
   bool Quiet() const { return quiet_; }
 
   // The options both commands take, for their --help.
+  // The options and the rule for an existing output, shared by both commands.
   static const char* OptionsHelp();
 
  private:
