@@ -7,6 +7,8 @@
 #include "cli/CliClock.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompt.h"
+#include "cipher/BulkCipher.h"
+#include "core/StartUp.h"
 #include "keys/KeyStore.h"
 
 namespace vexo {
@@ -58,6 +60,15 @@ void StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console)
   }
 }
 
+// The engine setting's refusal, as the dialogs' start shows it.
+void SelectEngine(const ProcessInputs& inputs, Console& console) {
+  const std::string refusal = SelectCipherEngine(inputs);
+  if (!refusal.empty()) {
+    CliPrompt prompt(console, false);
+    prompt.MessageBox(refusal, kCipherEngineRefusedCaption, BoxStyle::kOkExclamation);
+  }
+}
+
 }  // namespace
 
 int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<std::string>& fixed_time) {
@@ -96,7 +107,8 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
     return kExitOk;
   }
   if (first == "--version") {
-    console.out() << kVersionText << '\n';
+    SelectEngine(inputs, console);
+    console.out() << kVersionText << "\ncipher engine: " << CipherEngineName(ActiveCipherEngine()) << '\n';
     return kExitOk;
   }
   if (first == "help") {
@@ -127,6 +139,7 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
     console.out() << command->Help();
     return kExitOk;
   }
+  SelectEngine(inputs, console);
   if (command->NeedsStartUp()) StartUp(*state, inputs, console);
   const int code = command->Execute();
   console.out().flush();

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <span>
 
-#include "cipher/Rijndael.h"
+#include <vector>
+
 #include "container/FileHeader.h"
 #include "core/FileHelpers.h"
+#include "core/PendingFile.h"
 #include "core/RequestCycle.h"
 
 namespace vexo {
@@ -19,11 +21,12 @@ namespace vexo {
 namespace {
 
 constexpr std::size_t kBlock = 32;
-constexpr int kBits = 256;
 constexpr std::int64_t kProgressStep = 10000;
 constexpr std::size_t kHeaderCapacity = 5000;
 constexpr std::size_t kKeyLength = 64;
 constexpr std::int32_t kMinHeaderLength = 25;
+constexpr std::size_t kBulkChunk = std::size_t{1} << 20;
+constexpr std::chrono::milliseconds kBulkReportInterval{100};
 
 // Fixed header texts of an encrypted file.
 constexpr std::string_view kHeaderCrc = "777";
@@ -53,9 +56,11 @@ enum class Failure {
   kOpenResulting,
   kRead,
   kDamaged,
-  kEndedEarly,
   kWriteBadHandle,
   kWriteOther,
+  kRenameFailed,
+  kResultingAppeared,
+  kOriginalChanged,
   kWrongKey,
   kSameFile,
   kStopped,
@@ -70,7 +75,7 @@ struct FailureMessage {
 };
 
 // Every message box a job can leave for OnJobDone.
-constexpr std::array<FailureMessage, 12> kFailureMessages{{
+constexpr std::array<FailureMessage, 14> kFailureMessages{{
     {Failure::kHeaderOpen, kJobHeaderWriteFailed, "Can't Open File. File Or Directory May Not Exist.", "",
      PathUse::kResultingCaption},
     {Failure::kHeaderShort, kJobHeaderWriteFailed, "Problem Writing To File.", "", PathUse::kResultingCaption},
@@ -81,11 +86,17 @@ constexpr std::array<FailureMessage, 12> kFailureMessages{{
     {Failure::kRead, kJobReadFailed, "Can't Read File: ", "Problem Reading ORIGINAL File", PathUse::kOriginalInText},
     {Failure::kDamaged, kJobDamaged, "ORIGINAL File: ", "File Appears Damaged, Not Correct Length.",
      PathUse::kOriginalInText},
-    {Failure::kEndedEarly, kJobEndedEarly, "", "", PathUse::kNone},
     {Failure::kWriteBadHandle, kJobWriteFailed, "File Handle Invalid or File Not Open For Writing: ",
      "Problem Writing RESULTING File", PathUse::kResultingInText},
     {Failure::kWriteOther, kJobWriteFailed, "Insufficient Disk Space For Writing: ", "Problem Writing RESULTING File",
      PathUse::kResultingInText},
+    {Failure::kRenameFailed, kJobWriteFailed, "Can't Give The Finished File Its Name: ",
+     "Problem Writing RESULTING File", PathUse::kResultingInText},
+    {Failure::kResultingAppeared, kJobResultingExists,
+     "A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: ",
+     "RESULTING File ALREADY EXISTS", PathUse::kResultingInText},
+    {Failure::kOriginalChanged, kJobOriginalChanged, "ORIGINAL File: ", kOriginalChangedCaption,
+     PathUse::kOriginalInText},
     {Failure::kWrongKey, kJobWrongKey, "The Key In Force Does Not Fit This File: ", "Wrong Key",
      PathUse::kOriginalInText},
     {Failure::kSameFile, kJobSameFile, "", kSameFileCaption, PathUse::kSameFile},
@@ -99,48 +110,36 @@ const FailureMessage& MessageFor(Failure f) {
   return kFailureMessages.back();
 }
 
-struct CipherKeys {
-  RijndaelRoundKeys a{};
-  RijndaelRoundKeys b{};
+// The job's key text as key A (characters 1-32) and key B (33-64), filled
+// with '0'; wiped when the job is done with it.
+class JobKeyBytes {
+ public:
+  explicit JobKeyBytes(std::string_view key_text) {
+    bytes_.fill('0');
+    std::copy_n(key_text.begin(), std::min(key_text.size(), bytes_.size()), bytes_.begin());
+  }
+  ~JobKeyBytes() { WipeBytes(bytes_.data(), bytes_.size()); }
+  JobKeyBytes(const JobKeyBytes&) = delete;
+  JobKeyBytes& operator=(const JobKeyBytes&) = delete;
+  std::span<const std::uint8_t, kBlock> a() const { return std::span<const std::uint8_t, kBlock>(bytes_.data(), kBlock); }
+  std::span<const std::uint8_t, kBlock> b() const {
+    return std::span<const std::uint8_t, kBlock>(bytes_.data() + kBlock, kBlock);
+  }
+
+ private:
+  std::array<std::uint8_t, kKeyLength> bytes_;
 };
-
-void ExpandKeys(std::string_view key_text, CipherKeys& keys) {
-  std::array<std::uint8_t, kKeyLength> bytes;
-  bytes.fill('0');
-  std::copy_n(key_text.begin(), std::min(key_text.size(), bytes.size()), bytes.begin());
-  RijndaelState key{};
-  RijndaelLoadState(std::span<const std::uint8_t, kBlock>(bytes.data(), kBlock), key);
-  RijndaelKeySchedule(key, kBits, kBits, keys.a);
-  RijndaelLoadState(std::span<const std::uint8_t, kBlock>(bytes.data() + kBlock, kBlock), key);
-  RijndaelKeySchedule(key, kBits, kBits, keys.b);
-}
-
-using Block = std::array<std::uint8_t, kBlock>;
-
-void EncipherBlock(Block& block, const CipherKeys& keys) {
-  RijndaelState s{};
-  RijndaelLoadState(block, s);
-  RijndaelEncryptBlock(s, kBits, kBits, keys.a);
-  RijndaelEncryptBlock(s, kBits, kBits, keys.b);
-  RijndaelStoreState(s, block);
-}
-
-void DecipherBlock(Block& block, const CipherKeys& keys) {
-  RijndaelState s{};
-  RijndaelLoadState(block, s);
-  RijndaelDecryptBlock(s, kBits, kBits, keys.b);
-  RijndaelDecryptBlock(s, kBits, kBits, keys.a);
-  RijndaelStoreState(s, block);
-}
 
 // The state of one job run: its counters, its outcome and its reports.
 class JobRun {
  public:
-  JobRun(const JobInput& input, ProgramState& state, JobListener& listener, const std::atomic<bool>* stop)
-      : input_(input), state_(state), listener_(listener), stop_(stop) {
+  JobRun(const JobInput& input, ProgramState& state, JobListener& listener, const std::atomic<bool>* stop,
+         const JobIo& io)
+      : input_(input), state_(state), listener_(listener), stop_(stop), io_(io) {
     state_.SetJobMessage("", "");
   }
 
+  const JobIo& io() const { return io_; }
   bool StopAsked() const { return stop_ != nullptr && stop_->load(std::memory_order_acquire); }
 
   JobResult Fail(Failure f) {
@@ -165,21 +164,37 @@ class JobRun {
     return result_;
   }
 
-  // A write of `count` bytes came back short; errno tells which message.
+  // A write came back short; errno tells which message.
   JobResult FailWrite() { return Fail(errno == EBADF ? Failure::kWriteBadHandle : Failure::kWriteOther); }
 
+  JobResult FailCommit(int pending_result) {
+    switch (pending_result) {
+      case kPendingFlushFailed:
+        return FailWrite();
+      case kPendingExists:
+        return Fail(Failure::kResultingAppeared);
+      default:
+        return Fail(Failure::kRenameFailed);
+    }
+  }
+
   // Bytes read are counted as they come; progress is reported only once
-  // the block is written, after every further 10,000 bytes.
-  void Add(long n) {
+  // they are written, after every further 10,000 bytes.
+  void Add(std::int64_t n) {
     total_ += n;
     since_report_ += n;
   }
+  std::int64_t total() const { return total_; }
   void ReportProgress() {
-    if (since_report_ > kProgressStep) {
-      since_report_ = 0;
-      state_.SetStatus(std::string(kProgressPrefix) + std::to_string(total_));
-      listener_.OnJobReport();
-    }
+    if (since_report_ <= kProgressStep) return;
+    // The first report comes at once; later ones are spaced out.
+    const auto now = std::chrono::steady_clock::now();
+    if (reported_ && now - last_report_ < io_.min_report_interval) return;
+    reported_ = true;
+    last_report_ = now;
+    since_report_ = 0;
+    state_.SetStatus(std::string(kProgressPrefix) + std::to_string(total_));
+    listener_.OnJobReport();
   }
 
   // The end step: outcome line, job_running cleared, final report.
@@ -199,21 +214,52 @@ class JobRun {
   ProgramState& state_;
   JobListener& listener_;
   const std::atomic<bool>* stop_;
+  const JobIo& io_;
   std::int64_t total_ = 0;
   std::int64_t since_report_ = 0;
+  std::chrono::steady_clock::time_point last_report_;
+  bool reported_ = false;
   JobResult result_ = kJobOk;
 };
 
-// The encrypt job up to its end step; files close when it returns.
+// Opens the ORIGINAL for reading (a FIFO never blocks the open) and measures
+// it. Only a regular file has a length the format can record.
+bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st) {
+  fd = OpenPath(in.original_path, O_RDONLY | O_NONBLOCK);
+  if (!fd.valid()) {
+    run.Fail(Failure::kOpenOriginal);
+    return false;
+  }
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    run.Fail(Failure::kRead);
+    return false;
+  }
+  return true;
+}
+
+Replace ReplaceRule(const JobInput& in) { return in.replace_existing ? Replace::kAllowed : Replace::kNever; }
+
+// The encrypt job up to its end step; files close, and an unfinished
+// output goes, when it returns.
 void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
-  CipherKeys keys;
-  ExpandKeys(in.key_text, keys);
+  const JobIo& io = run.io();
+  const JobKeyBytes keys(in.key_text);
+  const BlockPairCipher cipher(io.engine, keys.a(), keys.b());
   const int pad = PadLengthFor(in.original_length);
   const LocalTime now = clock.Now();
   const std::string date = FormatDate(now);
   const std::string time = FormatTime(now);
 
-  // Appending the header to the ORIGINAL itself would damage it.
+  UniqueFd original;
+  struct stat original_stat {};
+  if (!OpenOriginal(in, run, original, original_stat)) return;
+  // The header records the length measured at the request; a file that
+  // changed since would be recorded wrongly.
+  if (original_stat.st_size != in.original_length) {
+    run.Fail(Failure::kOriginalChanged);
+    return;
+  }
+  // Renaming the finished file over the ORIGINAL would lose it.
   if (IsSameFile(in.original_path, in.resulting_path)) {
     run.Fail(Failure::kSameFile);
     return;
@@ -234,98 +280,104 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
   fields.time = time;
   fields.zone = kHeaderZone;
   const std::string header = BuildFileHeader(fields, kHeaderCapacity);
-  const int rc = AppendBytes(
-      in.resulting_path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(header.data()),
-                                                      header.size()));
-  if (rc == kAppendCannotOpen) {
+
+  PendingFile out;
+  if (out.Create(in.resulting_path) != kPendingOk) {
     run.Fail(Failure::kHeaderOpen);
     return;
   }
-  if (rc < 0) {
+  if (WriteAll(out.fd(), header.data(), header.size()) != header.size()) {
     run.Fail(Failure::kHeaderShort);
     return;
   }
 
-  UniqueFd original = OpenPath(in.original_path, O_RDONLY);
-  if (!original.valid()) {
-    run.Fail(Failure::kOpenOriginal);
-    return;
-  }
-  UniqueFd resulting = OpenPath(in.resulting_path, O_WRONLY | O_APPEND | O_CREAT);
-  if (!resulting.valid()) {
-    run.Fail(Failure::kOpenResulting);
-    return;
-  }
-
-  Block block{};
+  std::vector<std::uint8_t> chunk(io.chunk_bytes);
+  const std::int64_t expected = in.original_length;
   for (;;) {
     if (run.StopAsked()) {
       run.Fail(Failure::kStopped);
       return;
     }
-    const long n = ReadFull(original.get(), block.data(), kBlock);
+    const long n = ReadFull(original.get(), chunk.data(), chunk.size());
     if (n < 0) {
       run.Fail(Failure::kRead);
       return;
     }
     if (n == 0) break;
     run.Add(n);
-    std::fill(block.begin() + n, block.end(), std::uint8_t{0});
-    EncipherBlock(block, keys);
+    if (run.total() > expected) {
+      run.Fail(Failure::kOriginalChanged);
+      return;
+    }
+    const std::size_t blocks = (static_cast<std::size_t>(n) + kBlock - 1) / kBlock;
+    std::fill(chunk.begin() + n, chunk.begin() + static_cast<long>(blocks * kBlock), std::uint8_t{0});
+    cipher.EncryptBlocks(chunk.data(), chunk.data(), blocks);
     errno = 0;
-    if (WriteAll(resulting.get(), block.data(), kBlock) != kBlock) {
+    if (WriteAll(out.fd(), chunk.data(), blocks * kBlock) != blocks * kBlock) {
       run.FailWrite();
       return;
     }
+    out.Written(blocks * kBlock);
     run.ReportProgress();
   }
+  if (run.total() != expected) {
+    run.Fail(Failure::kOriginalChanged);
+    return;
+  }
+  out.SetFinalMode(UsualFileMode());
+  const int committed = out.Commit(ReplaceRule(in));
+  if (committed != kPendingOk) run.FailCommit(committed);
+}
+
+// The payload an encrypted file must have: the blocks holding
+// orig_file_length bytes and the pad. An empty file may have no block at
+// all (as this program writes it) or one block of fill bytes.
+bool PayloadFits(std::int64_t payload, std::int64_t length, int pad) {
+  if (length < 0 || pad < 0 || pad > static_cast<int>(kBlock)) return false;
+  if (length == 0 && payload == 0) return true;
+  return payload == length + pad && payload % static_cast<std::int64_t>(kBlock) == 0;
 }
 
 void DecryptBody(const JobInput& in, JobRun& run) {
-  CipherKeys keys;
-  ExpandKeys(in.key_text, keys);
+  const JobIo& io = run.io();
+  const JobKeyBytes keys(in.key_text);
+  const BlockPairCipher cipher(io.engine, keys.a(), keys.b());
 
-  UniqueFd original = OpenPath(in.original_path, O_RDONLY);
-  if (!original.valid()) {
-    run.Fail(Failure::kOpenOriginal);
-    return;
-  }
+  UniqueFd original;
   struct stat original_stat {};
-  if (fstat(original.get(), &original_stat) != 0) {
-    run.Fail(Failure::kRead);
-    return;
-  }
+  if (!OpenOriginal(in, run, original, original_stat)) return;
   const std::int64_t size = original_stat.st_size;
   const std::int64_t header_length = in.header_length;
   const int pad = in.pad_length;
 
-  // Nothing in a header is checked before the job; impossible values end it
-  // here, before RESULTING exists.
-  if (header_length < kMinHeaderLength || header_length > size || pad < 0 || pad > static_cast<int>(kBlock)) {
+  // Nothing in a header is checked before the job; a header or payload that
+  // does not add up ends it here, before RESULTING exists.
+  if (header_length < kMinHeaderLength || header_length > size ||
+      !PayloadFits(size - header_length, in.original_length, pad)) {
     run.Fail(Failure::kDamaged);
     return;
   }
   const std::int64_t payload = size - header_length;
-  const std::int64_t blocks = payload / static_cast<std::int64_t>(kBlock);
 
   // The last block's fill bytes decipher to zero bytes under the right keys.
   // Checking them first keeps a wrong key from writing a file of noise.
-  Block block{};
-  if (payload % static_cast<std::int64_t>(kBlock) == 0 && blocks > 0 && pad > 0 && pad < static_cast<int>(kBlock)) {
-    const off_t last = static_cast<off_t>(size - static_cast<std::int64_t>(kBlock));
-    if (pread(original.get(), block.data(), kBlock, last) != static_cast<ssize_t>(kBlock)) {
+  std::array<std::uint8_t, kBlock> last{};
+  if (payload > 0 && pad > 0) {
+    const off_t at = static_cast<off_t>(size - static_cast<std::int64_t>(kBlock));
+    if (pread(original.get(), last.data(), kBlock, at) != static_cast<ssize_t>(kBlock)) {
       run.Fail(Failure::kRead);
       return;
     }
-    DecipherBlock(block, keys);
-    const bool fill_is_zero = std::all_of(block.end() - pad, block.end(), [](std::uint8_t b) { return b == 0; });
+    cipher.DecryptBlocks(last.data(), last.data(), 1);
+    const bool fill_is_zero = std::all_of(last.end() - pad, last.end(), [](std::uint8_t b) { return b == 0; });
+    WipeBytes(last.data(), last.size());
     if (!fill_is_zero) {
       run.Fail(Failure::kWrongKey);
       return;
     }
   }
 
-  // Opening RESULTING truncates it: never when it is the ORIGINAL.
+  // Renaming the finished file over the ORIGINAL would lose it.
   struct stat resulting_stat {};
   if (in.original_path == in.resulting_path ||
       (stat(in.resulting_path.c_str(), &resulting_stat) == 0 && resulting_stat.st_dev == original_stat.st_dev &&
@@ -334,52 +386,53 @@ void DecryptBody(const JobInput& in, JobRun& run) {
     return;
   }
 
-  if (lseek(original.get(), static_cast<off_t>(header_length), SEEK_SET) < 0) {
-    run.Fail(Failure::kRead);
-    return;
-  }
-  UniqueFd resulting = OpenPath(in.resulting_path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!resulting.valid()) {
+  // Plain text is the user's secret: the file stays owner-only.
+  PendingFile out;
+  if (out.Create(in.resulting_path) != kPendingOk) {
     run.Fail(Failure::kOpenResulting);
     return;
   }
 
+  std::vector<std::uint8_t> chunk(io.chunk_bytes);
   std::int64_t position = header_length;
-  std::int64_t done = 0;
   while (position < size) {
     if (run.StopAsked()) {
       run.Fail(Failure::kStopped);
       return;
     }
-    const long n = ReadFull(original.get(), block.data(), kBlock);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size - position, chunk.size()));
+    const ssize_t n = PreadFull(original.get(), chunk.data(), want, position);
     if (n < 0) {
       run.Fail(Failure::kRead);
       return;
     }
-    if (n == 0) {
-      run.Fail(Failure::kEndedEarly);
+    if (static_cast<std::size_t>(n) != want) {  // the file shrank since it was measured
+      run.Fail(Failure::kDamaged);
       return;
     }
     run.Add(n);
     position += n;
-    if (n < static_cast<long>(kBlock)) {
-      run.Fail(Failure::kDamaged);
-      return;
-    }
-    DecipherBlock(block, keys);
-    ++done;
-    // pad is 0..32 here, so the count is never negative nor over a block.
-    const std::size_t count = done < blocks ? kBlock : kBlock - static_cast<std::size_t>(pad);
+    cipher.DecryptBlocks(chunk.data(), chunk.data(), want / kBlock);
+    // The last block loses its fill bytes; pad is 0..32 here.
+    const std::size_t count = position == size ? want - static_cast<std::size_t>(pad) : want;
     errno = 0;
-    if (WriteAll(resulting.get(), block.data(), count) != count) {
+    const bool written = WriteAll(out.fd(), chunk.data(), count) == count;
+    WipeBytes(chunk.data(), want);
+    if (!written) {
       run.FailWrite();
       return;
     }
+    out.Written(count);
     run.ReportProgress();
   }
+  const int committed = out.Commit(ReplaceRule(in));
+  if (committed != kPendingOk) run.FailCommit(committed);
 }
 
 }  // namespace
+
+JobIo ReferenceJobIo() { return JobIo{kBlock, CipherEngine::kReference, std::chrono::milliseconds{0}}; }
+JobIo BulkJobIo() { return JobIo{kBulkChunk, ActiveCipherEngine(), kBulkReportInterval}; }
 
 JobInput CopyJobInput(const ProgramState& state) { return state.TakeJobInput(); }
 
@@ -390,15 +443,15 @@ int PadLengthFor(std::int64_t n) {
 }
 
 JobResult RunEncryptJob(const JobInput& input, ProgramState& state, JobListener& listener, const Clock& clock,
-                        const std::atomic<bool>* stop) {
-  JobRun run(input, state, listener, stop);
+                        const std::atomic<bool>* stop, const JobIo& io) {
+  JobRun run(input, state, listener, stop, io);
   EncryptBody(input, run, clock);
   return run.Finish(kEncryptDonePrefix, kEncryptNotCompletedStatus);
 }
 
 JobResult RunDecryptJob(const JobInput& input, ProgramState& state, JobListener& listener,
-                        const std::atomic<bool>* stop) {
-  JobRun run(input, state, listener, stop);
+                        const std::atomic<bool>* stop, const JobIo& io) {
+  JobRun run(input, state, listener, stop, io);
   DecryptBody(input, run);
   return run.Finish(kDecryptDonePrefix, kDecryptNotCompletedStatus);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PendingFile.h"
 #include "core/TextHelpers.h"
 
 namespace vexo {
@@ -116,6 +117,23 @@ long ReadFull(int fd, void* data, std::size_t count) {
   return static_cast<long>(done);
 }
 
+long PreadFull(int fd, void* data, std::size_t count, std::int64_t offset) {
+  char* p = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+void WipeBytes(void* data, std::size_t count) { explicit_bzero(data, count); }
+
 int FileExists(std::string_view name, std::string_view folder) {
   const std::string path = JoinPath(folder, name);
   if (path.size() > kExistsPathLimit) return -1;
@@ -204,16 +222,14 @@ int ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folde
 int WriteSettingsFile(std::string_view text, std::string_view name, std::string_view folder) {
   const std::string path = JoinPath(folder, name);
   if (path.size() > kSettingsPathLimit || path.find('\0') != std::string::npos) return kReadCannotOpen;
-  // Deleting first means a longer old file never leaves a tail behind; a
-  // failure to delete shows up when the file is created.
-  unlink(path.c_str());
+  // The new value is written beside the old file and replaces it only when
+  // whole, so a failed write never leaves an empty or cut setting behind.
+  PendingFile out;
+  if (out.Create(path) != kPendingOk) return kReadCannotOpen;
   // No line-end translation on this system: the bytes go out as given.
-  UniqueFd fd = OpenPath(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!fd.valid()) return kReadCannotOpen;
-  const bool written = WriteAll(fd.get(), text.data(), text.size()) == text.size();
-  // A failed close can lose what was written.
-  const bool closed = fd.Reset() == 0;
-  return (written && closed) ? kFileOk : kReadFailed;
+  if (WriteAll(out.fd(), text.data(), text.size()) != text.size()) return kReadFailed;
+  out.SetFinalMode(0644 & UsualFileMode());
+  return out.Commit(Replace::kAllowed) == kPendingOk ? kFileOk : kReadFailed;
 }
 
 namespace {

@@ -60,6 +60,12 @@ std::size_t WriteAll(int fd, const void* data, std::size_t count);
 // bytes or end of file. Returns bytes read, or -1 on a read error.
 long ReadFull(int fd, void* data, std::size_t count);
 
+// Reads count bytes at offset (retrying interrupted and short reads) up to
+// the end of the file. Returns bytes read, or -1 on a read error.
+long PreadFull(int fd, void* data, std::size_t count, std::int64_t offset);
+// Overwrites memory that held a secret, in a way the compiler keeps.
+void WipeBytes(void* data, std::size_t count);
+
 // 1 when the path made of folder and name can be opened for reading, else -1.
 // An empty folder means name is the whole path. Joined paths over 511
 // characters give -1.

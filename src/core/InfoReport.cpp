@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "cipher/BulkCipher.h"
 #include "container/FileHeader.h"
 #include "core/FileHelpers.h"
 #include "core/TextHelpers.h"
@@ -58,6 +59,7 @@ std::string BuildInfoReport(const ProgramState& s, std::string_view header_secti
   };
   const Line lines[] = {
       {"Vexo Version = ", kVersionText},
+      {"Cipher Engine = ", CipherEngineName(ActiveCipherEngine())},
       {"Environment Var VEXOSAFE=", s.env_base},
       {"CmdLineInitial=", s.cmdline_initial},
       {"CmdLine=", s.cmdline},

@@ -24,6 +24,7 @@ void ProgramState::RaiseJob(std::int32_t code) {
     job_input.original_length = original_length;
     job_input.header_length = header_length;
     job_input.pad_length = pad_length;
+    job_input.replace_existing = replace_resulting;
   }
   job_code.store(code, std::memory_order_release);
 }

@@ -35,9 +35,12 @@ struct JobInput {
   std::string key_text;       // job_key_text: 64 characters (shorter is filled with '0')
   std::string nickname;       // encrypt: header nickname=
   std::string original_name;  // encrypt: header orig_file_name=
-  std::int32_t original_length = 0;  // encrypt: orig_file_length= and the pad length
+  // encrypt: orig_file_length= and the pad length; decrypt: the header's
+  // orig_file_length=, which the payload must match.
+  std::int32_t original_length = 0;
   std::int32_t header_length = 0;    // decrypt: L, where the payload starts
   std::int32_t pad_length = 0;       // decrypt: fill bytes in the last block
+  bool replace_existing = false;     // the user agreed to replace an existing RESULTING
 };
 
 struct ProgramState {
@@ -115,6 +118,8 @@ struct ProgramState {
   FixedText<1000> job_key_text;
   std::int32_t header_length = 0;
   std::int32_t pad_length = 0;
+  // The user agreed to have an existing RESULTING replaced by the finished file.
+  bool replace_resulting = false;
 
   // The status line and the worker's message box. The worker writes them and
   // the UI thread reads them, always under report_mutex (see Set/Get below).

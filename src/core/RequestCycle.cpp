@@ -22,6 +22,7 @@ constexpr std::uint32_t kHeadReadLimit = 5000;
 constexpr std::size_t kHeaderLengthField = 25;
 constexpr int kPadField = 5;
 constexpr int kNicknameField = 6;
+constexpr int kLengthField = 8;
 constexpr long kNicknameCapacity = 1000;
 
 struct Box {
@@ -38,7 +39,8 @@ constexpr Box kNoOriginal{"You Have Not Specified An ORIGINAL File", "Need More 
 constexpr Box kNoResulting{"You Have Not Specified A RESULTING File", "Need More Data From You  ", BoxStyle::kOk};
 constexpr Box kOriginalMissing{"", "ORIGINAL File Does NOT Exist  ", BoxStyle::kOk};
 constexpr Box kSameFile{"", kSameFileCaption, BoxStyle::kOk};
-constexpr Box kCannotDelete{"", "Could Not Delete The File:  ", BoxStyle::kOkExclamation};
+constexpr Box kOriginalNotRegular{"", kOriginalNotRegularCaption, BoxStyle::kOkExclamation};
+constexpr Box kResultingNotRegular{"", "RESULTING Is Not A Regular File", BoxStyle::kOkExclamation};
 constexpr Box kTooBigForProgram{"", kTooBigForProgramCaption, BoxStyle::kOkExclamation};
 constexpr Box kTooBigToEncrypt{"", kTooBigToEncryptCaption, BoxStyle::kOkExclamation};
 constexpr Box kNoKeyEncrypt{"Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key.",
@@ -120,10 +122,27 @@ std::string KeyTooLongText(std::size_t characters) {
          " Characters)." + std::string(kCrLf) + "The Largest Key Allowed Has 512 Bits (64 Characters).";
 }
 
-// Anything at all under the path, readable or not, a dangling link included.
-bool PathExists(std::string_view path) {
+// What is at RESULTING's path now.
+enum class ResultingKind {
+  kNothing,
+  kReplaceable,  // a regular file, a link to one, or a dangling link: replaced as an entry
+  kOther,        // a folder, device, pipe or socket (or a link to one): never replaced
+};
+
+ResultingKind KindOfResulting(std::string_view path) {
+  const std::string p(path);
   struct stat st {};
-  return lstat(std::string(path).c_str(), &st) == 0;
+  if (lstat(p.c_str(), &st) != 0) return ResultingKind::kNothing;
+  if (S_ISREG(st.st_mode)) return ResultingKind::kReplaceable;
+  if (!S_ISLNK(st.st_mode)) return ResultingKind::kOther;
+  struct stat target {};
+  if (stat(p.c_str(), &target) != 0) return ResultingKind::kReplaceable;
+  return S_ISREG(target.st_mode) ? ResultingKind::kReplaceable : ResultingKind::kOther;
+}
+
+bool IsRegularFile(std::string_view path) {
+  struct stat st {};
+  return stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool JobBusy(const ProgramState& state) {
@@ -150,18 +169,30 @@ bool CheckFiles(ProgramState& state, UserPrompt& prompt, bool encrypt) {
     Show(prompt, kOriginalMissing, original);
     return false;
   }
+  // A pipe or device has no length to record, and may never end.
+  if (!IsRegularFile(original)) {
+    Show(prompt, kOriginalNotRegular, OriginalNotRegularText(original));
+    return false;
+  }
   // Before the question: a Yes there would delete the ORIGINAL.
   if (IsSameFile(original, resulting)) {
     Show(prompt, kSameFile, SameFileText(original, resulting));
     return false;
   }
-  if (PathExists(resulting)) {
-    const BoxResult answer = prompt.MessageBox(ExistingFileQuestion(resulting, encrypt), kExistsCaption,
-                                               BoxStyle::kYesNoExclamationDefaultNo);
-    if (answer != BoxResult::kYes) return false;
-    if (unlink(state.resulting_path.c_str()) != 0) {
-      Show(prompt, kCannotDelete, resulting);
+  switch (KindOfResulting(resulting)) {
+    case ResultingKind::kNothing:
+      break;
+    case ResultingKind::kOther:
+      Show(prompt, kResultingNotRegular, ResultingNotRegularText(resulting));
       return false;
+    case ResultingKind::kReplaceable: {
+      const BoxResult answer = prompt.MessageBox(ExistingFileQuestion(resulting, encrypt), kExistsCaption,
+                                                 BoxStyle::kYesNoExclamationDefaultNo);
+      if (answer != BoxResult::kYes) return false;
+      // Replaced by the job's finished file, never before: a job that fails
+      // leaves this file as it is.
+      state.replace_resulting = true;
+      break;
     }
   }
   return true;
@@ -193,6 +224,10 @@ bool ReadHeadForDecrypt(ProgramState& state, UserPrompt& prompt) {
   GetHeaderField(read, count, kPadField, pad, static_cast<long>(pad.kCapacity));
   state.pad_length = ParseHeaderNumber(pad.view());
   GetHeaderField(read, count, kNicknameField, state.nickname_read, kNicknameCapacity);
+  // The job checks the payload against the recorded length.
+  FixedText<1000> length;
+  GetHeaderField(read, count, kLengthField, length, static_cast<long>(length.kCapacity));
+  state.original_length = ParseHeaderNumber(length.view());
   return true;
 }
 
@@ -274,6 +309,7 @@ RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainVi
     return refuse();
   }
   state.job_key_text.Clear();
+  state.replace_resulting = false;
   if (!CheckFiles(state, prompt, true)) return refuse();
 
   if (FileLength64(state.original_path.view()) > kFileLengthLimit) {
@@ -312,6 +348,7 @@ RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainVi
     Show(prompt, kBusy);
     return refuse();
   }
+  state.replace_resulting = false;
   if (!CheckFiles(state, prompt, false)) return refuse();
   if (state.key_text.empty()) {
     Show(prompt, kNoKeyDecrypt);
@@ -359,6 +396,18 @@ bool IsSameFile(std::string_view original_path, std::string_view resulting_path)
   if (stat(std::string(original_path).c_str(), &a) != 0) return false;
   if (stat(std::string(resulting_path).c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string OriginalNotRegularText(std::string_view original_path) {
+  return std::string(original_path) + std::string(kCrLf) +
+         "Is A Pipe, Device Or Other Special File. Only A Regular File, Whose Length Is Known Before It Is Read, "
+         "Can Be Encrypted Or Decrypted.";
+}
+
+std::string ResultingNotRegularText(std::string_view resulting_path) {
+  return std::string(resulting_path) + std::string(kCrLf) +
+         "Is A Folder, Device Or Other Special File, Which Is Never Replaced. Please Choose Another RESULTING "
+         "File.";
 }
 
 std::string SameFileText(std::string_view original_path, std::string_view resulting_path) {

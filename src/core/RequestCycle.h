@@ -78,6 +78,14 @@ inline constexpr std::string_view kTooBigToEncryptCaption = "File You Designated
 // "Max Allowed File Size Is 2000000500 Bytes".
 std::string TooBigToEncryptText();
 
+// Refusals of files that are not regular files: the ORIGINAL (at the
+// request) and an existing RESULTING (never replaced).
+inline constexpr std::string_view kOriginalNotRegularCaption = "ORIGINAL Is Not A Regular File";
+std::string OriginalNotRegularText(std::string_view original_path);
+std::string ResultingNotRegularText(std::string_view resulting_path);
+// The encrypt job's refusal when the ORIGINAL's length changed since the request.
+inline constexpr std::string_view kOriginalChangedCaption = "ORIGINAL File Changed While Being Encrypted";
+
 // The same-file message, shown with an OK button and no icon wherever the
 // two paths name one file.
 inline constexpr std::string_view kSameFileCaption = "Please Change RESULTING File";

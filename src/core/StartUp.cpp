@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "cipher/BulkCipher.h"
 #include "core/FileHelpers.h"
 #include "core/TextHelpers.h"
 #include "settings/Settings.h"
@@ -47,6 +48,7 @@ ProcessInputs ReadProcessInputs(int argc, char** argv) {
   in.working_dir = buf.c_str();
   if (const char* v = std::getenv("VEXOSAFE")) in.vexosafe = v;
   in.master_key = ReadMasterKeySetting();
+  if (const char* v = std::getenv("VEXO_CIPHER_ENGINE")) in.cipher_engine = v;
   for (int i = 0; i < argc; ++i) in.args.emplace_back(argv[i]);
   return in;
 }
@@ -141,6 +143,12 @@ void ReadCommandLine(ProgramState& s, const std::vector<std::string>& args) {
     if (eq != std::string_view::npos && EqualsIgnoreCase(arg.substr(0, eq), "-ftd"))
       BoundedCopy(s.file_to_decrypt, arg.substr(eq + 1), 1000);
   }
+}
+
+std::string SelectCipherEngine(const ProcessInputs& in) {
+  std::string refusal;
+  SetActiveCipherEngine(ChooseCipherEngine(in.cipher_engine ? in.cipher_engine->c_str() : nullptr, refusal));
+  return refusal;
 }
 
 int StartUpCore(ProgramState& s, const ProcessInputs& in) {

@@ -17,6 +17,7 @@ struct ProcessInputs {
   std::optional<std::string> vexosafe; // the VEXOSAFE variable, when set
   std::vector<std::string> args;       // argv, program path first
   std::optional<std::string> master_key = std::nullopt;  // the VEXOSAFE_MASTER_KEY setting, when set
+  std::optional<std::string> cipher_engine = std::nullopt;  // the VEXO_CIPHER_ENGINE setting, when set
 };
 
 ProcessInputs ReadProcessInputs(int argc, char** argv);
@@ -39,5 +40,11 @@ void ReadCommandLine(ProgramState& state, const std::vector<std::string>& args);
 // the setting was refused and the default is in force, which the caller
 // tells the user.
 int StartUpCore(ProgramState& state, const ProcessInputs& in);
+
+// Puts the cipher engine named by VEXO_CIPHER_ENGINE (or the fastest the
+// processor has) in force. Returns why the setting was refused, or "" when
+// it was taken or not set; the caller tells the user.
+inline constexpr std::string_view kCipherEngineRefusedCaption = "Cipher Engine Setting Ignored";
+std::string SelectCipherEngine(const ProcessInputs& in);
 
 }  // namespace vexo

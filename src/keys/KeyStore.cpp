@@ -15,6 +15,7 @@
 #include "cipher/BufferCrypt.h"
 #include "container/FileHeader.h"
 #include "core/FileHelpers.h"
+#include "core/PendingFile.h"
 #include "keys/KeyText.h"
 
 namespace vexo {
@@ -232,16 +233,15 @@ int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const 
   name.Append(".key");
   const std::string path = s.keys_folder.str() + name.str();
 
+  // An existing key file is replaced only by the whole new one, at the end.
+  Replace replace = Replace::kNever;
   if (FileExists(path, "") == 1) {
     const std::string question =
         "Key File:  " + path + "  Already Exists\r\rShall I Delete The Existing File ??";
     if (prompt.MessageBox(question, "File Already Exists  !!", BoxStyle::kYesNo) != BoxResult::kYes) {
       return kKeyStoreStopped;
     }
-    if (unlink(path.c_str()) != 0) {
-      prompt.MessageBox(path, kCantDeleteCaption, BoxStyle::kOk);
-      return kKeyStoreFileError;
-    }
+    replace = Replace::kAllowed;
   }
 
   if (s.key_text.empty()) {
@@ -282,16 +282,18 @@ int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const 
   fields.zone = "";
   const std::string header = BuildFileHeader(fields, kKeyHeaderCapacity);
 
-  // A key file is a secret: created for its owner only, and never through
-  // a link planted at its path (the file was deleted above if it existed).
-  // The one descriptor carries both the header and the payload.
-  UniqueFd fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  if (!fd.valid()) {
+  // A key file is a secret: written owner-only under a temporary name that
+  // no link can redirect, and renamed into place only when whole.
+  // Anything else at the path (a dangling link, a folder) is never replaced
+  // without a question.
+  struct stat existing {};
+  const bool taken = replace == Replace::kNever && lstat(path.c_str(), &existing) == 0;
+  PendingFile out;
+  if (taken || out.Create(path) != kPendingOk) {
     prompt.MessageBox(path, "Can't Open File For Writing Header. File Or Directory May Not Exist.", BoxStyle::kOk);
     return kKeyStoreFileError;
   }
-  fchmod(fd.get(), 0600);  // whatever the umask says
-  if (WriteAll(fd.get(), header.data(), header.size()) != header.size()) {
+  if (WriteAll(out.fd(), header.data(), header.size()) != header.size()) {
     prompt.MessageBox(path, "Problem Writing Header To File.", BoxStyle::kOk);
     return kKeyStoreFileError;
   }
@@ -300,9 +302,8 @@ int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const 
   view.m_keyFileShown = name.str();
   view.Refresh();
 
-  const bool written = WriteAll(fd.get(), enciphered.data(), padded_length) == padded_length;
-  const bool closed = fd.Reset() == 0;
-  if (!written || !closed) {
+  const bool written = WriteAll(out.fd(), enciphered.data(), padded_length) == padded_length;
+  if (!written || out.Commit(replace) != kPendingOk) {
     prompt.MessageBox(path, "Problem Writing Encrypted Payload To File.", BoxStyle::kOk);
     return kKeyStoreFileError;
   }

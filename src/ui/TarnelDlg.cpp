@@ -145,6 +145,8 @@ void CTarnelDlg::StopThreads() {
 void CTarnelDlg::OnRequestTick() {
   if (stopping_) return;
   vexo::OnRequestTick(state_, prompt_, *this);
+  // A job just raised starts now rather than at the worker's next poll.
+  if (worker_ && state_.job_code.load(std::memory_order_acquire) != 0) worker_->Wake();
 }
 
 void CTarnelDlg::OnJobReport() {
@@ -296,6 +298,9 @@ bool CTarnelDlg::OnInitDialog() {
   const int master_key = StartUpCore(state_, inputs_);
   if (master_key < 0)
     prompt_.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
+  const std::string engine_refusal = SelectCipherEngine(inputs_);
+  if (!engine_refusal.empty())
+    prompt_.MessageBox(engine_refusal, kCipherEngineRefusedCaption, BoxStyle::kOkExclamation);
   // A file named on the command line opens in decrypt mode.
   if (!state_.file_to_decrypt.empty()) state_.mode = 0;
   SetModeTexts(state_.mode);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CipherTestSupport.h"
+#include "cipher/BulkCipher.h"
 #include "cipher/Rijndael.h"
 
 namespace vexo {
@@ -93,6 +94,35 @@ INSTANTIATE_TEST_SUITE_P(AllSizes, RijndaelAgainstMcrypt,
                            return "Key" + std::to_string(info.param.key_bits) + "Block" +
                                   std::to_string(info.param.block_bits);
                          });
+
+// Every bulk engine this processor has, on many blocks at once, against
+// libmcrypt's rijndael-256 one block at a time.
+TEST(BulkEnginesAgainstMcrypt, ManyBlocksUnderOneKey) {
+  McryptEcb mcrypt(256);
+  ASSERT_TRUE(mcrypt.ok());
+  std::mt19937 rng(0x5EED1234);
+  Bytes key(32);
+  Bytes plain(32 * 101);
+  for (auto& b : key) b = static_cast<std::uint8_t>(rng());
+  for (auto& b : plain) b = static_cast<std::uint8_t>(rng());
+  Bytes expected;
+  for (std::size_t at = 0; at < plain.size(); at += 32) {
+    Bytes block(plain.begin() + static_cast<long>(at), plain.begin() + static_cast<long>(at + 32));
+    ASSERT_TRUE(mcrypt.Encrypt(key, block));
+    expected.insert(expected.end(), block.begin(), block.end());
+  }
+  for (const CipherEngine engine :
+       {CipherEngine::kReference, CipherEngine::kTable, CipherEngine::kAesNi, CipherEngine::kVaes}) {
+    if (!CipherEngineSupported(engine)) continue;
+    SCOPED_TRACE(std::string(CipherEngineName(engine)));
+    const BlockCipher cipher(engine, std::span<const std::uint8_t, 32>(key.data(), 32));
+    Bytes ours(plain.size());
+    cipher.EncryptBlocks(plain.data(), ours.data(), plain.size() / 32);
+    EXPECT_EQ(ToHex(ours), ToHex(expected));
+    cipher.DecryptBlocks(ours.data(), ours.data(), ours.size() / 32);
+    EXPECT_EQ(ToHex(ours), ToHex(plain));
+  }
+}
 
 }  // namespace
 }  // namespace vexo

@@ -241,7 +241,7 @@ TEST_F(VexoCommand, InfoListsTheHeaderOfEncryptedFilesAndKeyFiles) {
 TEST_F(VexoCommand, HelpAndVersionNeedNoStartUp) {
   VexoRun run = Vexo({"--version"});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "1.1.0.1\n");
+  EXPECT_EQ(run.out.rfind("1.1.0.1\ncipher engine: ", 0), 0u) << run.out;
 
   run = Vexo({"--help"});
   EXPECT_EQ(run.exit_code, 0);

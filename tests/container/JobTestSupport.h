@@ -17,6 +17,7 @@
 #include "core/ProgramState.h"
 #include "core/TempFolder.h"
 #include "core/TextHelpers.h"
+#include "support/FileFaults.h"
 
 namespace vexo::test {
 
@@ -105,7 +106,8 @@ inline JobInput EncryptInput(const std::string& original, const std::string& res
   return in;
 }
 
-// The inputs of a decrypt job, L and the pad length read from the head.
+// The inputs of a decrypt job, L, the pad length and the recorded length read
+// from the head.
 inline JobInput DecryptInput(const std::string& original, const std::string& resulting, std::string_view key) {
   JobInput in;
   in.original_path = original;
@@ -117,8 +119,12 @@ inline JobInput DecryptInput(const std::string& original, const std::string& res
   FixedText<100> pad;
   GetHeaderField(AsBytes(head), static_cast<std::size_t>(std::max(in.header_length, 0)), 5, pad, 100);
   in.pad_length = ParseHeaderNumber(pad.view());
+  FixedText<100> length;
+  GetHeaderField(AsBytes(head), static_cast<std::size_t>(std::max(in.header_length, 0)), 8, length, 100);
+  in.original_length = ParseHeaderNumber(length.view());
   return in;
 }
+
 
 // Descriptors this process has open, to show a job leaves none behind.
 inline int OpenDescriptorCount() {

@@ -4,19 +4,24 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cipher/BulkCipher.h"
 #include "cipher/Rijndael.h"
+#include "core/PendingFile.h"
 #include "container/FileHeader.h"
 #include "container/FileJob.h"
 #include "core/RequestCycle.h"
 #include "core/TempFolder.h"
 #include "JobTestSupport.h"
+#include "support/FileFaults.h"
 
 namespace vexo {
 namespace {
@@ -24,6 +29,7 @@ namespace {
 using test::AsBytes;
 using test::DecryptInput;
 using test::EncryptInput;
+using test::FileSizeLimit;
 using test::kOtherKey;
 using test::kTestKey;
 using test::TempFolder;
@@ -47,8 +53,8 @@ std::string Payload(const std::string& file) {
 
 class FileJobTest : public ::testing::Test {
  protected:
-  JobResult Encrypt(const JobInput& in) { return RunEncryptJob(in, state_, listener_, clock_); }
-  JobResult Decrypt(const JobInput& in) { return RunDecryptJob(in, state_, listener_); }
+  JobResult Encrypt(const JobInput& in) { return RunEncryptJob(in, state_, listener_, clock_, nullptr, io_); }
+  JobResult Decrypt(const JobInput& in) { return RunDecryptJob(in, state_, listener_, nullptr, io_); }
 
   // Encrypts `content` under kTestKey; returns the encrypted file's path.
   std::string EncryptedFile(const std::string& content, const std::string& name = "plain.bin") {
@@ -69,6 +75,7 @@ class FileJobTest : public ::testing::Test {
   ProgramState state_;
   test::RecordingListener listener_{state_};
   test::FakeClock clock_;
+  JobIo io_ = BulkJobIo();
 };
 
 // --- Round trips -----------------------------------------------------------
@@ -83,8 +90,10 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.length << " by
 
 class RoundTripTest : public FileJobTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
+// The reference form reports after every further 10,000 bytes read.
 TEST_P(RoundTripTest, EncryptsAndDecryptsBack) {
   const RoundTripCase& c = GetParam();
+  io_ = ReferenceJobIo();
   const std::string content = Pattern(c.length);
   const std::string encrypted = EncryptedFile(content);
 
@@ -219,17 +228,30 @@ TEST_F(FileJobTest, KeyTextWithTrailingZeroCharacterEnciphersAlike) {
 
 // --- Damaged files ---------------------------------------------------------
 
-TEST_F(FileJobTest, FileCutShortWritesItsWholeBlocksThenReportsDamage) {
+TEST_F(FileJobTest, PayloadThatDoesNotMatchTheHeaderIsRefusedWithoutOutput) {
   const std::string content = Pattern(100);  // 4 blocks, pad 28
-  const std::string encrypted = EncryptedFile(content);
-  ASSERT_EQ(truncate(encrypted.c_str(), static_cast<off_t>(TempFolder::ReadFile(encrypted).size() - 10)), 0);
-
-  const std::string out = dir_.Path("out.bin");
-  EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kTestKey)), kJobDamaged);
-  // Three whole blocks are left; the third is taken for the last one.
-  EXPECT_EQ(TempFolder::ReadFile(out), content.substr(0, 64 + 4));
-  ExpectMessage("ORIGINAL File: " + encrypted, "File Appears Damaged, Not Correct Length.");
-  EXPECT_EQ(LastStatus(), "Decryption Routine NOT Completed");
+  const std::string whole = TempFolder::ReadFile(EncryptedFile(content));
+  const std::size_t l = static_cast<std::size_t>(ParseHeaderLength(AsBytes(whole).first(25)));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut at the header's end", whole.substr(0, l)},
+      {"cut on a block boundary", whole.substr(0, whole.size() - 32)},
+      {"cut inside a block", whole.substr(0, whole.size() - 10)},
+      {"one block too many", whole + whole.substr(l, 32)},
+      {"a few bytes too many", whole + "extra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string encrypted = dir_.WriteFile("damaged.vxo", c.bytes);
+    const std::string out = dir_.Path("out.bin");
+    EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kTestKey)), kJobDamaged);
+    ExpectMessage("ORIGINAL File: " + encrypted, "File Appears Damaged, Not Correct Length.");
+    EXPECT_EQ(LastStatus(), "Decryption Routine NOT Completed");
+    EXPECT_FALSE(TempFolder::Exists(out));
+    EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+  }
 }
 
 struct DamageCase {
@@ -272,38 +294,21 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"LengthNegative", [](JobInput& in, std::int32_t) { in.header_length = -1; }, false, 0},
                       DamageCase{"LengthPastEnd",
                                  [](JobInput& in, std::int32_t size) { in.header_length = size + 1; }, false, 0},
-                      // Payload of 127 bytes: three misaligned blocks, the last cut by the pad length.
+                      // Payload of 127 bytes: three misaligned blocks.
                       DamageCase{"PayloadNotWholeBlocks", [](JobInput& in, std::int32_t) { ++in.header_length; },
-                                 true, 64 + 4},
+                                 false, 0},
                       // Payload of 5 bytes: no whole block at all.
                       DamageCase{"PayloadUnderABlock",
-                                 [](JobInput& in, std::int32_t size) { in.header_length = size - 5; }, true, 0}),
+                                 [](JobInput& in, std::int32_t size) { in.header_length = size - 5; }, false, 0},
+                      DamageCase{"RecordedLengthTooLong", [](JobInput& in, std::int32_t) { in.original_length += 32; },
+                                 false, 0},
+                      DamageCase{"RecordedLengthNegative", [](JobInput& in, std::int32_t) { in.original_length = -1; },
+                                 false, 0},
+                      DamageCase{"PadDisagreesWithLength", [](JobInput& in, std::int32_t) { in.pad_length = 27; },
+                                 false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Bad input and faults --------------------------------------------------
-
-// Lowers the largest file this process may write, so that writes come back
-// short as on a full disk; SIGXFSZ is ignored meanwhile so they fail instead.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-  bool ok_ = false;
-};
 
 struct FaultCase {
   const char* name;
@@ -330,6 +335,7 @@ TEST_P(JobFaultTest, EndsWithItsMessageAndLeavesTheOriginalAlone) {
   const JobInput in = c.setup(dir_);
   const bool original_exists = TempFolder::Exists(in.original_path);
   const std::string original_before = ContentIfFile(in.original_path);
+  const bool resulting_existed = TempFolder::Exists(in.resulting_path);
   const int fds = test::OpenDescriptorCount();
 
   JobResult result;
@@ -347,6 +353,8 @@ TEST_P(JobFaultTest, EndsWithItsMessageAndLeavesTheOriginalAlone) {
   EXPECT_EQ(test::OpenDescriptorCount(), fds);
   EXPECT_EQ(TempFolder::Exists(in.original_path), original_exists);
   EXPECT_EQ(ContentIfFile(in.original_path), original_before);
+  EXPECT_EQ(TempFolder::Exists(in.resulting_path), resulting_existed);
+  EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
 }
 
 JobInput PlainJob(TempFolder& dir, std::size_t n, std::string resulting) {
@@ -425,30 +433,251 @@ INSTANTIATE_TEST_SUITE_P(
                   0, kJobSameFile, SameFileTextFor, Is("Please Change RESULTING File")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FileJobTest, DiskFullLeavesWhatWasWritten) {
-  const JobInput in = PlainJob(dir_, 5000, "out.vxo");
-  {
-    FileSizeLimit limit(1000);
-    ASSERT_TRUE(limit.ok());
-    EXPECT_EQ(Encrypt(in), kJobWriteFailed);
-  }
-  EXPECT_EQ(TempFolder::ReadFile(in.resulting_path).size(), 1000u);
-}
-
-TEST_F(FileJobTest, StopAskedEndsTheJobWithoutAMessage) {
+TEST_F(FileJobTest, StopAskedEndsTheJobWithoutAMessageOrOutput) {
   const JobInput in = PlainJob(dir_, 100, "out.vxo");
   const std::atomic<bool> stop{true};
   EXPECT_EQ(RunEncryptJob(in, state_, listener_, clock_, &stop), kJobStopped);
   ExpectMessage("", "");
   EXPECT_EQ(LastStatus(), "Encryption Routine NOT Completed");
-  const std::string file = TempFolder::ReadFile(in.resulting_path);
-  EXPECT_EQ(file.size(), static_cast<std::size_t>(ParseHeaderLength(AsBytes(file).first(25))));
+  EXPECT_FALSE(TempFolder::Exists(in.resulting_path));
+  EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
 }
 
 TEST_F(FileJobTest, MessageOfAFailedJobIsEmptiedByTheNext) {
   EXPECT_EQ(Encrypt(EncryptInput(dir_.Path("gone"), dir_.Path("gone.vxo"), kTestKey)), kJobOpenOriginalFailed);
   EXPECT_EQ(Encrypt(PlainJob(dir_, 3, "ok.vxo")), kJobOk);
   ExpectMessage("", "");
+}
+
+// --- The bulk form against the reference form ------------------------------
+
+// The same ORIGINAL encrypted through the reference form (32-byte reads and
+// writes, byte-wise cipher) and through chunks with each engine gives the
+// same file, and each decrypts the other's file to the same bytes.
+TEST_F(FileJobTest, BulkFormWritesTheReferenceFormsBytes) {
+  constexpr std::size_t kChunk = 4096;
+  const std::size_t sizes[] = {0, 1, 31, 32, 33, kChunk - 1, kChunk, kChunk + 1, 3 * kChunk + 7};
+  for (const CipherEngine engine :
+       {CipherEngine::kReference, CipherEngine::kTable, CipherEngine::kAesNi, CipherEngine::kVaes}) {
+    if (!CipherEngineSupported(engine)) {
+      std::printf("[ skipped  ] engine %s: not on this processor\n", std::string(CipherEngineName(engine)).c_str());
+      continue;
+    }
+    for (const std::size_t n : sizes) {
+      SCOPED_TRACE(std::string(CipherEngineName(engine)) + " " + std::to_string(n));
+      const std::string content = Pattern(n);
+      const JobInput plain = EncryptInput(dir_.WriteFile("p.bin", content), dir_.Path("ref.vxo"), kTestKey);
+      JobInput bulk_plain = plain;
+      bulk_plain.resulting_path = dir_.Path("bulk.vxo");
+
+      io_ = ReferenceJobIo();
+      ASSERT_EQ(Encrypt(plain), kJobOk);
+      io_ = JobIo{kChunk, engine, std::chrono::milliseconds{0}};
+      ASSERT_EQ(Encrypt(bulk_plain), kJobOk);
+      const std::string reference = TempFolder::ReadFile(plain.resulting_path);
+      ASSERT_EQ(TempFolder::ReadFile(bulk_plain.resulting_path), reference);
+
+      ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("bulk.out"), kTestKey)), kJobOk);
+      io_ = ReferenceJobIo();
+      ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("ref.out"), kTestKey)), kJobOk);
+      EXPECT_EQ(TempFolder::ReadFile(dir_.Path("bulk.out")), content);
+      EXPECT_EQ(TempFolder::ReadFile(dir_.Path("ref.out")), content);
+      for (const char* name : {"ref.vxo", "bulk.vxo", "bulk.out", "ref.out"}) unlink(dir_.Path(name).c_str());
+    }
+  }
+}
+
+TEST_F(FileJobTest, ProgramsOwnChunksGiveTheReferenceBytes) {
+  const std::string content = Pattern((std::size_t{1} << 20) + 33);  // one chunk and a bit
+  const JobInput plain = EncryptInput(dir_.WriteFile("p.bin", content), dir_.Path("bulk.vxo"), kTestKey);
+  JobInput ref_plain = plain;
+  ref_plain.resulting_path = dir_.Path("ref.vxo");
+  ASSERT_EQ(Encrypt(plain), kJobOk);
+  io_ = ReferenceJobIo();
+  ASSERT_EQ(Encrypt(ref_plain), kJobOk);
+  EXPECT_EQ(TempFolder::ReadFile(plain.resulting_path), TempFolder::ReadFile(ref_plain.resulting_path));
+  io_ = BulkJobIo();
+  ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("back"), kTestKey)), kJobOk);
+  EXPECT_EQ(TempFolder::ReadFile(dir_.Path("back")), content);
+}
+
+TEST_F(FileJobTest, ChunkedProgressComesPerChunkAndEndsExact) {
+  io_ = JobIo{4096, ActiveCipherEngine(), std::chrono::milliseconds{0}};
+  EncryptedFile(Pattern(25000));
+  EXPECT_EQ(listener_.statuses(), (std::vector<std::string>{"Bytes Processed = 12288", "Bytes Processed = 24576",
+                                                            "Encryption Completed.  Bytes Processed = 25000"}));
+}
+
+// The program's own pace: the first report comes once 10,000 bytes are
+// done, later ones at most about ten times a second.
+TEST_F(FileJobTest, BulkProgressIsSpacedOut) {
+  io_ = JobIo{4096, ActiveCipherEngine(), std::chrono::hours{1}};
+  EncryptedFile(Pattern(25000));
+  EXPECT_EQ(listener_.statuses(), (std::vector<std::string>{"Bytes Processed = 12288",
+                                                            "Encryption Completed.  Bytes Processed = 25000"}));
+}
+
+// --- Whole or absent ----------------------------------------------------------
+
+TEST_F(FileJobTest, DiskFullAtAnyPointLeavesNoOutputAndTheEarlierFileIntact) {
+  const std::size_t n = 2 * (std::size_t{1} << 20) + 7;  // three chunks, the last of one block
+  const std::string content = Pattern(n);
+  const std::string original = dir_.WriteFile("plain.bin", content);
+  ASSERT_EQ(Encrypt(EncryptInput(original, dir_.Path("whole.vxo"), kTestKey)), kJobOk);
+  const std::string whole = TempFolder::ReadFile(dir_.Path("whole.vxo"));
+  const rlim_t l = static_cast<rlim_t>(ParseHeaderLength(AsBytes(whole).first(25)));
+
+  const struct {
+    const char* name;
+    bool encrypt;
+    rlim_t limit;
+    JobResult result;
+  } cases[] = {
+      {"encrypt: in the header", true, 10, kJobHeaderWriteFailed},
+      {"encrypt: in the first chunk", true, l + 100, kJobWriteFailed},
+      {"encrypt: in the middle", true, l + (rlim_t{3} << 19), kJobWriteFailed},
+      {"encrypt: in the last block", true, static_cast<rlim_t>(whole.size()) - 10, kJobWriteFailed},
+      {"decrypt: in the first chunk", false, 100, kJobWriteFailed},
+      {"decrypt: in the middle", false, rlim_t{3} << 19, kJobWriteFailed},
+      {"decrypt: in the last block", false, static_cast<rlim_t>(n) - 3, kJobWriteFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The user agreed to replace an earlier file; it stays as it was.
+    const std::string out = dir_.WriteFile("out", "earlier file");
+    JobInput in = c.encrypt ? EncryptInput(original, out, kTestKey) : DecryptInput(dir_.Path("whole.vxo"), out, kTestKey);
+    in.replace_existing = true;
+    JobResult result;
+    {
+      FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.ok());
+      result = c.encrypt ? Encrypt(in) : Decrypt(in);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(TempFolder::ReadFile(out), "earlier file");
+    EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+  }
+}
+
+TEST_F(FileJobTest, AgreedReplacementHappensOnlyForAWholeCheckedResult) {
+  const std::string content = Pattern(100);
+  const std::string encrypted = EncryptedFile(content);
+  const std::string out = dir_.Path("out.bin");
+
+  JobInput wrong_key = DecryptInput(encrypted, out, kOtherKey);
+  wrong_key.replace_existing = true;
+  dir_.WriteFile("out.bin", "keep me");
+  EXPECT_EQ(Decrypt(wrong_key), kJobWrongKey);
+  EXPECT_EQ(TempFolder::ReadFile(out), "keep me");
+
+  JobInput damaged = DecryptInput(encrypted, out, kTestKey);
+  damaged.replace_existing = true;
+  damaged.pad_length = 3;
+  EXPECT_EQ(Decrypt(damaged), kJobDamaged);
+  EXPECT_EQ(TempFolder::ReadFile(out), "keep me");
+
+  JobInput good = DecryptInput(encrypted, out, kTestKey);
+  good.replace_existing = true;
+  EXPECT_EQ(Decrypt(good), kJobOk);
+  EXPECT_EQ(TempFolder::ReadFile(out), content);
+  EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+}
+
+TEST_F(FileJobTest, FileThatAppearedWithoutAgreementIsKept) {
+  const std::string encrypted = EncryptedFile(Pattern(100));
+  const std::string out = dir_.WriteFile("out.bin", "appeared meanwhile");
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kTestKey)), kJobResultingExists);
+  ExpectMessage("A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: " + out,
+                "RESULTING File ALREADY EXISTS");
+  EXPECT_EQ(TempFolder::ReadFile(out), "appeared meanwhile");
+  EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+}
+
+TEST_F(FileJobTest, LinkAtResultingIsReplacedNeverWrittenThrough) {
+  const std::string content = Pattern(100);
+  const std::string encrypted = EncryptedFile(content);
+  const std::string target = dir_.WriteFile("target", "someone else's file");
+  const std::string out = dir_.Path("out.bin");
+  ASSERT_EQ(symlink(target.c_str(), out.c_str()), 0);
+
+  JobInput in = DecryptInput(encrypted, out, kTestKey);
+  EXPECT_EQ(Decrypt(in), kJobResultingExists);  // not agreed: the link stays
+  struct stat st {};
+  ASSERT_EQ(lstat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  in.replace_existing = true;
+  EXPECT_EQ(Decrypt(in), kJobOk);
+  ASSERT_EQ(lstat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(TempFolder::ReadFile(out), content);
+  EXPECT_EQ(TempFolder::ReadFile(target), "someone else's file");
+}
+
+TEST_F(FileJobTest, RenameThatFailsLeavesNoOutput) {
+  const std::string encrypted = EncryptedFile(Pattern(100));
+  const std::string out = dir_.Path("out.bin");
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  dir_.WriteFile("out.bin/inside", "x");
+  JobInput in = DecryptInput(encrypted, out, kTestKey);
+  in.replace_existing = true;
+  EXPECT_EQ(Decrypt(in), kJobWriteFailed);
+  ExpectMessage("Can't Give The Finished File Its Name: " + out, "Problem Writing RESULTING File");
+  EXPECT_EQ(TempFolder::ReadFile(out + "/inside"), "x");
+  EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+}
+
+TEST_F(FileJobTest, DecryptedFilesAreOwnerOnlyAndEncryptedFilesUsual) {
+  const mode_t old_mask = umask(022);
+  const std::string encrypted = EncryptedFile(Pattern(10));
+  ASSERT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("out.bin"), kTestKey)), kJobOk);
+  umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(stat(encrypted.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, UsualFileMode());
+  ASSERT_EQ(stat(dir_.Path("out.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileJobTest, OriginalThatChangedSinceTheRequestIsRefused) {
+  for (const char* change : {"grown", "shrunk"}) {
+    SCOPED_TRACE(change);
+    const std::string original = dir_.WriteFile("plain.bin", Pattern(100));
+    const JobInput in = EncryptInput(original, dir_.Path("out.vxo"), kTestKey);
+    dir_.WriteFile("plain.bin", Pattern(std::string_view(change) == "grown" ? 108 : 92));
+    EXPECT_EQ(Encrypt(in), kJobOriginalChanged);
+    ExpectMessage("ORIGINAL File: " + original, "ORIGINAL File Changed While Being Encrypted");
+    EXPECT_FALSE(TempFolder::Exists(in.resulting_path));
+    EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+  }
+}
+
+TEST_F(FileJobTest, PipeAsOriginalIsRefusedWithoutWaitingForAWriter) {
+  const std::string pipe = dir_.Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(Encrypt(EncryptInput("/dev/null", dir_.Path("out.vxo"), kTestKey)), kJobReadFailed);
+  JobInput in = EncryptInput(dir_.WriteFile("x", ""), dir_.Path("out.vxo"), kTestKey);
+  in.original_path = pipe;
+  EXPECT_EQ(Encrypt(in), kJobReadFailed);
+  EXPECT_FALSE(TempFolder::Exists(dir_.Path("out.vxo")));
+}
+
+// An empty file may also be written with one block of fill bytes (pad
+// length 32); that block tells a wrong key too.
+TEST_F(FileJobTest, EmptyFileWithAFillBlockRefusesAWrongKey) {
+  std::string file = TempFolder::ReadFile(EncryptedFile(""));
+  std::string key(kTestKey);
+  key.append(64 - key.size(), '0');
+  const BlockPairCipher cipher(CipherEngine::kReference, AsBytes(key).first<32>(), AsBytes(key).subspan(32).first<32>());
+  std::array<std::uint8_t, 32> block{};
+  cipher.EncryptBlocks(block.data(), block.data(), 1);
+  file.append(block.begin(), block.end());
+  const std::string encrypted = dir_.WriteFile("empty.vxo", file);
+
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("wrong"), kOtherKey)), kJobWrongKey);
+  EXPECT_FALSE(TempFolder::Exists(dir_.Path("wrong")));
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("right"), kTestKey)), kJobOk);
+  EXPECT_EQ(TempFolder::ReadFile(dir_.Path("right")), "");
 }
 
 TEST(PadLength, Rule) {

@@ -165,7 +165,9 @@ TEST_F(WorkerThreadTest, RequestWhileAJobRunsIsRefusedAndLeavesItsFileAlone) {
     ASSERT_EQ(prompt_.shown().size(), 2u);
     EXPECT_EQ(prompt_.shown()[0].text, "A File Is Still Being Processed. Please Wait Until It Has Finished.");
     EXPECT_EQ(prompt_.shown()[0].style, BoxStyle::kOkExclamation);
-    EXPECT_TRUE(TempFolder::Exists(resulting));
+    // Written under a temporary name until whole.
+    EXPECT_FALSE(TempFolder::Exists(resulting));
+    EXPECT_EQ(test::IncompleteFiles(dir_.path()), 1);
     EXPECT_EQ(state_.job_code.load(), 0);
 
     gate.Open();
@@ -198,7 +200,7 @@ TEST_F(WorkerThreadTest, StopIsPromptWhenIdle) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);  // the poll is 500 ms
 }
 
-TEST_F(WorkerThreadTest, StopEndsARunningJobAtTheNextBlock) {
+TEST_F(WorkerThreadTest, StopEndsARunningJobAtTheNextChunkWithoutOutput) {
   const std::string original = dir_.MakeSparseFile("huge.bin", 256LL << 20);
   const std::string resulting = original + ".vxo";
   auto worker = std::make_unique<WorkerThread>(state_, listener_, clock_, 2ms);
@@ -213,7 +215,8 @@ TEST_F(WorkerThreadTest, StopEndsARunningJobAtTheNextBlock) {
   EXPECT_EQ(report.status_text, "Encryption Routine NOT Completed");
   EXPECT_EQ(report.job_message_text, "");
   EXPECT_FALSE(state_.job_running.load());
-  EXPECT_LT(TempFolder::ReadFile(resulting).size(), std::size_t{256} << 20);
+  EXPECT_FALSE(TempFolder::Exists(resulting));
+  EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cipher/BulkCipher.h"
 #include "container/FileHeader.h"
 #include "core/StartUp.h"
 #include "core/TempFolder.h"
@@ -84,7 +85,10 @@ TEST_F(InfoReportTest, WithoutOriginalTheReportEndsWithTheHeaderLine) {
   const std::string work = tmp.path() + "/work/";
   EXPECT_EQ(state->browser_text.str(),
             "Vexo Version = 1.1.0.1\r\n"
-            "Environment Var VEXOSAFE=\r\n"
+            "Cipher Engine = " +
+                std::string(CipherEngineName(ActiveCipherEngine())) +
+                "\r\n"
+                "Environment Var VEXOSAFE=\r\n"
             "CmdLineInitial=/usr/bin/vexosafe -ftd=/home/me/a.txt.vxo second \"third arg\"\r\n"
             "CmdLine=/usr/bin/vexosafe,-ftd=/home/me/a.txt.vxo,second,third arg\r\n"
             "CmdLine02=-ftd=/home/me/a.txt.vxo\r\n"

@@ -68,7 +68,6 @@ std::function<std::string(const ProgramState&)> Text(std::string text) {
   return [text](const ProgramState&) { return text; };
 }
 std::string OriginalPath(const ProgramState& s) { return s.original_path.str(); }
-std::string ResultingPath(const ProgramState& s) { return s.resulting_path.str(); }
 std::string SameFile(const ProgramState& s) { return SameFileText(s.original_path.view(), s.resulting_path.view()); }
 
 const Box kNoOriginalBox{"Need More Data From You  ", Text("You Have Not Specified An ORIGINAL File"), BoxStyle::kOk};
@@ -77,6 +76,12 @@ const Box kMissingBox{"ORIGINAL File Does NOT Exist  ", OriginalPath, BoxStyle::
 const Box kSameFileBox{"Please Change RESULTING File", SameFile, BoxStyle::kOk};
 const Box kBusyBox{"Busy", Text("A File Is Still Being Processed. Please Wait Until It Has Finished."),
                    BoxStyle::kOkExclamation};
+const Box kNotRegularBox{"ORIGINAL Is Not A Regular File",
+                         [](const ProgramState& s) { return OriginalNotRegularText(s.original_path.view()); },
+                         BoxStyle::kOkExclamation};
+const Box kResultingNotRegularBox{
+    "RESULTING Is Not A Regular File",
+    [](const ProgramState& s) { return ResultingNotRegularText(s.resulting_path.view()); }, BoxStyle::kOkExclamation};
 Box Question(BoxResult answer) {
   return Box{"RESULTING File ALREADY EXISTS", nullptr, BoxStyle::kYesNoExclamationDefaultNo, answer};
 }
@@ -167,13 +172,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Then(Ready, [](TempFolder& d, ProgramState&) { d.WriteFile("plain.txt.vxo", "old"); }),
                     {Question(BoxResult::kNo)},
                     [](const ProgramState& s) { EXPECT_EQ(TempFolder::ReadFile(s.resulting_path.str()), "old"); }},
-        RefusalCase{"EncryptExistingCannotBeDeleted", 1,
+        // An existing RESULTING that is not a regular file is never replaced,
+        // and nothing is asked about it.
+        RefusalCase{"EncryptResultingIsAFolder", 1,
                     Then(Ready,
                          [](TempFolder& d, ProgramState& s) {
                            ASSERT_EQ(mkdir(s.resulting_path.c_str(), 0755), 0);
                            d.WriteFile("plain.txt.vxo/inside", "x");
                          }),
-                    {Question(BoxResult::kYes), Box{"Could Not Delete The File:  ", ResultingPath, BoxStyle::kOkExclamation}}},
+                    {kResultingNotRegularBox},
+                    [](const ProgramState& s) {
+                      EXPECT_EQ(TempFolder::ReadFile(s.resulting_path.str() + "/inside"), "x");
+                    }},
+        RefusalCase{"EncryptResultingIsADevice", 1,
+                    Then(Ready, [](TempFolder&, ProgramState& s) { s.resulting_path.Assign("/dev/null"); }),
+                    {kResultingNotRegularBox}},
+        RefusalCase{"EncryptResultingLinksToADevice", 1,
+                    Then(Ready,
+                         [](TempFolder&, ProgramState& s) {
+                           ASSERT_EQ(symlink("/dev/null", s.resulting_path.c_str()), 0);
+                         }),
+                    {kResultingNotRegularBox}},
+        RefusalCase{"EncryptOriginalIsAPipe", 1,
+                    Then(Ready,
+                         [](TempFolder& d, ProgramState& s) {
+                           s.original_path.Assign(d.Path("pipe"));
+                           ASSERT_EQ(mkfifo(s.original_path.c_str(), 0600), 0);
+                         }),
+                    {kNotRegularBox}},
+        RefusalCase{"EncryptOriginalIsADevice", 1,
+                    Then(Ready, [](TempFolder&, ProgramState& s) { s.original_path.Assign("/dev/zero"); }),
+                    {kNotRegularBox}},
         RefusalCase{"EncryptNoKey", 1, Then(Ready, [](TempFolder&, ProgramState& s) { s.key_text.Clear(); }),
                     {Box{"You Haven't Entered A Key Yet.",
                          Text("Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key."),
@@ -220,22 +249,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DecryptNoKey", 0, Then(ReadyToDecrypt, [](TempFolder&, ProgramState& s) { s.key_text.Clear(); }),
                     {Box{"Need More Data From You.", Text("Please Enter A Key In The Key Dialog Box."),
                          BoxStyle::kOkExclamation}}},
-        RefusalCase{"DecryptHeadWithoutLength", 0,
+        RefusalCase{"DecryptOriginalIsAPipe", 0,
                     Then(ReadyToDecrypt,
                          [](TempFolder& d, ProgramState& s) {
-                           // A pipe opens for reading but has no length.
                            s.original_path.Assign(d.Path("pipe.vxo"));
                            ASSERT_EQ(mkfifo(s.original_path.c_str(), 0600), 0);
                          }),
-                    {Box{"Error Trying To Read Encrypted File", Text("Error Getting Encrypted File Length"),
-                         BoxStyle::kOk}}},
+                    {kNotRegularBox}},
         RefusalCase{"DecryptWhileAJobRuns", 0,
                     Then(ReadyToDecrypt, [](TempFolder&, ProgramState& s) { s.job_running = true; }), {kBusyBox}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Questions and limits --------------------------------------------------
 
-TEST_F(RequestCycleTest, ExistingResultingIsDeletedOnYesWithTheEncryptQuestion) {
+TEST_F(RequestCycleTest, ExistingResultingIsLeftForTheJobToReplaceOnYes) {
   Ready(dir_, state_);
   dir_.WriteFile("plain.txt.vxo", "old");
   prompt_.ExpectCaption("RESULTING File ALREADY EXISTS", BoxResult::kYes);
@@ -252,8 +279,18 @@ TEST_F(RequestCycleTest, ExistingResultingIsDeletedOnYesWithTheEncryptQuestion) 
                 "Click  YES  To DELETE Existing File.\r\n\r\n"
                 "Click  NO  To Allow You To Change The Name Or Location [Folder] Of The RESULTING File.");
   EXPECT_EQ(prompt_.shown()[0].style, BoxStyle::kYesNoExclamationDefaultNo);
-  EXPECT_FALSE(TempFolder::Exists(state_.resulting_path.str()));
+  // Nothing is deleted before the job: it replaces the file when done.
+  EXPECT_EQ(TempFolder::ReadFile(state_.resulting_path.str()), "old");
   EXPECT_EQ(state_.job_code.load(), 1);
+  EXPECT_TRUE(state_.TakeJobInput().replace_existing);
+
+  // The next request starts without that agreement.
+  state_.job_code = 0;
+  ASSERT_EQ(unlink(state_.resulting_path.c_str()), 0);
+  OnEncryptDecryptNow(state_);
+  Tick();
+  EXPECT_EQ(state_.job_code.load(), 1);
+  EXPECT_FALSE(state_.TakeJobInput().replace_existing);
 }
 
 TEST_F(RequestCycleTest, DecryptQuestionNamesTheDecryptedFile) {
@@ -267,7 +304,8 @@ TEST_F(RequestCycleTest, DecryptQuestionNamesTheDecryptedFile) {
   const std::string& text = prompt_.shown()[0].text;
   EXPECT_EQ(text.rfind("The RESULTING File Is The DECRYPTED File That You Will Be Creating.\r\n", 0), 0u);
   EXPECT_NE(text.find("Create A New [Decrypted] File Of That Name"), std::string::npos);
-  EXPECT_FALSE(TempFolder::Exists(state_.resulting_path.str()));
+  EXPECT_EQ(TempFolder::ReadFile(state_.resulting_path.str()), "old");
+  EXPECT_TRUE(state_.TakeJobInput().replace_existing);
   EXPECT_EQ(state_.job_code.load(), 2);
 }
 
@@ -366,16 +404,18 @@ TEST_F(RequestCycleTest, DecryptRequestReadsTheHeadOfTheFile) {
     std::int32_t header_length;
     std::int32_t pad_length;
     const char* nickname;
+    std::int32_t original_length;
   } cases[] = {
-      {"whole", header + std::string(32, 'p'), 238, 27, "alpha.key"},
-      {"large", header + std::string(100000, 'p'), 238, 27, "alpha.key"},
-      {"header longer than the read", long_header, static_cast<std::int32_t>(long_header.size()), 27, "alpha.key"},
+      {"whole", header + std::string(32, 'p'), 238, 27, "alpha.key", 5},
+      {"large", header + std::string(100000, 'p'), 238, 27, "alpha.key", 5},
+      {"header longer than the read", long_header, static_cast<std::int32_t>(long_header.size()), 27, "alpha.key",
+       0},
       // Only the bytes read count: cut inside the nickname, before the pad
       // length, before the length's comma.
-      {"cut in the nickname", header.substr(0, 90), 238, 27, "alpha"},
-      {"cut before the pad", header.substr(0, 60), 238, 0, ""},
-      {"shorter than the length field", header.substr(0, 20), 0, 0, ""},
-      {"empty", "", 0, 0, ""},
+      {"cut in the nickname", header.substr(0, 90), 238, 27, "alpha", 0},
+      {"cut before the pad", header.substr(0, 60), 238, 0, "", 0},
+      {"shorter than the length field", header.substr(0, 20), 0, 0, "", 0},
+      {"empty", "", 0, 0, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,6 +425,7 @@ TEST_F(RequestCycleTest, DecryptRequestReadsTheHeadOfTheFile) {
     state.resulting_path.Assign(dir_.Path("in"));
     state.key_text.Assign("key");
     state.pad_length = 99;
+    state.original_length = 99;
     state.nickname_read.Assign("old");
     test::ScriptedPrompt prompt;
     RecordingView view;
@@ -393,6 +434,7 @@ TEST_F(RequestCycleTest, DecryptRequestReadsTheHeadOfTheFile) {
     EXPECT_EQ(state.header_length, c.header_length);
     EXPECT_EQ(state.pad_length, c.pad_length);
     EXPECT_EQ(state.nickname_read, c.nickname);
+    EXPECT_EQ(state.original_length, c.original_length);
     EXPECT_EQ(state.job_key_text, "key" + Repeat('0', 61));
     EXPECT_EQ(state.job_code.load(), 2);
     EXPECT_EQ(state.TakeReportCopy().status_text, "Beginning Decryption");

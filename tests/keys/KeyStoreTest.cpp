@@ -15,6 +15,7 @@
 #include "cipher/BufferCrypt.h"
 #include "container/FileHeader.h"
 #include "core/TempFolder.h"
+#include "support/FileFaults.h"
 
 namespace vexo {
 namespace {
@@ -280,15 +281,34 @@ TEST_F(KeyStoreTest, ExistingFileIsReplacedOnlyOnYes) {
   EXPECT_EQ(state->key_text, "Second2");
 }
 
-TEST_F(KeyStoreTest, EmptyKeyAfterYesDeletesTheOldFileThenRefuses) {
+// The old key file is replaced only by a whole new one: a save refused
+// after the Yes leaves it as it was.
+TEST_F(KeyStoreTest, EmptyKeyAfterYesKeepsTheOldFileAndRefuses) {
   ASSERT_EQ(Save("home", "First1"), kKeyStoreOk);
+  const std::string before = test::TempFolder::ReadFile(keys + "home.key");
   prompt.shown.clear();
   prompt.answers.push_back(BoxResult::kYes);
   ASSERT_EQ(Save("home", ""), kKeyStoreStopped);
   EXPECT_EQ(prompt.Captions(), (std::vector<std::string>{"File Already Exists  !!", "Error, No Key !!"}));
   EXPECT_EQ(prompt.shown[1].text, "You Didn't Enter A Key Or Load An Existing Key.");
-  EXPECT_FALSE(test::TempFolder::Exists(keys + "home.key"));
+  EXPECT_EQ(test::TempFolder::ReadFile(keys + "home.key"), before);
   EXPECT_TRUE(state->key_text.empty());
+  EXPECT_EQ(test::IncompleteFiles(keys), 0);
+}
+
+TEST_F(KeyStoreTest, FailedWriteAfterYesKeepsTheOldKeyFile) {
+  ASSERT_EQ(Save("home", "First1"), kKeyStoreOk);
+  const std::string before = test::TempFolder::ReadFile(keys + "home.key");
+  prompt.shown.clear();
+  prompt.answers.push_back(BoxResult::kYes);
+  {
+    test::FileSizeLimit limit(100);  // inside the header
+    ASSERT_TRUE(limit.ok());
+    ASSERT_EQ(Save("home", "Second2"), kKeyStoreFileError);
+  }
+  EXPECT_EQ(prompt.Captions(), (std::vector<std::string>{"File Already Exists  !!", "Problem Writing Header To File."}));
+  EXPECT_EQ(test::TempFolder::ReadFile(keys + "home.key"), before);
+  EXPECT_EQ(test::IncompleteFiles(keys), 0);
 }
 
 TEST_F(KeyStoreTest, MissingKeysFolderFailsTheHeaderWrite) {

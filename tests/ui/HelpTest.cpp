@@ -120,7 +120,8 @@ class HelpTest : public QObject {
     CMinihelpDlg browser(*state);
     const auto shown = ShownByModal([&] { RunInfoReport(*state, browser); });
     QVERIFY(shown.has_value());
-    QVERIFY(shown->startsWith(QStringLiteral("Vexo Version = 1.1.0.1\nEnvironment Var VEXOSAFE=\n")));
+    QVERIFY(shown->startsWith(QStringLiteral("Vexo Version = 1.1.0.1\nCipher Engine = ")));
+    QVERIFY(shown->contains(QStringLiteral("\nEnvironment Var VEXOSAFE=\n")));
     QVERIFY(shown->contains(QStringLiteral("\nNickName=home.key\n")));
     QVERIFY(shown->endsWith(QStringLiteral("Header Of Designated Encrypted File Follows:\n")));
   }
