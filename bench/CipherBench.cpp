@@ -20,7 +20,7 @@
 #include "cipher/BufferCrypt.h"
 #include "cipher/BulkCipher.h"
 #include "cipher/Rijndael.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace {
 

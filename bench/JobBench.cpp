@@ -15,15 +15,14 @@
 
 #include "container/FileHeader.h"
 #include "container/FileJob.h"
-#include "core/FileHelpers.h"
-#include "core/ProgramState.h"
-#include "core/TextHelpers.h"
+#include "base/FileHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 
 class CountingListener final : public vexo::JobListener {
  public:
-  void OnJobReport() override { ++reports; }
+  void OnJobProgress(std::int64_t, std::int64_t) override { ++reports; }
   long reports = 0;
 };
 
@@ -87,7 +86,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  vexo::ProgramState state;
   CountingListener listener;
   vexo::SystemClock clock;
   vexo::JobInput in;
@@ -98,7 +96,7 @@ int main(int argc, char** argv) {
   in.original_length = static_cast<std::int32_t>(size);
 
   auto start = std::chrono::steady_clock::now();
-  const vexo::JobResult enc = vexo::RunEncryptJob(in, state, listener, clock);
+  const vexo::JobResult enc = vexo::RunEncryptJob(in, listener, clock).result();
   const double enc_s = Seconds(std::chrono::steady_clock::now() - start);
 
   std::uint8_t head[25] = {};
@@ -114,9 +112,10 @@ int main(int argc, char** argv) {
   out.resulting_path = back;
   out.header_length = vexo::ParseHeaderLength(head);
   out.pad_length = vexo::PadLengthFor(size);
+  out.original_length = in.original_length;
 
   start = std::chrono::steady_clock::now();
-  const vexo::JobResult dec = vexo::RunDecryptJob(out, state, listener);
+  const vexo::JobResult dec = vexo::RunDecryptJob(out, listener).result();
   const double dec_s = Seconds(std::chrono::steady_clock::now() - start);
 
   const bool same = enc == vexo::kJobOk && dec == vexo::kJobOk && SameContent(plain, back);
@@ -124,8 +123,7 @@ int main(int argc, char** argv) {
   unlink(encrypted.c_str());
   unlink(back.c_str());
   if (!same) {
-    std::fprintf(stderr, "round trip failed (encrypt %d, decrypt %d): %s\n", enc, dec,
-                 state.TakeReportCopy().status_text.c_str());
+    std::fprintf(stderr, "round trip failed (encrypt %d, decrypt %d)\n", enc, dec);
     return 1;
   }
   const double megabytes = static_cast<double>(size) / 1e6;

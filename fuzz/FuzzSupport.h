@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/UserPrompt.h"
-#include "keys/KeyStore.h"
+#include "app/KeyHandlers.h"
+#include "base/UserPrompt.h"
 
 namespace vexo::fuzz {
 

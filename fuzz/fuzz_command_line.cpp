@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/StartUp.h"
-#include "core/TextHelpers.h"
+#include "app/StartUp.h"
+#include "base/TextHelpers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "app/DefaultClient.h"
 #include "platform/MailClient.h"
-#include "settings/DefaultClient.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "core/InfoReport.h"
+#include "app/InfoReport.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // Loading a key file: the input is the file's content, loaded once as the
-// automatic load after -ftd= does and once by a double-click on its
-// nickname, both through the real reader in a private keys folder.
+// automatic load after -ftd= does, once by a double-click on its nickname,
+// and once straight from the key store, all through the real reader in a
+// private keys folder.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "FuzzSupport.h"
-#include "keys/KeyStore.h"
+#include "app/KeyHandlers.h"
 
 namespace {
 
@@ -61,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rc = vexo::LoadKeyFile(*state, prompt, view);
     CheckLoad(rc, *state, view);
     Check(state->nickname.view() == "fuzz.key", "nickname after a load");
+
+    // The store on its own tells the same: a key where the handler put one,
+    // and key_out untouched where it left the key in force as it was.
+    std::string key = "untouched";
+    const vexo::KeyLoadResult loaded = vexo::LoadKey(keys.path(), "fuzz.key", state->master_key_text.view(), key);
+    const bool ok = loaded == vexo::KeyLoadResult::kLoaded || loaded == vexo::KeyLoadResult::kNoKey;
+    Check(ok == (rc == vexo::kKeyStoreOk), "store result differs from the handler's");
+    Check(loaded == vexo::KeyLoadResult::kLoaded ? key == state->key_text.view() : key == "untouched",
+          "store key differs from the handler's");
   }
   return 0;
 }

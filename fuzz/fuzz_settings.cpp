@@ -14,7 +14,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "core/StartUp.h"
+#include "app/StartUp.h"
 #include "settings/Settings.h"
 
 namespace {

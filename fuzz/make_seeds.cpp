@@ -17,7 +17,7 @@
 #include "FuzzSupport.h"
 #include "container/FileHeader.h"
 #include "container/FileJob.h"
-#include "keys/KeyStore.h"
+#include "app/KeyHandlers.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string ReadAll(const std::string& path) {
 
 class QuietListener final : public vexo::JobListener {
  public:
-  void OnJobReport() override {}
+  void OnJobProgress(std::int64_t, std::int64_t) override {}
 };
 
 // A real encrypted file of a short text, as the encrypt job writes it.
@@ -73,10 +73,9 @@ std::string EncryptedFile(const vexo::fuzz::TempFolder& work) {
   input.nickname = "home.key";
   input.original_name = "hello.txt";
   input.original_length = static_cast<std::int32_t>(plain.size());
-  auto state = std::make_unique<vexo::ProgramState>();
   QuietListener listener;
   const vexo::fuzz::FixedClock clock;
-  Check(vexo::RunEncryptJob(input, *state, listener, clock) == vexo::kJobOk, "encrypt job");
+  Check(vexo::RunEncryptJob(input, listener, clock).result() == vexo::kJobOk, "encrypt job");
   return ReadAll(input.resulting_path);
 }
 

@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 
 jobs=${JOBS:-2}
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON -DVEXO_BUILD_TESTS=ON -DVEXO_WERROR=ON
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVEXO_TSAN=ON -DVEXO_BUILD_GUI=OFF
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVEXO_TSAN=ON -DVEXO_BUILD_GUI=OFF -DVEXO_BUILD_TESTS=ON -DVEXO_WERROR=ON
 cmake --build build-tsan -j"$jobs" --target tsan_suites
 ctest --test-dir build-tsan --output-on-failure -L tsan

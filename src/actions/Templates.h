@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace vexo {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cipher/Rijndael.h"
-#include "core/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace vexo {
 

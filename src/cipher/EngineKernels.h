@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "cipher/Rijndael.h"
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 
 namespace vexo::engine_detail {
 

@@ -8,8 +8,8 @@
 #include "cli/CliCommand.h"
 #include "cli/CliPrompt.h"
 #include "cipher/BulkCipher.h"
-#include "core/StartUp.h"
-#include "keys/KeyStore.h"
+#include "app/KeyHandlers.h"
+#include "app/StartUp.h"
 
 namespace vexo {
 

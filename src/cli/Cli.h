@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/Console.h"
-#include "core/StartUp.h"
+#include "app/StartUp.h"
 
 namespace vexo {
 

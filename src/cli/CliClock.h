@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/Console.h"
-#include "core/ProgramState.h"
-#include "core/TextHelpers.h"
+#include "app/ProgramState.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 

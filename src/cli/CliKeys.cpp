@@ -2,9 +2,9 @@
 
 #include <ostream>
 
+#include "app/KeyHandlers.h"
+#include "base/FileHelpers.h"
 #include "cli/CliCommand.h"
-#include "cli/CliKeyView.h"
-#include "keys/KeyStore.h"
 #include "keys/KeyText.h"
 
 namespace vexo {
@@ -48,13 +48,31 @@ int TakeTypedKey(ProgramState& state, Console& console, UserPrompt& prompt, bool
   const int read = ReadTypedKey(console, from_stdin, confirm, question, key);
   if (read != kExitOk) return read;
   const int check = CheckKeyText(key, state, prompt);
+  WipeBytes(key.data(), key.size());
   return check == kKeyInvalidCharacter || check == kKeyTooLong ? kExitKey : kExitOk;
 }
 
+KeyLoadResult LoadKeyIntoForce(ProgramState& state, std::string_view file_name) {
+  state.nickname.Assign(file_name);
+  std::string key;
+  const KeyLoadResult loaded = LoadKey(state.keys_folder.view(), file_name, state.master_key_text.view(), key);
+  if (loaded == KeyLoadResult::kLoaded) state.key_text.Assign(key);
+  WipeBytes(key.data(), key.size());
+  return loaded;
+}
+
 int LoadSavedKey(ProgramState& state, UserPrompt& prompt, std::string_view nickname) {
-  CliKeyView view{std::string(nickname)};
-  state.auto_key_load = 0;
-  return LoadKeyFile(state, prompt, view) == kKeyStoreOk ? kExitOk : kExitKey;
+  // An empty nickname selects nothing, as no selection in the dialog's list.
+  if (nickname.empty()) {
+    prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
+    return kExitKey;
+  }
+  const KeyLoadResult loaded = LoadKeyIntoForce(state, std::string(nickname) + ".key");
+  if (const KeyLoadFailureWords* failure = KeyLoadFailure(loaded)) {
+    prompt.MessageBox(failure->text, failure->caption, BoxStyle::kOk);
+    return kExitKey;
+  }
+  return kExitOk;
 }
 
 }  // namespace vexo

@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/ProgramState.h"
+#include "base/UserPrompt.h"
 #include "cli/Console.h"
-#include "core/ProgramState.h"
-#include "core/UserPrompt.h"
+#include "keys/KeyStore.h"
 
 namespace vexo {
 
@@ -25,9 +26,15 @@ int ReadTypedKey(Console& console, bool from_stdin, bool confirm, std::string_vi
 int TakeTypedKey(ProgramState& state, Console& console, UserPrompt& prompt, bool from_stdin, bool confirm,
                  std::string_view question);
 
-// Loads the key saved as `nickname` as a double-click on it in the Key
-// dialog does: key_text and the nickname in force (nickname + ".key") are
-// set. kExitOk, or kExitKey after the load's message.
+// Loads the key file `file_name` of the keys folder into force, as the Key
+// dialog's loads do: the nickname in force is file_name from the start,
+// whatever the load gives; key_text becomes the loaded key (it stays as it
+// was when the file holds none, or cannot be loaded).
+KeyLoadResult LoadKeyIntoForce(ProgramState& state, std::string_view file_name);
+
+// Loads the key saved as `nickname` (LoadKeyIntoForce of nickname + ".key")
+// and says, as a double-click on it in the Key dialog would, why it could
+// not. kExitOk, or kExitKey after the message.
 int LoadSavedKey(ProgramState& state, UserPrompt& prompt, std::string_view nickname);
 
 }  // namespace vexo

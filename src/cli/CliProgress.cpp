@@ -9,9 +9,9 @@ namespace vexo {
 
 namespace {
 
-constexpr std::string_view kProgressPrefix = "Bytes Processed = ";
 constexpr int kBarWidth = 24;
-// Reports come every 10,000 bytes; the terminal needs far fewer.
+// The job reports at most about ten times a second already; this keeps the
+// terminal calm whatever it does.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 
 std::string Megabytes(std::int64_t bytes) {
@@ -22,9 +22,8 @@ std::string Megabytes(std::int64_t bytes) {
 
 }  // namespace
 
-CliProgress::CliProgress(const ProgramState& state, std::ostream& err, bool enabled, std::string label,
-                         std::int64_t total)
-    : state_(state), err_(err), enabled_(enabled), label_(std::move(label)), total_(total), start_(Clock::now()) {}
+CliProgress::CliProgress(std::ostream& err, bool enabled, std::string label)
+    : err_(err), enabled_(enabled), label_(std::move(label)), start_(Clock::now()) {}
 
 std::string CliProgress::Line(std::string_view label, std::int64_t done, std::int64_t total, double seconds) {
   std::string line(label);
@@ -40,17 +39,14 @@ std::string CliProgress::Line(std::string_view label, std::int64_t done, std::in
   return line;
 }
 
-void CliProgress::OnJobReport() {
+void CliProgress::OnJobProgress(std::int64_t done, std::int64_t total) {
   if (!enabled_) return;
-  const std::string status = state_.TakeReportCopy().status_text;
-  if (status.compare(0, kProgressPrefix.size(), kProgressPrefix) != 0) return;  // the outcome line
   const Clock::time_point now = Clock::now();
   if (draws_ > 0 && now - last_draw_ < kRedrawInterval) return;
-  const std::int64_t done = std::strtoll(status.c_str() + kProgressPrefix.size(), nullptr, 10);
   const double seconds = std::chrono::duration<double>(now - start_).count();
   last_draw_ = now;
   ++draws_;
-  err_ << '\r' << Line(label_, done, total_, seconds) << "\x1b[K";
+  err_ << '\r' << Line(label_, done, total, seconds) << "\x1b[K";
   err_.flush();
 }
 

@@ -1,6 +1,5 @@
 // The progress bar of a running job, drawn on standard error from the job's
-// own reports: the status line "Bytes Processed = N" that the job writes
-// every further 10,000 bytes.
+// own progress reports (bytes done of bytes in all).
 #pragma once
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <string>
 
 #include "container/FileJob.h"
-#include "core/ProgramState.h"
 
 namespace vexo {
 
@@ -17,11 +15,10 @@ class CliProgress final : public JobListener {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // enabled: draw at all (standard error is a terminal and -q was not
-  // given). total: the bytes the job will read; 0 when unknown.
-  CliProgress(const ProgramState& state, std::ostream& err, bool enabled, std::string label, std::int64_t total);
+  // enabled: draw at all (standard error is a terminal and -q was not given).
+  CliProgress(std::ostream& err, bool enabled, std::string label);
 
-  void OnJobReport() override;
+  void OnJobProgress(std::int64_t done, std::int64_t total) override;
   // Takes the bar off the line once the job has ended.
   void Finish();
 
@@ -33,11 +30,9 @@ class CliProgress final : public JobListener {
   int Draws() const { return draws_; }
 
  private:
-  const ProgramState& state_;
   std::ostream& err_;
   const bool enabled_;
   const std::string label_;
-  const std::int64_t total_;
   const Clock::time_point start_;
   Clock::time_point last_draw_{};
   int draws_ = 0;

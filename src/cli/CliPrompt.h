@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/Console.h"
-#include "core/UserPrompt.h"
+#include "base/UserPrompt.h"
 
 namespace vexo {
 

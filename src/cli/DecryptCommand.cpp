@@ -2,19 +2,18 @@
 
 #include <ostream>
 
-#include "cli/CliKeyView.h"
+#include "app/KeyHandlers.h"
+#include "base/TextHelpers.h"
 #include "cli/CliKeys.h"
 #include "container/FileHeader.h"
-#include "core/TextHelpers.h"
 #include "keys/KeyStore.h"
 
 namespace vexo {
 
 namespace {
 
-// The header field that names the key, and the capacities the start-up
-// load of a -ftd= file reads it with.
-constexpr int kNicknameField = 6;
+// The capacities the start-up load of a -ftd= file reads the header's key
+// nickname with.
 constexpr long kNicknameReadCapacity = 2000;
 constexpr long kHeaderErrorCapacity = 3000;
 
@@ -65,12 +64,9 @@ int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
   s.nickname_read.Assign(nickname.view());
 
   // The automatic load, as when the Key dialog opens for a -ftd= file; the
-  // outcome is told here rather than by the Decryption Status box.
-  s.auto_key_load = 1;
-  CliKeyView view;
-  LoadKeyFile(s, prompt, view);
-  s.show_decryption_status = 0;
-  if (s.auto_load_error.empty()) {
+  // outcome is told here, in the words of the Decryption Status box.
+  const KeyLoadFailureWords* failure = KeyLoadFailure(LoadKeyIntoForce(s, s.nickname_read.view()));
+  if (failure == nullptr) {
     if (console().ErrIsTerminal() && !Quiet()) {
       FixedText<1000> shown(s.nickname.view());
       StripSuffix(shown, ".key");
@@ -82,7 +78,7 @@ int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
   if (s.nickname_read.empty()) {
     err << path << ": the header names no key nickname\n";
   } else {
-    err << path << ": " << s.nickname_read.view() << ": " << s.auto_load_error.view() << '\n';
+    err << path << ": " << s.nickname_read.view() << ": " << failure->line << '\n';
   }
   if (!console().InIsTerminal()) {
     err << path << ": give the key with -k NICK or --key-stdin\n";

@@ -5,11 +5,12 @@
 #include <ostream>
 
 #include "cli/CliProgress.h"
+#include "app/JobReport.h"
 #include "container/FileJob.h"
-#include "core/FileHelpers.h"
-#include "core/FileSide.h"
-#include "core/RequestCycle.h"
-#include "core/TextHelpers.h"
+#include "base/FileHelpers.h"
+#include "app/FileSide.h"
+#include "app/RequestCycle.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 
@@ -116,7 +117,7 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
 
   NoStatusLine view;
   const RequestOutcome outcome =
-      mode_ == 1 ? RunEncryptRequest(s, prompt, view) : RunDecryptRequest(s, prompt, view);
+      mode_ == kEncryptMode ? RunEncryptRequest(s, prompt, view) : RunDecryptRequest(s, prompt, view);
   if (outcome != RequestOutcome::kJobRaised) {
     err << path << ": " << s.TakeReportCopy().status_text << '\n';
     // No usable key counts as a key failure; every other refusal as a file that failed.
@@ -129,22 +130,21 @@ int FileJobCommand::RunTakenJob(const std::string& path) {
   ProgramState& s = state();
   std::ostream& err = console().err();
 
-  // Taken exactly as the worker takes it.
-  s.job_running.store(true, std::memory_order_seq_cst);
-  const std::int32_t code = s.job_code.exchange(0, std::memory_order_acq_rel);
-  const JobInput input = CopyJobInput(s);
-
-  const std::int64_t total =
-      code == 1 ? input.original_length : std::max<std::int64_t>(FileLength64(path) - input.header_length, 0);
-  CliProgress progress(s, err, console().ErrIsTerminal() && !quiet_, s.original_name.str(), total);
-  const JobResult result =
-      code == 1 ? RunEncryptJob(input, s, progress, clock()) : RunDecryptJob(input, s, progress);
+  // The job the request raised, taken as the worker takes it, and run here.
+  JobInput input;
+  const JobCode code = TakeJob(s, input);
+  if (code == kNoJob) return kExitFileFailed;
+  CliProgress progress(err, console().ErrIsTerminal() && !quiet_, s.original_name.str());
+  const JobOutcome outcome =
+      code == kEncryptJob ? RunEncryptJob(input, progress, clock()) : RunDecryptJob(input, progress);
   progress.Finish();
+  s.job_running.store(false, std::memory_order_release);
 
-  const JobReport report = s.TakeReportCopy();
-  if (!report.job_message_text.empty() || !report.job_message_caption.empty())
-    err << FormatBox(report.job_message_caption, report.job_message_text) << '\n';
-  if (result != kJobOk || (console().ErrIsTerminal() && !quiet_)) err << path << ": " << report.status_text << '\n';
+  const JobMessage message = FailureMessage(input, outcome.failure);
+  if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
+  const JobResult result = outcome.result();
+  if (result != kJobOk || (console().ErrIsTerminal() && !quiet_))
+    err << path << ": " << OutcomeStatus(code, outcome) << '\n';
   err.flush();
 
   if (result == kJobOk) return kExitOk;

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "cli/CliPrompt.h"
-#include "core/FileHelpers.h"
-#include "core/InfoReport.h"
+#include "base/FileHelpers.h"
+#include "app/InfoReport.h"
 
 namespace vexo {
 

@@ -5,7 +5,8 @@
 #include <array>
 #include <ostream>
 
-#include "cli/CliKeyView.h"
+#include "app/KeyHandlers.h"
+#include "base/FileHelpers.h"
 #include "cli/CliKeys.h"
 #include "cli/CliPrompt.h"
 #include "keys/KeyStore.h"
@@ -100,38 +101,86 @@ int KeysCommand::Execute() {
 }
 
 int KeysCommand::List() {
-  CliKeyView view;
-  ListKeyFiles(state(), view);
-  for (const std::string& item : view.Items()) console().out() << item << '\n';
+  for (const std::string& name : ListKeys(state().keys_folder.view())) console().out() << name << '\n';
   return kExitOk;
 }
 
+// Save Key Now of the Key dialog: the same checks, questions and words, in
+// the same order.
 int KeysCommand::Save() {
   ProgramState& s = state();
   CliPrompt prompt(console(), force_);
-  CliKeyView view;
-  const int read = ReadTypedKey(console(), key_stdin_, true, "Key: ", view.m_keyShown);
+  std::string typed;
+  const int read = ReadTypedKey(console(), key_stdin_, true, "Key: ", typed);
   if (read != kExitOk) return read;
-  view.m_nicknameTyped = nickname_;
-  const int rc = SaveKeyFile(s, prompt, view, clock());
-  if (rc == kKeyStoreOk) return kExitOk;
-  const bool key_unusable = s.key_check_result == kKeyInvalidCharacter || s.key_check_result == kKeyTooLong;
-  return key_unusable || s.key_text.empty() ? kExitKey : kExitFileFailed;
+  const int check = CheckKeyText(typed, s, prompt);
+  WipeBytes(typed.data(), typed.size());
+  if (check == kKeyInvalidCharacter || check == kKeyTooLong) return kExitKey;
+  // Any later refusal: for want of a key, or of the save itself.
+  const int refused = s.key_text.empty() ? kExitKey : kExitFileFailed;
+
+  if (nickname_.empty()) {
+    prompt.MessageBox(kNoNicknameText, kNoNicknameCaption, BoxStyle::kOk);
+    return refused;
+  }
+  if (nickname_.size() > kMaxNicknameLength) {
+    prompt.MessageBox(kNicknameTooLongText, kNicknameTooLongCaption, BoxStyle::kOkExclamation);
+    return refused;
+  }
+  const std::string name = KeyFileNameOf(nickname_);
+  const std::string folder = s.keys_folder.str();
+  const std::string path = KeyFilePath(folder, name);
+  Replace replace = Replace::kNever;
+  if (KeyFileExists(folder, name)) {
+    if (prompt.MessageBox(KeyFileExistsQuestion(path), kKeyFileExistsCaption, BoxStyle::kYesNo) != BoxResult::kYes)
+      return refused;
+    replace = Replace::kAllowed;
+  }
+  if (s.key_text.empty()) {
+    prompt.MessageBox(kNoKeyToSaveText, kNoKeyToSaveCaption, BoxStyle::kOk);
+    return refused;
+  }
+
+  const KeySaveResult saved = SaveKey(KeySaveRequest{.folder = folder,
+                                                     .file_name = name,
+                                                     .key_text = s.key_text.view(),
+                                                     .master_key_text = s.master_key_text.view(),
+                                                     .previous_nickname = s.nickname.view(),
+                                                     .replace = replace},
+                                      clock());
+  if (saved != KeySaveResult::kSaved) {
+    const std::string_view caption = KeySaveFailureCaption(saved);
+    if (!caption.empty()) prompt.MessageBox(path, caption, BoxStyle::kOk);
+    return refused;
+  }
+  prompt.MessageBox(kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
+  return kExitOk;
 }
 
 int KeysCommand::Delete() {
-  // The store asks first and fails after; a nickname with no key behind it
-  // is told at once.
-  const std::string path = state().keys_folder.str() + nickname_ + ".key";
+  // A nickname with no key behind it is told at once, before any question.
+  const std::string name = nickname_ + ".key";
+  const std::string folder = state().keys_folder.str();
+  const std::string path = KeyFilePath(folder, name);
   struct stat st {};
-  if (!IsBareFileName(nickname_ + ".key") || lstat(path.c_str(), &st) != 0) {
+  if (!IsBareFileName(name) || lstat(path.c_str(), &st) != 0) {
     console().err() << "vexo keys delete: no key is saved as " << nickname_ << '\n';
     return kExitKey;
   }
   CliPrompt prompt(console(), force_);
-  CliKeyView view(nickname_);
-  const int rc = DeleteKeyFile(state(), prompt, view);
-  return rc == kKeyStoreOk ? kExitOk : kExitFileFailed;
+  // An empty nickname selects nothing, as no selection in the dialog's list.
+  if (nickname_.empty()) {
+    prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
+    return kExitFileFailed;
+  }
+  if (prompt.MessageBox(path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
+    return kExitFileFailed;
+  if (DeleteKey(folder, name) != KeyDeleteResult::kDeleted) {
+    prompt.MessageBox(path, kCantDeleteKeyCaption, BoxStyle::kOk);
+    return kExitFileFailed;
+  }
+  prompt.MessageBox(path, kKeyDeletedCaption, BoxStyle::kOk);
+  return kExitOk;
 }
 
 int KeysCommand::Show() {

@@ -1,5 +1,5 @@
 // vexo keys list | save NICK | delete NICK | show NICK: the saved keys,
-// through the same store operations as the Key dialog.
+// straight from the key store, with the Key dialog's checks and words.
 #pragma once
 
 #include <string>

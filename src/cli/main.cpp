@@ -5,8 +5,8 @@
 
 #include "cli/Cli.h"
 #include "cli/CliClock.h"
-#include "core/BaseFolder.h"
-#include "core/StartUp.h"
+#include "app/BaseFolder.h"
+#include "app/StartUp.h"
 
 int main(int argc, char** argv) {
   vexo::ProcessConsole console;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "core/FileHelpers.h"
-#include "core/TextHelpers.h"
+#include "base/FileHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 

@@ -8,12 +8,34 @@
 #include <string>
 #include <string_view>
 
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace vexo {
 
+// The program's version, written into vexo_ver= of every header.
+inline constexpr const char* kVersionText = "1.1.0.1";
+
 // The value this program writes into vexo_type=. No reader depends on it.
 inline constexpr int kVexoType = 1;
+
+// The fields in the order they stand, numbered from 1 as GetHeaderField and
+// ReadHeaderField take them.
+enum HeaderField : int {
+  kHeaderLengthField = 1,
+  kCrcField = 2,
+  kVersionField = 3,
+  kTypeField = 4,
+  kPadLengthField = 5,
+  kNicknameField = 6,
+  kNameField = 7,
+  kLengthField = 8,
+  kUserField = 9,
+  kOrgField = 10,
+  kUserDataField = 11,
+  kDateField = 12,
+  kTimeField = 13,
+  kZoneField = 14,
+};
 
 struct HeaderFields {
   std::string_view crc;

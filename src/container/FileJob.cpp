@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "container/FileHeader.h"
-#include "core/FileHelpers.h"
-#include "core/PendingFile.h"
-#include "core/RequestCycle.h"
+#include "base/FileHelpers.h"
+#include "base/PendingFile.h"
 
 namespace vexo {
 
@@ -34,81 +33,6 @@ constexpr std::string_view kHeaderUser = "user";
 constexpr std::string_view kHeaderOrg = "org";
 constexpr std::string_view kHeaderUserData = "userdata";
 constexpr std::string_view kHeaderZone = "zone";
-
-// Status lines of the job.
-constexpr std::string_view kProgressPrefix = "Bytes Processed = ";
-constexpr std::string_view kEncryptDonePrefix = "Encryption Completed.  Bytes Processed = ";
-constexpr std::string_view kDecryptDonePrefix = "Decryption Completed.   Bytes Processed = ";
-
-// Where a failure message takes its path from.
-enum class PathUse {
-  kNone,              // no message box at all
-  kOriginalInText,    // text + ORIGINAL path
-  kResultingInText,   // text + RESULTING path
-  kResultingCaption,  // the text as is, the RESULTING path as caption
-  kSameFile,          // the same-file message
-};
-
-enum class Failure {
-  kHeaderOpen,
-  kHeaderShort,
-  kOpenOriginal,
-  kOpenResulting,
-  kRead,
-  kDamaged,
-  kWriteBadHandle,
-  kWriteOther,
-  kRenameFailed,
-  kResultingAppeared,
-  kOriginalChanged,
-  kWrongKey,
-  kSameFile,
-  kStopped,
-};
-
-struct FailureMessage {
-  Failure failure;
-  JobResult result;
-  std::string_view text;
-  std::string_view caption;
-  PathUse path;
-};
-
-// Every message box a job can leave for OnJobDone.
-constexpr std::array<FailureMessage, 14> kFailureMessages{{
-    {Failure::kHeaderOpen, kJobHeaderWriteFailed, "Can't Open File. File Or Directory May Not Exist.", "",
-     PathUse::kResultingCaption},
-    {Failure::kHeaderShort, kJobHeaderWriteFailed, "Problem Writing To File.", "", PathUse::kResultingCaption},
-    {Failure::kOpenOriginal, kJobOpenOriginalFailed, "Can't Open File: ", "Problem Opening ORIGINAL File",
-     PathUse::kOriginalInText},
-    {Failure::kOpenResulting, kJobOpenResultingFailed, "Can't Open File: ", "Problem Opening RESULTING File",
-     PathUse::kResultingInText},
-    {Failure::kRead, kJobReadFailed, "Can't Read File: ", "Problem Reading ORIGINAL File", PathUse::kOriginalInText},
-    {Failure::kDamaged, kJobDamaged, "ORIGINAL File: ", "File Appears Damaged, Not Correct Length.",
-     PathUse::kOriginalInText},
-    {Failure::kWriteBadHandle, kJobWriteFailed, "File Handle Invalid or File Not Open For Writing: ",
-     "Problem Writing RESULTING File", PathUse::kResultingInText},
-    {Failure::kWriteOther, kJobWriteFailed, "Insufficient Disk Space For Writing: ", "Problem Writing RESULTING File",
-     PathUse::kResultingInText},
-    {Failure::kRenameFailed, kJobWriteFailed, "Can't Give The Finished File Its Name: ",
-     "Problem Writing RESULTING File", PathUse::kResultingInText},
-    {Failure::kResultingAppeared, kJobResultingExists,
-     "A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: ",
-     "RESULTING File ALREADY EXISTS", PathUse::kResultingInText},
-    {Failure::kOriginalChanged, kJobOriginalChanged, "ORIGINAL File: ", kOriginalChangedCaption,
-     PathUse::kOriginalInText},
-    {Failure::kWrongKey, kJobWrongKey, "The Key In Force Does Not Fit This File: ", "Wrong Key",
-     PathUse::kOriginalInText},
-    {Failure::kSameFile, kJobSameFile, "", kSameFileCaption, PathUse::kSameFile},
-    {Failure::kStopped, kJobStopped, "", "", PathUse::kNone},
-}};
-
-const FailureMessage& MessageFor(Failure f) {
-  for (const auto& m : kFailureMessages) {
-    if (m.failure == f) return m;
-  }
-  return kFailureMessages.back();
-}
 
 // The job's key text as key A (characters 1-32) and key B (33-64), filled
 // with '0'; wiped when the job is done with it.
@@ -133,58 +57,37 @@ class JobKeyBytes {
 // The state of one job run: its counters, its outcome and its reports.
 class JobRun {
  public:
-  JobRun(const JobInput& input, ProgramState& state, JobListener& listener, const std::atomic<bool>* stop,
-         const JobIo& io)
-      : input_(input), state_(state), listener_(listener), stop_(stop), io_(io) {
-    state_.SetJobMessage("", "");
-  }
+  JobRun(JobListener& listener, const std::atomic<bool>* stop, const JobIo& io)
+      : listener_(listener), stop_(stop), io_(io) {}
 
   const JobIo& io() const { return io_; }
   bool StopAsked() const { return stop_ != nullptr && stop_->load(std::memory_order_acquire); }
+  void SetTotal(std::int64_t total) { total_ = total; }
 
-  JobResult Fail(Failure f) {
-    const FailureMessage& m = MessageFor(f);
-    result_ = m.result;
-    switch (m.path) {
-      case PathUse::kNone:
-        break;
-      case PathUse::kOriginalInText:
-        state_.SetJobMessage(std::string(m.text) + input_.original_path, m.caption);
-        break;
-      case PathUse::kResultingInText:
-        state_.SetJobMessage(std::string(m.text) + input_.resulting_path, m.caption);
-        break;
-      case PathUse::kResultingCaption:
-        state_.SetJobMessage(m.text, input_.resulting_path);
-        break;
-      case PathUse::kSameFile:
-        state_.SetJobMessage(SameFileText(input_.original_path, input_.resulting_path), m.caption);
-        break;
-    }
-    return result_;
-  }
-
-  // A write came back short; errno tells which message.
-  JobResult FailWrite() { return Fail(errno == EBADF ? Failure::kWriteBadHandle : Failure::kWriteOther); }
-
-  JobResult FailCommit(int pending_result) {
+  void Fail(JobFailure failure) { outcome_.failure = failure; }
+  // A write came back short; errno tells which.
+  void FailWrite() { Fail(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
+  void FailCommit(int pending_result) {
     switch (pending_result) {
       case kPendingFlushFailed:
-        return FailWrite();
+        FailWrite();
+        break;
       case kPendingExists:
-        return Fail(Failure::kResultingAppeared);
+        Fail(JobFailure::kResultingAppeared);
+        break;
       default:
-        return Fail(Failure::kRenameFailed);
+        Fail(JobFailure::kRenameFailed);
+        break;
     }
   }
 
   // Bytes read are counted as they come; progress is reported only once
   // they are written, after every further 10,000 bytes.
   void Add(std::int64_t n) {
-    total_ += n;
+    outcome_.bytes_done += n;
     since_report_ += n;
   }
-  std::int64_t total() const { return total_; }
+  std::int64_t done() const { return outcome_.bytes_done; }
   void ReportProgress() {
     if (since_report_ <= kProgressStep) return;
     // The first report comes at once; later ones are spaced out.
@@ -193,33 +96,20 @@ class JobRun {
     reported_ = true;
     last_report_ = now;
     since_report_ = 0;
-    state_.SetStatus(std::string(kProgressPrefix) + std::to_string(total_));
-    listener_.OnJobReport();
+    listener_.OnJobProgress(outcome_.bytes_done, total_);
   }
 
-  // The end step: outcome line, job_running cleared, final report.
-  JobResult Finish(std::string_view done_prefix, std::string_view not_completed) {
-    if (result_ == kJobOk) {
-      state_.SetStatus(std::string(done_prefix) + std::to_string(total_));
-    } else {
-      state_.SetStatus(not_completed);
-    }
-    state_.job_running.store(false, std::memory_order_release);
-    listener_.OnJobReport();
-    return result_;
-  }
+  const JobOutcome& outcome() const { return outcome_; }
 
  private:
-  const JobInput& input_;
-  ProgramState& state_;
   JobListener& listener_;
   const std::atomic<bool>* stop_;
   const JobIo& io_;
+  JobOutcome outcome_;
   std::int64_t total_ = 0;
   std::int64_t since_report_ = 0;
   std::chrono::steady_clock::time_point last_report_;
   bool reported_ = false;
-  JobResult result_ = kJobOk;
 };
 
 // Opens the ORIGINAL for reading (a FIFO never blocks the open) and measures
@@ -227,11 +117,11 @@ class JobRun {
 bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st) {
   fd = OpenPath(in.original_path, O_RDONLY | O_NONBLOCK);
   if (!fd.valid()) {
-    run.Fail(Failure::kOpenOriginal);
+    run.Fail(JobFailure::kOpenOriginal);
     return false;
   }
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    run.Fail(Failure::kRead);
+    run.Fail(JobFailure::kRead);
     return false;
   }
   return true;
@@ -256,12 +146,13 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
   // The header records the length measured at the request; a file that
   // changed since would be recorded wrongly.
   if (original_stat.st_size != in.original_length) {
-    run.Fail(Failure::kOriginalChanged);
+    run.Fail(JobFailure::kOriginalChanged);
     return;
   }
+  run.SetTotal(in.original_length);
   // Renaming the finished file over the ORIGINAL would lose it.
   if (IsSameFile(in.original_path, in.resulting_path)) {
-    run.Fail(Failure::kSameFile);
+    run.Fail(JobFailure::kSameFile);
     return;
   }
 
@@ -283,11 +174,11 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
 
   PendingFile out;
   if (out.Create(in.resulting_path) != kPendingOk) {
-    run.Fail(Failure::kHeaderOpen);
+    run.Fail(JobFailure::kHeaderOpen);
     return;
   }
   if (WriteAll(out.fd(), header.data(), header.size()) != header.size()) {
-    run.Fail(Failure::kHeaderShort);
+    run.Fail(JobFailure::kHeaderShort);
     return;
   }
 
@@ -295,18 +186,18 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
   const std::int64_t expected = in.original_length;
   for (;;) {
     if (run.StopAsked()) {
-      run.Fail(Failure::kStopped);
+      run.Fail(JobFailure::kStopped);
       return;
     }
     const long n = ReadFull(original.get(), chunk.data(), chunk.size());
     if (n < 0) {
-      run.Fail(Failure::kRead);
+      run.Fail(JobFailure::kRead);
       return;
     }
     if (n == 0) break;
     run.Add(n);
-    if (run.total() > expected) {
-      run.Fail(Failure::kOriginalChanged);
+    if (run.done() > expected) {
+      run.Fail(JobFailure::kOriginalChanged);
       return;
     }
     const std::size_t blocks = (static_cast<std::size_t>(n) + kBlock - 1) / kBlock;
@@ -320,8 +211,8 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     out.Written(blocks * kBlock);
     run.ReportProgress();
   }
-  if (run.total() != expected) {
-    run.Fail(Failure::kOriginalChanged);
+  if (run.done() != expected) {
+    run.Fail(JobFailure::kOriginalChanged);
     return;
   }
   out.SetFinalMode(UsualFileMode());
@@ -354,10 +245,11 @@ void DecryptBody(const JobInput& in, JobRun& run) {
   // does not add up ends it here, before RESULTING exists.
   if (header_length < kMinHeaderLength || header_length > size ||
       !PayloadFits(size - header_length, in.original_length, pad)) {
-    run.Fail(Failure::kDamaged);
+    run.Fail(JobFailure::kDamaged);
     return;
   }
   const std::int64_t payload = size - header_length;
+  run.SetTotal(payload);
 
   // The last block's fill bytes decipher to zero bytes under the right keys.
   // Checking them first keeps a wrong key from writing a file of noise.
@@ -365,14 +257,14 @@ void DecryptBody(const JobInput& in, JobRun& run) {
   if (payload > 0 && pad > 0) {
     const off_t at = static_cast<off_t>(size - static_cast<std::int64_t>(kBlock));
     if (pread(original.get(), last.data(), kBlock, at) != static_cast<ssize_t>(kBlock)) {
-      run.Fail(Failure::kRead);
+      run.Fail(JobFailure::kRead);
       return;
     }
     cipher.DecryptBlocks(last.data(), last.data(), 1);
     const bool fill_is_zero = std::all_of(last.end() - pad, last.end(), [](std::uint8_t b) { return b == 0; });
     WipeBytes(last.data(), last.size());
     if (!fill_is_zero) {
-      run.Fail(Failure::kWrongKey);
+      run.Fail(JobFailure::kWrongKey);
       return;
     }
   }
@@ -382,14 +274,14 @@ void DecryptBody(const JobInput& in, JobRun& run) {
   if (in.original_path == in.resulting_path ||
       (stat(in.resulting_path.c_str(), &resulting_stat) == 0 && resulting_stat.st_dev == original_stat.st_dev &&
        resulting_stat.st_ino == original_stat.st_ino)) {
-    run.Fail(Failure::kSameFile);
+    run.Fail(JobFailure::kSameFile);
     return;
   }
 
   // Plain text is the user's secret: the file stays owner-only.
   PendingFile out;
   if (out.Create(in.resulting_path) != kPendingOk) {
-    run.Fail(Failure::kOpenResulting);
+    run.Fail(JobFailure::kOpenResulting);
     return;
   }
 
@@ -397,17 +289,17 @@ void DecryptBody(const JobInput& in, JobRun& run) {
   std::int64_t position = header_length;
   while (position < size) {
     if (run.StopAsked()) {
-      run.Fail(Failure::kStopped);
+      run.Fail(JobFailure::kStopped);
       return;
     }
     const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size - position, chunk.size()));
     const ssize_t n = PreadFull(original.get(), chunk.data(), want, position);
     if (n < 0) {
-      run.Fail(Failure::kRead);
+      run.Fail(JobFailure::kRead);
       return;
     }
     if (static_cast<std::size_t>(n) != want) {  // the file shrank since it was measured
-      run.Fail(Failure::kDamaged);
+      run.Fail(JobFailure::kDamaged);
       return;
     }
     run.Add(n);
@@ -434,7 +326,38 @@ void DecryptBody(const JobInput& in, JobRun& run) {
 JobIo ReferenceJobIo() { return JobIo{kBlock, CipherEngine::kReference, std::chrono::milliseconds{0}}; }
 JobIo BulkJobIo() { return JobIo{kBulkChunk, ActiveCipherEngine(), kBulkReportInterval}; }
 
-JobInput CopyJobInput(const ProgramState& state) { return state.TakeJobInput(); }
+JobResult ResultOf(JobFailure failure) {
+  switch (failure) {
+    case JobFailure::kNone:
+      return kJobOk;
+    case JobFailure::kHeaderOpen:
+    case JobFailure::kHeaderShort:
+      return kJobHeaderWriteFailed;
+    case JobFailure::kOpenOriginal:
+      return kJobOpenOriginalFailed;
+    case JobFailure::kOpenResulting:
+      return kJobOpenResultingFailed;
+    case JobFailure::kRead:
+      return kJobReadFailed;
+    case JobFailure::kDamaged:
+      return kJobDamaged;
+    case JobFailure::kWriteBadHandle:
+    case JobFailure::kWriteOther:
+    case JobFailure::kRenameFailed:
+      return kJobWriteFailed;
+    case JobFailure::kResultingAppeared:
+      return kJobResultingExists;
+    case JobFailure::kOriginalChanged:
+      return kJobOriginalChanged;
+    case JobFailure::kWrongKey:
+      return kJobWrongKey;
+    case JobFailure::kSameFile:
+      return kJobSameFile;
+    case JobFailure::kStopped:
+      return kJobStopped;
+  }
+  return kJobWriteFailed;
+}
 
 int PadLengthFor(std::int64_t n) {
   if (n <= 0) return static_cast<int>(kBlock);
@@ -442,82 +365,18 @@ int PadLengthFor(std::int64_t n) {
   return rest == 0 ? 0 : static_cast<int>(kBlock) - rest;
 }
 
-JobResult RunEncryptJob(const JobInput& input, ProgramState& state, JobListener& listener, const Clock& clock,
-                        const std::atomic<bool>* stop, const JobIo& io) {
-  JobRun run(input, state, listener, stop, io);
+JobOutcome RunEncryptJob(const JobInput& input, JobListener& listener, const Clock& clock,
+                         const std::atomic<bool>* stop, const JobIo& io) {
+  JobRun run(listener, stop, io);
   EncryptBody(input, run, clock);
-  return run.Finish(kEncryptDonePrefix, kEncryptNotCompletedStatus);
+  return run.outcome();
 }
 
-JobResult RunDecryptJob(const JobInput& input, ProgramState& state, JobListener& listener,
-                        const std::atomic<bool>* stop, const JobIo& io) {
-  JobRun run(input, state, listener, stop, io);
+JobOutcome RunDecryptJob(const JobInput& input, JobListener& listener, const std::atomic<bool>* stop,
+                         const JobIo& io) {
+  JobRun run(listener, stop, io);
   DecryptBody(input, run);
-  return run.Finish(kDecryptDonePrefix, kDecryptNotCompletedStatus);
-}
-
-// ---------------------------------------------------------------------------
-
-WorkerThread::WorkerThread(ProgramState& state, JobListener& listener, const Clock& clock,
-                           std::chrono::milliseconds poll_interval)
-    : state_(state), listener_(listener), clock_(clock), poll_interval_(poll_interval) {
-  thread_ = std::thread([this] { Run(); });
-}
-
-WorkerThread::~WorkerThread() {
-  Stop();
-  if (thread_.joinable()) thread_.join();
-}
-
-void WorkerThread::Wake() {
-  {
-    std::lock_guard lock(mutex_);
-    wake_requested_ = true;
-  }
-  wake_.notify_all();
-}
-
-void WorkerThread::Stop() {
-  stop_job_.store(true, std::memory_order_release);
-  {
-    std::lock_guard lock(mutex_);
-    stop_requested_ = true;
-  }
-  wake_.notify_all();
-}
-
-bool WorkerThread::WaitForPoll() {
-  std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, poll_interval_, [this] { return stop_requested_ || wake_requested_; });
-  wake_requested_ = false;
-  return !stop_requested_;
-}
-
-void WorkerThread::TakeAndRun(std::int32_t code) {
-  // job_running goes up before job_code comes down, so a request never sees
-  // both clear while a job is being taken.
-  state_.job_running.store(true, std::memory_order_seq_cst);
-  code = state_.job_code.exchange(0, std::memory_order_acq_rel);
-  const JobInput input = CopyJobInput(state_);
-  if (code == 1) {
-    RunEncryptJob(input, state_, listener_, clock_, &stop_job_);
-  } else if (code == 2) {
-    RunDecryptJob(input, state_, listener_, &stop_job_);
-  } else {
-    state_.job_running.store(false, std::memory_order_release);
-  }
-}
-
-void WorkerThread::Run() {
-  for (;;) {
-    if (stop_job_.load(std::memory_order_acquire)) return;
-    const std::int32_t code = state_.job_code.load(std::memory_order_acquire);
-    if (code == 1 || code == 2) {
-      TakeAndRun(code);
-      continue;  // a job raised meanwhile starts without a pause
-    }
-    if (!WaitForPoll()) return;
-  }
+  return run.outcome();
 }
 
 }  // namespace vexo

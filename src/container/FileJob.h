@@ -1,5 +1,5 @@
 // The file job: encrypting an ORIGINAL file into a RESULTING .vxo file and
-// back, on the worker thread, and the worker thread itself.
+// back.
 //
 // An encrypted file is the scrambled FileHeader (L bytes) followed by the
 // ORIGINAL bytes in 32-byte blocks, the last block filled with zero bytes,
@@ -10,40 +10,41 @@
 // the file's size) and writes RESULTING under a temporary name beside it,
 // renamed into place only when the file is whole: a job that fails or is
 // stopped leaves no output and any earlier file of that name as it was.
+//
+// The job speaks in types, not texts: it reports progress as byte counts and
+// ends with a JobOutcome; the program's status lines and messages are made
+// from those by the caller.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <string_view>
-#include <thread>
 
+#include "base/TextHelpers.h"
 #include "cipher/BulkCipher.h"
-#include "core/ProgramState.h"
-#include "core/TextHelpers.h"
 
 namespace vexo {
 
-// Told once per report of the job: progress (see JobIo) and once when the
-// job has ended. The status line and the job's message are in
-// ProgramState by then (TakeReportCopy). Called on the worker thread: the GUI
-// turns it into a queued call of OnJobDone on the UI thread; tests collect
-// the reports.
-class JobListener {
- public:
-  virtual ~JobListener() = default;
-  virtual void OnJobReport() = 0;
+// Everything a job reads, copied out of the program's state when the job is
+// handed over, so that nothing changed afterwards (a path typed, a key
+// saved) can reach a job that is taken or running.
+struct JobInput {
+  std::string original_path;
+  std::string resulting_path;
+  std::string key_text;       // job_key_text: 64 characters (shorter is filled with '0')
+  std::string nickname;       // encrypt: header nickname=
+  std::string original_name;  // encrypt: header orig_file_name=
+  // encrypt: orig_file_length= and the pad length; decrypt: the header's
+  // orig_file_length=, which the payload must match.
+  std::int32_t original_length = 0;
+  std::int32_t header_length = 0;    // decrypt: L, where the payload starts
+  std::int32_t pad_length = 0;       // decrypt: fill bytes in the last block
+  bool replace_existing = false;     // the user agreed to replace an existing RESULTING
 };
 
-// The inputs of the job that job_code announced (JobInput, ProgramState.h),
-// as the request cycle handed them over. Only after job_code was seen.
-JobInput CopyJobInput(const ProgramState& state);
-
-// How a job ended. The user learns it from the status line and the job
-// message; the code is for callers that need no text.
+// How a job ended, for callers that act on the kind of failure.
 enum JobResult : int {
   kJobOk = 0,
   kJobHeaderWriteFailed = -1,  // RESULTING could not be created or took the header short
@@ -58,6 +59,42 @@ enum JobResult : int {
   kJobStopped = -10,      // stop asked for between chunks
   kJobOriginalChanged = -11,  // the ORIGINAL's length is not the one measured at the request
   kJobResultingExists = -12,  // a file took RESULTING's name meanwhile; it was kept
+};
+
+// Exactly what went wrong, one case per message the user may see.
+enum class JobFailure {
+  kNone,
+  kHeaderOpen,         // the temporary RESULTING could not be created (encrypt)
+  kHeaderShort,        // the header was written short
+  kOpenOriginal,
+  kOpenResulting,      // the temporary RESULTING could not be created (decrypt)
+  kRead,
+  kDamaged,
+  kWriteBadHandle,
+  kWriteOther,         // a short write or a failed flush: the disk is full
+  kRenameFailed,
+  kResultingAppeared,  // not agreed to replace, and a file took the name
+  kOriginalChanged,
+  kWrongKey,
+  kSameFile,
+  kStopped,
+};
+
+// The coarse code of a failure.
+JobResult ResultOf(JobFailure failure);
+
+struct JobOutcome {
+  JobFailure failure = JobFailure::kNone;
+  std::int64_t bytes_done = 0;  // bytes read from the ORIGINAL
+  JobResult result() const { return ResultOf(failure); }
+};
+
+// What a running job tells. Called on the job's thread.
+class JobListener {
+ public:
+  virtual ~JobListener() = default;
+  // `done` bytes of the ORIGINAL read, enciphered and written, of `total`.
+  virtual void OnJobProgress(std::int64_t done, std::int64_t total) = 0;
 };
 
 // How a job reads, enciphers and reports.
@@ -79,11 +116,9 @@ JobIo BulkJobIo();
 // positive multiple of 32, else 32 - n mod 32.
 int PadLengthFor(std::int64_t n);
 
-// The two jobs. They report only through state.SetStatus / SetJobMessage and
-// `listener`: the job message is emptied at the start, progress lines
-// "Bytes Processed = %ld" follow (see JobIo), and the outcome line comes
-// last. `stop`, when given, is looked at between chunks. Every descriptor
-// opened is closed on every path and the ORIGINAL file is only ever read.
+// The two jobs. `stop`, when given, is looked at between chunks. Every
+// descriptor opened is closed on every path and the ORIGINAL file is only
+// ever read.
 //
 // Encrypt reads exactly input.original_length bytes: a file of another
 // length (it changed since the request) fails. Decrypt needs a payload of
@@ -92,50 +127,9 @@ int PadLengthFor(std::int64_t n);
 // zero bytes; otherwise it fails before RESULTING exists. An existing
 // RESULTING is replaced, at the end and only by a whole file, when
 // input.replace_existing says the user agreed. Decrypted files are owner-only.
-JobResult RunEncryptJob(const JobInput& input, ProgramState& state, JobListener& listener, const Clock& clock,
-                        const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
-JobResult RunDecryptJob(const JobInput& input, ProgramState& state, JobListener& listener,
-                        const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
-
-// The worker: polls state.job_code (acquire) every poll interval; when it is
-// 1 or 2 it sets job_running, takes the job (job_code back to 0), copies its
-// inputs and runs it, then clears job_running before the final report.
-// Stop() ends the wait at once and stops a running job at its next chunk
-// (no RESULTING file is left, the status says NOT Completed, and its final report still comes, from the worker thread while
-// the destructor joins it). The destructor stops and joins. state, listener
-// and clock must outlive it. The thread runs at the default priority.
-class WorkerThread {
- public:
-  static constexpr std::chrono::milliseconds kPollInterval{500};
-
-  WorkerThread(ProgramState& state, JobListener& listener, const Clock& clock,
-               std::chrono::milliseconds poll_interval = kPollInterval);
-  WorkerThread(const WorkerThread&) = delete;
-  WorkerThread& operator=(const WorkerThread&) = delete;
-  ~WorkerThread();
-
-  // Looks at job_code now rather than at the end of the current wait.
-  void Wake();
-  // Asks the thread to end; returns without waiting for it.
-  void Stop();
-
- private:
-  void Run();
-  bool WaitForPoll();  // false once stopping
-  void TakeAndRun(std::int32_t code);
-
-  ProgramState& state_;
-  JobListener& listener_;
-  const Clock& clock_;
-  const std::chrono::milliseconds poll_interval_;
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_requested_ = false;  // under mutex_
-  bool wake_requested_ = false;  // under mutex_
-  std::atomic<bool> stop_job_{false};
-
-  std::thread thread_;  // last: starts once everything above is ready
-};
+JobOutcome RunEncryptJob(const JobInput& input, JobListener& listener, const Clock& clock,
+                         const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
+JobOutcome RunDecryptJob(const JobInput& input, JobListener& listener, const std::atomic<bool>* stop = nullptr,
+                         const JobIo& io = BulkJobIo());
 
 }  // namespace vexo

@@ -1,18 +1,19 @@
-// Saved keys: one key file per nickname in the keys folder, enciphered under
-// the master key text, and the save, load, delete and list operations of the
-// Key dialog. The operations talk to the dialog only through KeyDialogView,
-// so they run and are tested without any widget.
+// Saved keys: one key file per nickname in the keys folder, the key in it
+// enciphered under the master key text. The store only saves, loads, lists
+// and deletes key files and tells how each went by a result code; what the
+// user is told, and asked, is for its callers: the Key dialog's handlers
+// (app/KeyHandlers) and the vexo command's keys.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "core/FixedText.h"
-#include "core/ProgramState.h"
-#include "core/TextHelpers.h"
-#include "core/UserPrompt.h"
+#include "base/FixedText.h"
+#include "base/PendingFile.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 
@@ -31,78 +32,21 @@ enum MasterKeySource : int {
   kMasterKeyRefused = -1,    // the variable is set but not valid: the default is in force
 };
 
-// The message box to show when the setting is refused.
-inline constexpr std::string_view kMasterKeyRefusedCaption = "Master Key Setting Ignored";
-inline constexpr std::string_view kMasterKeyRefusedText =
-    "VEXOSAFE_MASTER_KEY Must Hold Exactly 32 Letters And Digits (A-Z, a-z, 0-9).\r\n"
-    "Its Value Was Not Used: The Built-In Master Key Is In Force.";
-
 // The variable's value, when it is set.
 std::optional<std::string> ReadMasterKeySetting();
 // Exactly 32 ASCII letters and digits.
 bool IsValidMasterKeySetting(std::string_view value);
-// What a setting amounts to, without touching any state.
+// What a setting amounts to.
 int CheckMasterKeySetting(const std::optional<std::string>& setting);
-
-// Start-up step: master_key_text = the setting when valid, else the default;
-// master_key_length = 32. Returns the MasterKeySource. Start-up has no
-// prompt, so a refusal is only returned: the caller that can show a box
-// shows kMasterKeyRefusedText / kMasterKeyRefusedCaption (OK, exclamation)
-// when this, or CheckMasterKeySetting of the same value, is negative.
-int LoadMasterKeyConstant(ProgramState& state, const std::optional<std::string>& setting);
 
 // out = the first 32 characters of `in` reordered by the fixed table T:
 // out[i] = in[T(i)]. `in` may live in `out`; it is copied aside first.
 // -1 (out unchanged) when `in` is shorter than 32 or out cannot take 32.
+// Applied once to the master key in force, it gives the master key text
+// that enciphers every key file.
 int PermuteKeyText(TextSpan out, std::string_view in);
 
-// Start-up step, once the keys folder is set: master_key_text becomes the
-// permuted text that enciphers every key file.
-int BuildMasterKeyText(ProgramState& state);
-
-// ------------------------------------------------------------ the dialog side
-
-// What the store needs of the Key dialog. The members are the dialog's own,
-// exchanged with its controls by Transfer and Refresh.
-class KeyDialogView {
- public:
-  virtual ~KeyDialogView() = default;
-
-  std::string m_keyShown;       // key field
-  std::string m_listSelection;  // text of the selected nickname
-  std::string m_bits;           // Key Bits field
-  std::string m_nicknameTyped;  // nickname field
-  int m_seeKey = 0;             // See Key box
-  std::string m_keyFileShown;   // NickName label
-
-  // Controls to members, and members to controls.
-  virtual void Transfer() = 0;
-  virtual void Refresh() = 0;
-  // Set one control directly.
-  virtual void SetKeyField(std::string_view text) = 0;
-  virtual void SetBitsField(std::string_view text) = 0;
-  // true: the key field shows '*' for every character.
-  virtual void SetKeyMasked(bool masked) = 0;
-  virtual void FocusKeyField() = 0;
-  virtual void FocusNicknameField() = 0;
-  // The nickname list.
-  virtual void ResetList() = 0;
-  virtual void AddListItem(std::string_view text) = 0;
-  // Index of the selected item, or -1 with none.
-  virtual int ListCurrentIndex() const = 0;
-  // The text of item `index`; false when it cannot be had.
-  virtual bool ListItemText(int index, std::string& text) const = 0;
-  // Close the dialog as OK does, without checking the key.
-  virtual void CloseAfterAutoLoad() = 0;
-};
-
-// Result codes of the four operations (every failure has had its message).
-enum KeyStoreResult : int {
-  kKeyStoreOk = 0,
-  kKeyStoreStopped = -1,      // refused by the user, a check or a missing input
-  kKeyStoreFileError = -2,    // a file could not be read, written or deleted
-  kKeyStoreDamaged = -3,      // a key file this program cannot have written
-};
+// ----------------------------------------------------------------- key files
 
 // Capacities of the key file format.
 inline constexpr std::size_t kKeyFileNameCapacity = 200;  // nickname + ".key" + terminator room
@@ -112,28 +56,84 @@ inline constexpr std::size_t kKeyFileReadLimit = 2000;
 inline constexpr std::size_t kKeyHeaderTextLimit = 1000;
 inline constexpr std::size_t kKeyPayloadCapacity = 200;
 
-// A key file name from outside (an encrypted file's header, a list item) is
-// used only when it is a bare file name: not empty, not "." or "..", no '/',
-// no control character. Anything else names no key file.
+// A key file name from outside (an encrypted file's header, a list item, a
+// command line) is used only when it is a bare file name: not empty, not "."
+// or "..", no '/', no control character. Every operation below refuses any
+// other name without touching a file.
 bool IsBareFileName(std::string_view name);
 
-// Save Key Now: writes keys folder + sanitised nickname + ".key" (mode 0600,
-// never through a link planted at that path). The typed key is put in force
-// by the check at the start whether or not the save then succeeds.
-int SaveKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view, const Clock& clock);
+// The name a nickname is saved under: every byte other than A-Z, a-z, 0-9,
+// '_' and '-' becomes '_', and ".key" follows. "" for an empty nickname or
+// one longer than kMaxNicknameLength.
+std::string KeyFileNameOf(std::string_view nickname);
 
-// Double-click on a nickname, or the automatic load (state.auto_key_load is
-// 1: the key file named by state.nickname_read, no message box, the dialog
-// closed at the end). Puts the loaded key into key_text and the dialog.
-int LoadKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view);
+// The key file's path: the folder (which ends with '/', as every folder the
+// program keeps does) followed by the name.
+std::string KeyFilePath(std::string_view folder, std::string_view file_name);
 
-// Delete: removes the selected nickname's key file after asking; empties the
-// key field and key_text whichever key it was.
-int DeleteKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view);
+// True when a bare file_name in folder can be opened for reading (a link to
+// a readable file counts): a key the user would be asked about replacing.
+bool KeyFileExists(std::string_view folder, std::string_view file_name);
 
-// Fills the nickname list from the keys folder: every entry that is not a
-// directory, a final ".key" taken off, in sorted order (letters compared
-// without regard to case).
-int ListKeyFiles(const ProgramState& state, KeyDialogView& view);
+// What a key file records besides the fixed fields of its header (this
+// program's version, the date and time of the save).
+struct KeySaveRequest {
+  std::string_view folder;
+  std::string_view file_name;          // a bare name, normally KeyFileNameOf(nickname)
+  std::string_view key_text;           // 1 to 64 bytes
+  std::string_view master_key_text;    // its first 32 bytes encipher the key (zeros fill a shorter text)
+  std::string_view previous_nickname;  // nickname=: the key file in force before this save
+  // An existing file at the name is replaced only with Replace::kAllowed;
+  // with kNever anything there (a file, a folder, a link) refuses the save.
+  Replace replace = Replace::kNever;
+};
+
+enum class KeySaveResult {
+  kSaved,
+  kNotBareName,        // nothing written
+  kUnusableKey,        // empty or longer than 64: nothing written
+  kCannotCreate,       // the name is taken and not to be replaced, or no file can be made beside it
+  kHeaderNotWritten,   // nothing left behind
+  kPayloadNotWritten,  // the payload or the final rename failed: nothing left behind
+};
+
+// Writes the key file: its header (dated by `clock`), then the key
+// enciphered and padded with '0' to 32 or 64 bytes. The file is owner-only
+// (0600), made under a temporary name beside the final one that no link can
+// redirect, and renamed into place only when whole: on any failure an
+// existing key file at the name is left exactly as it was.
+KeySaveResult SaveKey(const KeySaveRequest& request, const Clock& clock);
+
+enum class KeyLoadResult {
+  kLoaded,            // key_out = the key (the deciphered bytes up to a zero byte)
+  kNoKey,             // the file was read but deciphers to nothing: key_out untouched
+  kNotBareName,       // nothing opened
+  kCannotOpen,        // missing, unreadable, or a link
+  kNoLength,          // not a regular file, or its length cannot be had
+  kReadFailed,
+  kTooLarge,          // over 2000 bytes: more than any key file holds
+  kBadHeaderNumbers,  // damaged: a negative or impossible header length or pad length
+  kPayloadTooLong,    // damaged: more than 200 bytes after the header
+};
+
+// Reads and deciphers folder/file_name, never through a link. A key file
+// is not validated: one saved under another master key loads as whatever
+// it deciphers to. key_out is changed only with kLoaded.
+KeyLoadResult LoadKey(std::string_view folder, std::string_view file_name, std::string_view master_key_text,
+                      std::string& key_out);
+
+// Every entry of the folder that is not a directory, a final ".key" (in any
+// letter case) taken off, sorted with letters compared without regard to
+// case. Empty when the folder is "" or cannot be read.
+std::vector<std::string> ListKeys(std::string_view folder);
+
+enum class KeyDeleteResult {
+  kDeleted,
+  kNotBareName,  // nothing deleted
+  kFailed,       // no such entry, or it could not be removed
+};
+
+// Removes folder/file_name (a link itself, never what it points to).
+KeyDeleteResult DeleteKey(std::string_view folder, std::string_view file_name);
 
 }  // namespace vexo

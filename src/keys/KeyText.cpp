@@ -1,5 +1,6 @@
 #include "keys/KeyText.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vexo {
@@ -8,34 +9,12 @@ bool IsKeyCharacter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt) {
+KeyCheckCode JudgeKeyText(std::string_view key_edit) {
   const std::string_view text = key_edit.substr(0, kKeyEditLimit);
-  int code = kKeyAccepted;
-  if (text.empty()) {
-    state.key_text.Clear();
-    code = kKeyEmpty;
-  } else {
-    bool valid = true;
-    for (char c : text) {
-      if (!IsKeyCharacter(c)) {
-        valid = false;
-        break;
-      }
-    }
-    if (!valid) {
-      prompt.MessageBox(kInvalidKeyCharText, kInvalidKeyCharCaption, BoxStyle::kOkExclamation);
-      code = kKeyInvalidCharacter;
-    } else if (text.size() > kMaxKeyLength) {
-      std::string message(kKeyTooLongText);
-      if (state.mode == 1) message += kKeyTooLongEncryptText;
-      prompt.MessageBox(message, kKeyTooLongCaption, BoxStyle::kOkExclamation);
-      code = kKeyTooLong;
-    } else {
-      state.key_text.Assign(text);  // at most 64 characters: always fits
-    }
-  }
-  state.key_check_result = code;
-  return code;
+  if (text.empty()) return kKeyEmpty;
+  if (!std::all_of(text.begin(), text.end(), IsKeyCharacter)) return kKeyInvalidCharacter;
+  if (text.size() > kMaxKeyLength) return kKeyTooLong;
+  return kKeyAccepted;
 }
 
 std::string KeyBitsText(std::string_view key_edit) {

@@ -1,28 +1,27 @@
 // What a key text may be: 1 to 64 letters and digits, case-sensitive, eight
-// bits a character. The one check that puts a typed key in force.
+// bits a character. Only rules here: the Key dialog's check that puts a typed
+// key in force and says why it refuses one is CheckKeyText (app/KeyHandlers).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "core/ProgramState.h"
-#include "core/UserPrompt.h"
-
 namespace vexo {
 
-// ProgramState::key_check_result.
+// What a key edit amounts to; kept in ProgramState::key_check_result.
 enum KeyCheckCode : int {
   kKeyEmpty = 0,             // empty edit: no key in force now
-  kKeyAccepted = 1,          // key_text = the edit's text
-  kKeyInvalidCharacter = 2,  // key_text unchanged
-  kKeyTooLong = 3,           // key_text unchanged
+  kKeyAccepted = 1,          // the edit's text is the key
+  kKeyInvalidCharacter = 2,  // refused: a character other than a letter or digit
+  kKeyTooLong = 3,           // refused: more than 64 characters
 };
 
 // The longest key, and how much of the key edit is ever looked at.
 inline constexpr std::size_t kMaxKeyLength = 64;
 inline constexpr std::size_t kKeyEditLimit = 199;
 
+// The words of the two refusals.
 inline constexpr std::string_view kInvalidKeyCharText =
     "Valid Characters For The Key Are: UpperCase Letters,  Lower Case Letters,  and Numbers";
 inline constexpr std::string_view kInvalidKeyCharCaption =
@@ -36,9 +35,10 @@ inline constexpr std::string_view kKeyTooLongEncryptText =
 // 0-9, A-Z, a-z.
 bool IsKeyCharacter(char c);
 
-// Judges the key edit's text (its first 199 bytes), shows the refusal's
-// message box, stores the code in state.key_check_result and returns it.
-int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt);
+// Judges the key edit's text: only its first 199 bytes are looked at, and a
+// character that is not a letter or digit is refused before the length is.
+// kKeyAccepted means the whole edit is the key (it is then at most 64 long).
+KeyCheckCode JudgeKeyText(std::string_view key_edit);
 
 // The Key Bits figure: 8 times the number of characters of the edit's text
 // (UTF-8 characters, at most 199 counted), whatever the check would say.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "core/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "platform/Process.h"
 
 namespace vexo {

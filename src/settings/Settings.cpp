@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "core/FileHelpers.h"
-#include "core/TextHelpers.h"
+#include "base/FileHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 
@@ -18,7 +18,7 @@ constexpr std::size_t kWideFlagCapacity = 2000;
 // Settings paths are usable only once start-up has formed them; an empty
 // settings folder would otherwise turn every name into a path relative to
 // wherever the process happens to run.
-bool Usable(const ProgramState& s, std::string_view path) { return !s.settings_folder.empty() && !path.empty(); }
+bool Usable(const SettingsRecord& s, std::string_view path) { return !s.settings_folder.empty() && !path.empty(); }
 
 bool Exists(std::string_view path) { return FileExists(path, "") == 1; }
 
@@ -40,12 +40,12 @@ FixedText<kWideFlagCapacity> ReadFlagText(std::string_view path, std::size_t cap
   return text;
 }
 
-void LoadFlag(const ProgramState& s, std::int32_t& field, std::string_view path, std::size_t capacity) {
+void LoadFlag(const SettingsRecord& s, std::int32_t& field, std::string_view path, std::size_t capacity) {
   if (!Usable(s, path) || !Exists(path)) return;
   field = ParseFlag(ReadFlagText(path, capacity).view());
 }
 
-std::string BrowsePath(const ProgramState& s, BrowseFile which) {
+std::string BrowsePath(const SettingsRecord& s, BrowseFile which) {
   std::string path = s.settings_folder.str();
   path += which == BrowseFile::kOriginalFolder ? kBrowseDirectoryFile : kBrowseDirectory2File;
   return path;
@@ -68,13 +68,13 @@ std::int32_t ParseFlag(std::string_view text) {
   return value > kMax ? static_cast<std::int32_t>(kMax) : static_cast<std::int32_t>(value);
 }
 
-void LoadProcessCmdPref(ProgramState& s) {
+void LoadProcessCmdPref(SettingsRecord& s) {
   LoadFlag(s, s.process_cmd_pref, s.process_cmd_pref_path.view(), kFlagCapacity);
 }
 
-void LoadEmailPref(ProgramState& s) { LoadFlag(s, s.email_pref, s.email_pref_path.view(), kFlagCapacity); }
+void LoadEmailPref(SettingsRecord& s) { LoadFlag(s, s.email_pref, s.email_pref_path.view(), kFlagCapacity); }
 
-void LoadA1CmdTexts(ProgramState& s) {
+void LoadA1CmdTexts(SettingsRecord& s) {
   for (auto [field, path] : {std::pair{s.a1_cmd_base.span(), s.a1_cmd_base_path.view()},
                              std::pair{s.a1_cmd_switches.span(), s.a1_cmd_switches_path.view()}}) {
     if (!Usable(s, path)) continue;
@@ -85,11 +85,11 @@ void LoadA1CmdTexts(ProgramState& s) {
   }
 }
 
-void LoadEma1Diagnostic(ProgramState& s) {
+void LoadEma1Diagnostic(SettingsRecord& s) {
   LoadFlag(s, s.ema1_diagnostic, s.ema1_diagnostic_path.view(), kWideFlagCapacity);
 }
 
-void LoadBrowseDirectories(ProgramState& s) {
+void LoadBrowseDirectories(SettingsRecord& s) {
   if (s.settings_folder.empty()) return;
   const std::string initial = s.base_folder.str() + std::string(kAllFilesPattern);
   for (BrowseFile which : {BrowseFile::kOriginalFolder, BrowseFile::kResultingFolder}) {
@@ -101,7 +101,7 @@ void LoadBrowseDirectories(ProgramState& s) {
   }
 }
 
-void LoadNotepad(ProgramState& s) {
+void LoadNotepad(SettingsRecord& s) {
   const std::string_view path = s.notepad_path.view();
   if (!Usable(s, path)) return;
   if (Exists(path)) {
@@ -113,7 +113,7 @@ void LoadNotepad(ProgramState& s) {
   }
 }
 
-int SetFlag(ProgramState& s, Flag flag, bool on) {
+int SetFlag(SettingsRecord& s, Flag flag, bool on) {
   std::int32_t* field = nullptr;
   std::string_view path;
   switch (flag) {
@@ -139,7 +139,7 @@ int SetFlag(ProgramState& s, Flag flag, bool on) {
   return WriteSettingsFile(on ? "1" : "0", path, "");
 }
 
-int SaveText(ProgramState& s, TextSetting setting, std::string_view text) {
+int SaveText(SettingsRecord& s, TextSetting setting, std::string_view text) {
   std::string_view path;
   switch (setting) {
     case TextSetting::kAlternateEmailCmdBase:
@@ -161,7 +161,7 @@ int SaveText(ProgramState& s, TextSetting setting, std::string_view text) {
   return WriteSettingsFile(text, path, "");
 }
 
-EmailClientPair ReadEmailClientPair(const ProgramState& s) {
+EmailClientPair ReadEmailClientPair(const SettingsRecord& s) {
   EmailClientPair pair;
   if (Usable(s, s.alternate_email_cmd_base_path.view()))
     ReadSettingsFile(pair.base, s.alternate_email_cmd_base_path.view(), "", kSettingsTextCapacity);
@@ -170,13 +170,13 @@ EmailClientPair ReadEmailClientPair(const ProgramState& s) {
   return pair;
 }
 
-void ReadBrowseFile(ProgramState& s, BrowseFile which) {
+void ReadBrowseFile(SettingsRecord& s, BrowseFile which) {
   if (s.settings_folder.empty()) return;
   TakeText(which == BrowseFile::kOriginalFolder ? s.browse_directory.span() : s.browse_directory2.span(),
            BrowsePath(s, which));
 }
 
-int SaveBrowseFolder(const ProgramState& s, BrowseFile which, std::string_view folder) {
+int SaveBrowseFolder(const SettingsRecord& s, BrowseFile which, std::string_view folder) {
   if (s.settings_folder.empty()) return kReadCannotOpen;
   std::string text(folder);
   text += kAllFilesPattern;

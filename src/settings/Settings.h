@@ -1,20 +1,51 @@
 // The preferences: one small file per value in the settings folder, no key,
-// no header, no line break of its own. Start-up reads most of them into
-// ProgramState; the Settings and Actions dialogs and the browse commands
-// write them at once when they change, so nothing is saved at exit.
+// no header, no line break of its own. Start-up reads most of them into a
+// SettingsRecord (the program's state is one); the Settings and Actions
+// dialogs and the browse commands write them at once when they change, so
+// nothing is saved at exit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "core/FixedText.h"
-#include "core/ProgramState.h"
+#include "base/FixedText.h"
 
 namespace vexo {
 
 // A text value holds at most this many bytes; a longer file is not taken.
 inline constexpr std::size_t kSettingsTextCapacity = 1000;
+
+// What the functions below work on besides the files themselves: where the
+// files are and the values taken from them. ProgramState is one. Start-up
+// forms the folders and paths; while settings_folder is empty no settings
+// file is read or written.
+struct SettingsRecord {
+  // Folders end with '/'. The settings functions use base_folder only as the
+  // first content of a new browse file.
+  FixedText<2000> base_folder;
+  FixedText<1000> settings_folder;
+
+  // Full paths of the settings files.
+  FixedText<1000> process_cmd_pref_path;
+  FixedText<1000> email_pref_path;
+  FixedText<1000> alternate_email_cmd_base_path;
+  FixedText<1000> alternate_email_cmd_switches_path;
+  FixedText<1000> a1_cmd_base_path;
+  FixedText<1000> a1_cmd_switches_path;
+  FixedText<1000> ema1_diagnostic_path;
+  FixedText<1000> notepad_path;
+
+  // Settings values.
+  std::int32_t process_cmd_pref = 0;
+  std::int32_t email_pref = 0;
+  std::int32_t ema1_diagnostic = 0;
+  std::int32_t use_notepad = 1;
+  FixedText<1000> a1_cmd_base;
+  FixedText<1000> a1_cmd_switches;
+  FixedText<1000> browse_directory;
+  FixedText<1000> browse_directory2;
+};
 
 inline constexpr std::string_view kBrowseDirectoryFile = "browse_directory.txt";
 inline constexpr std::string_view kBrowseDirectory2File = "browse_directory2.txt";
@@ -29,17 +60,17 @@ std::int32_t ParseFlag(std::string_view text);
 // Start-up loads, one per step, called in this order once the settings
 // folder exists. Nothing is read or written while settings_folder is empty
 // (a base folder too long for it): the fields keep their defaults.
-void LoadProcessCmdPref(ProgramState& state);
-void LoadEmailPref(ProgramState& state);
+void LoadProcessCmdPref(SettingsRecord& record);
+void LoadEmailPref(SettingsRecord& record);
 // a1_cmd_base.txt and a1_cmd_switches.txt; a missing file empties its field.
-void LoadA1CmdTexts(ProgramState& state);
-void LoadEma1Diagnostic(ProgramState& state);
+void LoadA1CmdTexts(SettingsRecord& record);
+void LoadEma1Diagnostic(SettingsRecord& record);
 // Each browse file is read into its field, or created holding base_folder
 // followed by "*.*" (the field then stays empty until the next read).
-void LoadBrowseDirectories(ProgramState& state);
+void LoadBrowseDirectories(SettingsRecord& record);
 // use_notepad = 1 only when notepad.txt holds exactly "1"; a missing file is
 // created holding "1".
-void LoadNotepad(ProgramState& state);
+void LoadNotepad(SettingsRecord& record);
 
 // The flags a check box sets.
 enum class Flag { kProcessCmdPref, kEmailPref, kEma1Diagnostic, kUseNotepad };
@@ -47,7 +78,7 @@ enum class Flag { kProcessCmdPref, kEmailPref, kEma1Diagnostic, kUseNotepad };
 // Stores 1 or 0 in the field, then writes "1" or "0" to the flag's file.
 // Returns the writer's result, which callers may ignore: a failed write
 // leaves the field changed for this run.
-int SetFlag(ProgramState& state, Flag flag, bool on);
+int SetFlag(SettingsRecord& record, Flag flag, bool on);
 
 // The texts the Settings dialog saves.
 enum class TextSetting { kAlternateEmailCmdBase, kAlternateEmailCmdSwitches, kA1CmdBase, kA1CmdSwitches };
@@ -55,7 +86,7 @@ enum class TextSetting { kAlternateEmailCmdBase, kAlternateEmailCmdSwitches, kA1
 // Writes the text to its file. The Action 1 texts are also taken into their
 // fields, unless longer than kSettingsTextCapacity (the field then keeps its
 // value; the file is written all the same).
-int SaveText(ProgramState& state, TextSetting setting, std::string_view text);
+int SaveText(SettingsRecord& record, TextSetting setting, std::string_view text);
 
 // The e-mail client's command and switches template, read afresh from their
 // files at every use; a missing, unreadable or overlong file reads as empty.
@@ -63,7 +94,7 @@ struct EmailClientPair {
   FixedText<kSettingsTextCapacity> base;
   FixedText<kSettingsTextCapacity> switches;
 };
-EmailClientPair ReadEmailClientPair(const ProgramState& state);
+EmailClientPair ReadEmailClientPair(const SettingsRecord& record);
 
 // The two browse files: browse_directory.txt remembers the folder of the
 // last ORIGINAL file chosen, browse_directory2.txt that of the last
@@ -72,8 +103,8 @@ enum class BrowseFile { kOriginalFolder, kResultingFolder };
 
 // Re-reads a browse file into browse_directory or browse_directory2 (a
 // missing or unreadable file empties the field; an overlong one is not taken).
-void ReadBrowseFile(ProgramState& state, BrowseFile which);
+void ReadBrowseFile(SettingsRecord& record, BrowseFile which);
 // Writes folder followed by "*.*" to the browse file.
-int SaveBrowseFolder(const ProgramState& state, BrowseFile which, std::string_view folder);
+int SaveBrowseFolder(const SettingsRecord& record, BrowseFile which, std::string_view folder);
 
 }  // namespace vexo

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "actions/Action1.h"
-#include "actions/Email.h"
+#include "app/Action1.h"
+#include "app/Email.h"
 #include "settings/Settings.h"
 
 namespace vexo {

@@ -3,8 +3,8 @@
 // Diagnostic is saved at the click; OK and Cancel only close.
 #pragma once
 
-#include "core/ProgramState.h"
-#include "core/UserPrompt.h"
+#include "app/ProgramState.h"
+#include "base/UserPrompt.h"
 #include "ui/Framework.h"
 
 namespace vexo {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/UserPrompt.h"
+#include "base/UserPrompt.h"
 
 class QAbstractButton;
 class QCheckBox;

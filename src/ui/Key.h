@@ -1,16 +1,17 @@
 // The Key dialog: where a key is typed or loaded and put in force, saved
 // under a nickname or deleted. The key in force lives in ProgramState; the
-// dialog only shows it. What needs no widget is in keys/KeyStore.
+// dialog only shows it. What needs no widget is in app/KeyHandlers (the
+// handlers and their messages) and keys/KeyStore (the key files).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "core/ProgramState.h"
-#include "core/TextHelpers.h"
-#include "core/UserPrompt.h"
-#include "keys/KeyStore.h"
+#include "app/KeyHandlers.h"
+#include "app/ProgramState.h"
+#include "base/TextHelpers.h"
+#include "base/UserPrompt.h"
 #include "ui/Framework.h"
 
 class QLineEdit;

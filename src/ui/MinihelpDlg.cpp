@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/Help.h"
-#include "core/InfoReport.h"
+#include "app/Help.h"
+#include "app/InfoReport.h"
 
 namespace vexo {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/ProgramState.h"
-#include "core/UserPrompt.h"
+#include "app/ProgramState.h"
+#include "base/UserPrompt.h"
 #include "ui/Framework.h"
 
 namespace vexo {

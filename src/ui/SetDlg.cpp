@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "settings/DefaultClient.h"
+#include "app/DefaultClient.h"
 #include "ui/MinihelpDlg.h"
 #include "settings/Settings.h"
 

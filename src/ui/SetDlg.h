@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/ProgramState.h"
-#include "core/UserPrompt.h"
+#include "app/ProgramState.h"
+#include "base/UserPrompt.h"
 #include "ui/Framework.h"
 
 namespace vexo {

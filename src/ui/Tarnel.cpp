@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "core/BaseFolder.h"
-#include "core/ProgramState.h"
-#include "core/StartUp.h"
+#include "app/BaseFolder.h"
+#include "app/ProgramState.h"
+#include "app/StartUp.h"
 #include "ui/Framework.h"
 #include "ui/TarnelDlg.h"
 

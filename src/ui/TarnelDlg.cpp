@@ -15,15 +15,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/PumpThread.h"
-#include "core/CommandLineFile.h"
-#include "core/Help.h"
-#include "keys/KeyStore.h"
+#include "app/PumpThread.h"
+#include "app/CommandLineFile.h"
+#include "app/Help.h"
+#include "app/KeyHandlers.h"
 #include "ui/ActionDlg.h"
 #include "ui/Key.h"
 #include "ui/MinihelpDlg.h"
 #include "ui/SetDlg.h"
-#include "core/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 
@@ -146,7 +146,7 @@ void CTarnelDlg::OnRequestTick() {
   if (stopping_) return;
   vexo::OnRequestTick(state_, prompt_, *this);
   // A job just raised starts now rather than at the worker's next poll.
-  if (worker_ && state_.job_code.load(std::memory_order_acquire) != 0) worker_->Wake();
+  if (worker_ && state_.job_code.load(std::memory_order_acquire) != kNoJob) worker_->Wake();
 }
 
 void CTarnelDlg::OnJobReport() {
@@ -302,7 +302,7 @@ bool CTarnelDlg::OnInitDialog() {
   if (!engine_refusal.empty())
     prompt_.MessageBox(engine_refusal, kCipherEngineRefusedCaption, BoxStyle::kOkExclamation);
   // A file named on the command line opens in decrypt mode.
-  if (!state_.file_to_decrypt.empty()) state_.mode = 0;
+  if (!state_.file_to_decrypt.empty()) state_.mode = kDecryptMode;
   SetModeTexts(state_.mode);
   SetDlgItemText(IDC_MODE, " Select\r\nEncrypt\r\n   OR\r\nDecrypt");
   m_sameFolder = 0;
@@ -315,7 +315,7 @@ bool CTarnelDlg::OnInitDialog() {
 }
 
 void CTarnelDlg::SetModeTexts(int mode) {
-  const bool encrypt = mode == 1;
+  const bool encrypt = mode == kEncryptMode;
   SetDlgItemText(IDC_NOW, encrypt ? "Encrypt Now" : "Decrypt Now");
   SetDlgItemText(IDC_ORIGINAL_GROUP,
                  encrypt ? "ORIGINAL File To Be Encrypted" : "ORIGINAL Encrypted File To Be Decrypted");

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "container/FileJob.h"
-#include "core/FileSide.h"
-#include "core/ProgramState.h"
-#include "core/RequestCycle.h"
-#include "core/StartUp.h"
-#include "core/TextHelpers.h"
+#include "app/WorkerThread.h"
+#include "app/FileSide.h"
+#include "app/ProgramState.h"
+#include "app/RequestCycle.h"
+#include "app/StartUp.h"
+#include "base/TextHelpers.h"
 #include "ui/Framework.h"
 
 class QIcon;
@@ -66,7 +66,7 @@ class CMinihelpDlg;
 class CKeyDlg;
 class CActionDlg;
 
-class CTarnelDlg : public CDialog, public MainView, public JobListener, public FileSideView {
+class CTarnelDlg : public CDialog, public MainView, public JobReportListener, public FileSideView {
   Q_OBJECT
  public:
   // `clock` dates the headers of encrypted files (the system clock when null).
@@ -96,7 +96,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobListener, public F
 
   // MainView: the status line, then a refresh of the dialog.
   void ShowStatus(std::string_view text) override;
-  // JobListener: called on the worker thread; queues OnJobDone.
+  // JobReportListener: called on the worker thread; queues OnJobDone.
   void OnJobReport() override;
 
   // FileSideView: the exchanged members of the file side.

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ActionTestSupport.h"
-#include "actions/Action1.h"
-#include "core/ProgramState.h"
-#include "core/TempFolder.h"
+#include "app/Action1.h"
+#include "app/ProgramState.h"
+#include "support/TempFolder.h"
 #include "support/ScriptedPrompt.h"
 
 namespace vexo {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/StartUp.h"
-#include "core/TempFolder.h"
+#include "app/StartUp.h"
+#include "support/TempFolder.h"
 
 namespace vexo::test {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ActionTestSupport.h"
-#include "actions/Email.h"
-#include "core/ProgramState.h"
-#include "core/TempFolder.h"
+#include "app/Email.h"
+#include "app/ProgramState.h"
+#include "support/TempFolder.h"
 #include "settings/Settings.h"
 #include "support/ScriptedPrompt.h"
 

@@ -11,7 +11,7 @@
 
 #include "ActionTestSupport.h"
 #include "actions/SafeCommand.h"
-#include "core/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/Process.h"
 
 namespace vexo {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "actions/Templates.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace vexo {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CipherTestSupport.h"
-#include "core/FixedText.h"
+#include "base/FixedText.h"
 
 namespace vexo {
 namespace {

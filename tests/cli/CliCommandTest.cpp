@@ -14,7 +14,7 @@
 #include "cli/CliProgress.h"
 #include "cli/CliPrompt.h"
 #include "cli/Console.h"
-#include "core/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace vexo::test {
 namespace {

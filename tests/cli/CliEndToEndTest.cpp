@@ -12,7 +12,7 @@
 
 #include "CliTestSupport.h"
 #include "VexoRunner.h"
-#include "core/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace vexo::test {
 namespace {

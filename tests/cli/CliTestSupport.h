@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "container/FileJob.h"
-#include "core/FileHelpers.h"
-#include "core/ProgramState.h"
-#include "core/RequestCycle.h"
-#include "core/TextHelpers.h"
+#include "base/FileHelpers.h"
+#include "app/ProgramState.h"
+#include "app/RequestCycle.h"
+#include "base/TextHelpers.h"
 
 namespace vexo::test {
 
@@ -23,14 +23,13 @@ class HookClock final : public Clock {
 
 class IgnoreReports final : public JobListener {
  public:
-  void OnJobReport() override {}
+  void OnJobProgress(std::int64_t, std::int64_t) override {}
 };
 
 // RunEncryptJob on `original` with the key text typed as `key` and the
 // header nickname `nickname`, dated by the hook's clock.
 inline JobResult EncryptDirectly(const std::string& original, const std::string& resulting, std::string_view key,
                                  std::string_view nickname) {
-  auto state = std::make_unique<ProgramState>();
   JobInput in;
   in.original_path = original;
   in.resulting_path = resulting;
@@ -42,7 +41,7 @@ inline JobResult EncryptDirectly(const std::string& original, const std::string&
   in.original_length = FileLength(original);
   IgnoreReports reports;
   HookClock clock;
-  return RunEncryptJob(in, *state, reports, clock);
+  return RunEncryptJob(in, reports, clock).result();
 }
 
 // Bytes that do not repeat within a block, so that a misplaced block shows.

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "container/FileHeader.h"
+#include "app/JobReport.h"
 #include "container/FileJob.h"
-#include "core/ProgramState.h"
-#include "core/TempFolder.h"
-#include "core/TextHelpers.h"
+#include "app/ProgramState.h"
+#include "support/TempFolder.h"
+#include "base/TextHelpers.h"
 #include "support/FileFaults.h"
 
 namespace vexo::test {
@@ -33,7 +34,7 @@ class FakeClock final : public Clock {
 
 // Keeps a copy of the report texts at each report; thread-safe, so a test
 // can wait on it while the worker reports.
-class RecordingListener final : public JobListener {
+class RecordingListener final : public JobReportListener {
  public:
   explicit RecordingListener(const ProgramState& state) : state_(state) {}
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "container/FileHeader.h"
-#include "core/FileHelpers.h"
-#include "core/TempFolder.h"
+#include "base/FileHelpers.h"
+#include "support/TempFolder.h"
 #include "support/SampleHeader.h"
 #include "JobTestSupport.h"
 

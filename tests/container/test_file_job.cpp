@@ -15,11 +15,11 @@
 
 #include "cipher/BulkCipher.h"
 #include "cipher/Rijndael.h"
-#include "core/PendingFile.h"
+#include "base/PendingFile.h"
 #include "container/FileHeader.h"
 #include "container/FileJob.h"
-#include "core/RequestCycle.h"
-#include "core/TempFolder.h"
+#include "app/RequestCycle.h"
+#include "support/TempFolder.h"
 #include "JobTestSupport.h"
 #include "support/FileFaults.h"
 
@@ -53,8 +53,10 @@ std::string Payload(const std::string& file) {
 
 class FileJobTest : public ::testing::Test {
  protected:
-  JobResult Encrypt(const JobInput& in) { return RunEncryptJob(in, state_, listener_, clock_, nullptr, io_); }
-  JobResult Decrypt(const JobInput& in) { return RunDecryptJob(in, state_, listener_, nullptr, io_); }
+  JobResult Encrypt(const JobInput& in) {
+    return RunReportedJob(kEncryptJob, in, state_, listener_, clock_, nullptr, io_);
+  }
+  JobResult Decrypt(const JobInput& in) { return RunReportedJob(kDecryptJob, in, state_, listener_, clock_, nullptr, io_); }
 
   // Encrypts `content` under kTestKey; returns the encrypted file's path.
   std::string EncryptedFile(const std::string& content, const std::string& name = "plain.bin") {
@@ -367,7 +369,7 @@ JobInput EncryptedJob(TempFolder& dir, std::size_t n, std::string resulting) {
   test::RecordingListener listener(state);
   test::FakeClock clock;
   const JobInput enc = PlainJob(dir, n, "plain.bin.vxo");
-  EXPECT_EQ(RunEncryptJob(enc, state, listener, clock), kJobOk);
+  EXPECT_EQ(RunReportedJob(kEncryptJob, enc, state, listener, clock), kJobOk);
   return DecryptInput(enc.resulting_path, dir.Path(resulting), kTestKey);
 }
 
@@ -436,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileJobTest, StopAskedEndsTheJobWithoutAMessageOrOutput) {
   const JobInput in = PlainJob(dir_, 100, "out.vxo");
   const std::atomic<bool> stop{true};
-  EXPECT_EQ(RunEncryptJob(in, state_, listener_, clock_, &stop), kJobStopped);
+  EXPECT_EQ(RunReportedJob(kEncryptJob, in, state_, listener_, clock_, &stop), kJobStopped);
   ExpectMessage("", "");
   EXPECT_EQ(LastStatus(), "Encryption Routine NOT Completed");
   EXPECT_FALSE(TempFolder::Exists(in.resulting_path));

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "container/FileHeader.h"
+#include "app/WorkerThread.h"
 #include "container/FileJob.h"
-#include "core/RequestCycle.h"
-#include "core/TempFolder.h"
+#include "app/RequestCycle.h"
+#include "support/TempFolder.h"
 #include "JobTestSupport.h"
 #include "support/ScriptedPrompt.h"
 
@@ -118,7 +119,7 @@ TEST_F(WorkerThreadTest, FailedJobShowsItsMessageBoxThroughOnJobDone) {
 }
 
 // Holds the worker inside its first report until the test opens the gate.
-class GateListener final : public JobListener {
+class GateListener final : public JobReportListener {
  public:
   void OnJobReport() override {
     std::unique_lock lock(mutex_);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/BaseFolder.h"
+#include "app/BaseFolder.h"
 
 int main() {
   const int result = vexo::PrepareBaseFolder();

@@ -1,48 +1,33 @@
-// What the key suites share: a prompt that records every box and answers
-// from a script, a stand-in for the Key dialog, and a fixed clock.
+// What the key suites share: a stand-in for the Key dialog, a fixed clock,
+// the key file format written out by hand (apart from the program's own
+// header and store code), and readable names for the store's results.
 #pragma once
 
-#include <deque>
-#include <optional>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/TextHelpers.h"
-#include "core/UserPrompt.h"
+#include "app/KeyHandlers.h"
+#include "base/TextHelpers.h"
+#include "cipher/BufferCrypt.h"
+#include "container/FileHeader.h"
 #include "keys/KeyStore.h"
 
+namespace vexo {
+
+// How GoogleTest prints the store's results in a failed expectation.
+inline void PrintTo(KeySaveResult r, std::ostream* os) { *os << "KeySaveResult " << static_cast<int>(r); }
+inline void PrintTo(KeyLoadResult r, std::ostream* os) { *os << "KeyLoadResult " << static_cast<int>(r); }
+inline void PrintTo(KeyDeleteResult r, std::ostream* os) { *os << "KeyDeleteResult " << static_cast<int>(r); }
+
+}  // namespace vexo
+
 namespace vexo::test {
-
-class RecordingPrompt final : public UserPrompt {
- public:
-  struct Box {
-    std::string text;
-    std::string caption;
-    BoxStyle style;
-  };
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override {
-    shown.push_back({std::string(text), std::string(caption), style});
-    const bool asks = style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo;
-    if (!asks) return BoxResult::kOk;
-    if (answers.empty()) {
-      unanswered.push_back(shown.back());
-      return BoxResult::kNo;
-    }
-    const BoxResult r = answers.front();
-    answers.pop_front();
-    return r;
-  }
-  std::vector<std::string> Captions() const {
-    std::vector<std::string> c;
-    for (const Box& b : shown) c.push_back(b.caption);
-    return c;
-  }
-
-  std::deque<BoxResult> answers;  // for Yes/No boxes only
-  std::vector<Box> shown;
-  std::vector<Box> unanswered;
-};
 
 // The Key dialog's controls as plain values.
 class FakeKeyView final : public KeyDialogView {
@@ -115,5 +100,54 @@ class FixedClock final : public Clock {
  public:
   LocalTime Now() const override { return LocalTime{2024, 3, 5, 7, 8, 9}; }
 };
+
+// ------------------------------------------------- the key file format by hand
+
+// A header is scrambled with the offsets 4, 3, 2, 1.
+inline std::string Scramble(std::string text) {
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(text[i] + 4 - static_cast<int>(i % 4));
+  return text;
+}
+inline std::string Unscramble(std::string text) {
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(text[i] - 4 + static_cast<int>(i % 4));
+  return text;
+}
+
+// The unscrambled header of a key file saved by FixedClock's clock.
+inline std::string PlainHeader(std::string_view pad, std::string_view nickname, std::string_view name,
+                               std::string_view length) {
+  std::string body = "crc=777,vexo_ver=1.1.0.1,vexo_type=" + std::to_string(kVexoType) + ",pad_length=";
+  body.append(pad).append(",nickname=").append(nickname).append(",orig_file_name=").append(name);
+  body.append(",orig_file_length=").append(length);
+  body += ",user_name=user_key,org_name=,user_data=,enc_date=2024-03-05,enc_time=07:08:09,enc_zone=,";
+  char head[32];
+  std::snprintf(head, sizeof head, "header_length=%010zu,", body.size() + 25);
+  return head + body;
+}
+
+inline std::span<const std::uint8_t, 32> PermutedDefaultKey() {
+  return std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(kPermutedDefault.data()), 32);
+}
+
+// The key enciphered under the default master key, with its pad length.
+inline std::string Encipher(std::string_view key, std::uint32_t& pad) {
+  std::array<std::uint8_t, 96> in{};
+  std::array<std::uint8_t, 96> out{};
+  std::copy(key.begin(), key.end(), in.begin());
+  std::uint32_t padded = 0;
+  FixedText<1000> trace;
+  EncryptBuffer(in, out, static_cast<std::uint32_t>(key.size()), padded, PermutedDefaultKey(), pad, trace, 1000);
+  return std::string(reinterpret_cast<const char*>(out.data()), padded);
+}
+
+inline std::string Decipher(std::string_view payload) {
+  std::array<std::uint8_t, 200> in{};
+  std::array<std::uint8_t, 200> out{};
+  std::copy(payload.begin(), payload.end(), in.begin());
+  std::int32_t length = 0;
+  FixedText<1000> trace;
+  DecryptBuffer(in, out, static_cast<std::int32_t>(payload.size()), length, PermutedDefaultKey(), 0, trace, 1000);
+  return std::string(reinterpret_cast<const char*>(out.data()), payload.size());
+}
 
 }  // namespace vexo::test

@@ -1,3 +1,5 @@
+// The key text rules (keys/KeyText) and the Key dialog's check over them
+// (CheckKeyText): the code, the key in force, the message and the bits.
 #include "keys/KeyText.h"
 
 #include <gtest/gtest.h>
@@ -5,12 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "KeyTestSupport.h"
+#include "app/KeyHandlers.h"
+#include "support/ScriptedPrompt.h"
 
 namespace vexo {
 namespace {
 
-using test::RecordingPrompt;
+using test::ScriptedPrompt;
 
 constexpr std::string_view kPrior = "Prior1";
 
@@ -67,17 +70,19 @@ TEST_P(KeyTextTable, CodeKeyMessageAndBits) {
   auto state = std::make_unique<ProgramState>();
   state->key_text.Assign(kPrior);
   state->key_check_result = -7;
-  RecordingPrompt prompt;
+  ScriptedPrompt prompt;
+  if (!c.caption.empty()) prompt.ExpectCaption(c.caption);
 
+  EXPECT_EQ(JudgeKeyText(c.edit), c.code);
   EXPECT_EQ(CheckKeyText(c.edit, *state, prompt), c.code);
   EXPECT_EQ(state->key_check_result, c.code);
   EXPECT_EQ(state->key_text.view(), c.key_after);
   if (c.caption.empty()) {
-    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_TRUE(prompt.shown().empty());
   } else {
-    ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.shown[0].caption, c.caption);
-    EXPECT_EQ(prompt.shown[0].style, BoxStyle::kOkExclamation);
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].caption, c.caption);
+    EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOkExclamation);
   }
   EXPECT_EQ(KeyBitsText(c.edit), c.bits);
 }
@@ -87,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTextTable, ::testing::ValuesIn(kKeyCases),
 
 TEST(KeyText, LetterCaseMakesDifferentKeys) {
   auto state = std::make_unique<ProgramState>();
-  RecordingPrompt prompt;
+  ScriptedPrompt prompt;
   ASSERT_EQ(CheckKeyText("abc", *state, prompt), kKeyAccepted);
   const std::string lower = state->key_text.str();
   ASSERT_EQ(CheckKeyText("ABC", *state, prompt), kKeyAccepted);
@@ -97,31 +102,33 @@ TEST(KeyText, LetterCaseMakesDifferentKeys) {
 
 TEST(KeyText, InvalidCharacterMessageIsExact) {
   auto state = std::make_unique<ProgramState>();
-  RecordingPrompt prompt;
+  ScriptedPrompt prompt;
+  prompt.Expect();
   CheckKeyText("ab c", *state, prompt);
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].text,
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].text,
             "Valid Characters For The Key Are: UpperCase Letters,  Lower Case Letters,  and Numbers");
-  EXPECT_EQ(prompt.shown[0].caption,
+  EXPECT_EQ(prompt.shown()[0].caption,
             "You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.");
 }
 
 TEST(KeyText, TooLongExplainsTheLimitOnlyWhenEncrypting) {
   const std::string long_key(65, 'k');
   auto state = std::make_unique<ProgramState>();
-  RecordingPrompt prompt;
+  ScriptedPrompt prompt;
+  prompt.Expect().Expect();
 
   state->mode = 1;
   CheckKeyText(long_key, *state, prompt);
   state->mode = 0;
   CheckKeyText(long_key, *state, prompt);
 
-  ASSERT_EQ(prompt.shown.size(), 2u);
-  EXPECT_EQ(prompt.shown[0].text,
+  ASSERT_EQ(prompt.shown().size(), 2u);
+  EXPECT_EQ(prompt.shown()[0].text,
             "The Key You Entered Is Too Long.\r\n\r\nA Key May Be At Most 512 Bits Long.\r\n"
             "512 Bits Is 64 Characters, So Enter At Most 64 Characters.");
-  EXPECT_EQ(prompt.shown[1].text, "The Key You Entered Is Too Long.");
-  for (const auto& box : prompt.shown) EXPECT_EQ(box.caption, "Key Too Long");
+  EXPECT_EQ(prompt.shown()[1].text, "The Key You Entered Is Too Long.");
+  for (const auto& box : prompt.shown()) EXPECT_EQ(box.caption, "Key Too Long");
 }
 
 }  // namespace

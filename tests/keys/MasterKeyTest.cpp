@@ -7,9 +7,10 @@
 #include <string>
 
 #include "KeyTestSupport.h"
-#include "core/StartUp.h"
-#include "core/TempFolder.h"
+#include "app/KeyHandlers.h"
+#include "app/StartUp.h"
 #include "keys/KeyStore.h"
+#include "support/TempFolder.h"
 
 namespace vexo {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "StandIns.h"
-#include "core/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace vexo {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "StandIns.h"
-#include "core/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace vexo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace vexo::test {
 

@@ -1,12 +1,12 @@
-#include "settings/DefaultClient.h"
+#include "app/DefaultClient.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "core/StartUp.h"
-#include "core/TempFolder.h"
+#include "app/StartUp.h"
+#include "support/TempFolder.h"
 
 namespace vexo {
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "core/StartUp.h"
-#include "core/TempFolder.h"
+#include "app/StartUp.h"
+#include "support/TempFolder.h"
 
 namespace vexo {
 namespace {
@@ -211,6 +211,32 @@ TEST_F(SettingsTest, SecondStartReadsWhatTheFirstLeft) {
   EXPECT_EQ(again->a1_cmd_base, "tool");
   EXPECT_EQ(again->browse_directory2, "/out/*.*");
   EXPECT_EQ(again->browse_directory, tmp.folder() + "*.*");
+}
+
+TEST_F(SettingsTest, ABareRecordReadsWhatTheProgramLeft) {
+  Start();
+  SetFlag(*state, Flag::kEmailPref, true);
+  SetFlag(*state, Flag::kUseNotepad, false);
+  SaveText(*state, TextSetting::kA1CmdBase, "tool");
+  SaveBrowseFolder(*state, BrowseFile::kResultingFolder, "/out/");
+
+  // Only the folders and paths start-up formed; every value is a default.
+  SettingsRecord record;
+  record.base_folder.Assign(state->base_folder.view());
+  for (auto where : {&SettingsRecord::settings_folder, &SettingsRecord::process_cmd_pref_path,
+                     &SettingsRecord::email_pref_path, &SettingsRecord::alternate_email_cmd_base_path,
+                     &SettingsRecord::alternate_email_cmd_switches_path, &SettingsRecord::a1_cmd_base_path,
+                     &SettingsRecord::a1_cmd_switches_path, &SettingsRecord::ema1_diagnostic_path,
+                     &SettingsRecord::notepad_path})
+    (record.*where).Assign(((*state).*where).view());
+  for (auto load : {LoadProcessCmdPref, LoadEmailPref, LoadA1CmdTexts, LoadEma1Diagnostic, LoadBrowseDirectories,
+                    LoadNotepad})
+    load(record);
+  EXPECT_EQ(record.email_pref, 1);
+  EXPECT_EQ(record.use_notepad, 0);
+  EXPECT_EQ(record.a1_cmd_base, "tool");
+  EXPECT_EQ(record.browse_directory2, "/out/*.*");
+  EXPECT_EQ(record.browse_directory, tmp.folder() + "*.*");
 }
 
 TEST_F(SettingsTest, NothingIsWrittenWithoutASettingsFolder) {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/UserPrompt.h"
+#include "base/UserPrompt.h"
 
 namespace vexo {
 

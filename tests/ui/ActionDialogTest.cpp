@@ -9,10 +9,10 @@
 #include <string>
 
 #include "UiTestSupport.h"
-#include "actions/Action1.h"
-#include "actions/Email.h"
-#include "core/ProgramState.h"
-#include "core/StartUp.h"
+#include "app/Action1.h"
+#include "app/Email.h"
+#include "app/ProgramState.h"
+#include "app/StartUp.h"
 #include "ui/ActionDlg.h"
 
 using namespace vexo;

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "UiTestSupport.h"
-#include "core/ProgramState.h"
+#include "app/ProgramState.h"
 #include "ui/MinihelpDlg.h"
 
 using namespace vexo;

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "core/ProgramState.h"
-#include "keys/KeyStore.h"
+#include "app/KeyHandlers.h"
+#include "app/ProgramState.h"
 #include "ui/Key.h"
 
 using namespace vexo;

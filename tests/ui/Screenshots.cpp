@@ -10,7 +10,7 @@
 #include <string>
 
 #include "UiTestSupport.h"
-#include "core/ProgramState.h"
+#include "app/ProgramState.h"
 #include "ui/Key.h"
 #include "ui/TarnelDlg.h"
 

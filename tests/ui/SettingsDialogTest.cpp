@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "UiTestSupport.h"
-#include "core/ProgramState.h"
-#include "core/StartUp.h"
+#include "app/ProgramState.h"
+#include "app/StartUp.h"
 #include "ui/SetDlg.h"
 
 using namespace vexo;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/UserPrompt.h"
+#include "base/UserPrompt.h"
 
 class QWidget;
 

@@ -1,0 +1,73 @@
+#include "app/Action1.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "actions/SafeCommand.h"
+#include "actions/Templates.h"
+#include "base/FileHelpers.h"
+#include "platform/Process.h"
+
+namespace vexo {
+
+namespace {
+
+int TooLong(UserPrompt& prompt) {
+  prompt.MessageBox(kCommandTooLongText, kCommandTooLongCaption, BoxStyle::kOkExclamation);
+  return kActionTooLong;
+}
+
+// process_cmd.cmd holds exactly the line afterwards, or nothing is run: a
+// stale file that cannot be removed, or a line written only in part, would
+// let the shell read something other than what was assembled.
+int RunThroughBatchFile(const ProgramState& state, const std::string& line) {
+  const std::string path = state.process_cmd_path.str();
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return kActionBatchNotWritten;
+  if (AppendText(path, line) != static_cast<int>(line.size())) return kActionBatchNotWritten;
+  return SpawnDetached("/bin/sh", {path}) ? kActionStarted : kActionCannotStart;
+}
+
+}  // namespace
+
+int RunAction1(ProgramState& state, UserPrompt& prompt) {
+  if (state.a1_cmd_base.empty()) {
+    prompt.MessageBox(kAction1NotDesignatedText, kAction1NotDesignatedCaption, BoxStyle::kOk);
+    return kActionNotDesignated;
+  }
+  // Both fields hold at most kCommandCapacity bytes, so the copies fit.
+  FixedText<kCommandCapacity> command(state.a1_cmd_base.view());
+  TrimLeadingSpaces(command);
+  TrimTrailingSpaces(command);
+  FixedText<kCommandCapacity> switches_template(state.a1_cmd_switches.view());
+  TrimLeadingSpaces(switches_template);
+  TrimTrailingSpaces(switches_template);
+
+  const std::string_view original = state.original_path.view();
+  const std::string_view resulting = state.resulting_path.view();
+
+  // The plain text, as the user would read it, is held to the limit too.
+  FixedText<kCommandCapacity> switches(switches_template.view());
+  if (ExpandSwitches(switches, original, resulting) != kTemplateOk) return TooLong(prompt);
+  FixedText<kCommandCapacity> plain_line(command.view());
+  if (!plain_line.Append(" ") || !plain_line.Append(switches.view())) return TooLong(prompt);
+
+  if (state.process_cmd_pref == 1) {
+    std::string line;
+    if (MakeShellLine(line, command.view(), switches_template.view(), original, resulting) != kShellLineOk) {
+      prompt.MessageBox(kUnquotableText, kUnquotableCaption, BoxStyle::kOkExclamation);
+      return kActionUnquotable;
+    }
+    if (line.size() > static_cast<std::size_t>(kCommandCapacity)) return TooLong(prompt);
+    if (state.ema1_diagnostic == 1) prompt.MessageBox(line, kFinalAssembledCaption, BoxStyle::kOk);
+    return RunThroughBatchFile(state, line);
+  }
+
+  const DirectRun run = MakeDirectRun(command.view(), switches_template.view(), original, resulting);
+  if (state.ema1_diagnostic == 1)
+    prompt.MessageBox(ShowDirectRun(command.view(), run), kFinalAssembledCaption, BoxStyle::kOk);
+  return SpawnDetached(run.program, run.args) ? kActionStarted : kActionCannotStart;
+}
+
+}  // namespace vexo

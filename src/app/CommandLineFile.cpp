@@ -1,0 +1,48 @@
+#include "app/CommandLineFile.h"
+
+#include <string>
+
+#include "container/FileHeader.h"
+#include "base/FileHelpers.h"
+#include "app/RequestCycle.h"
+#include "base/TextHelpers.h"
+
+namespace vexo {
+
+namespace {
+}  // namespace
+
+void LoadCommandLineFile(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
+  if (s.file_to_decrypt.empty()) return;
+  const std::string path = s.file_to_decrypt.str();
+
+  FixedText<1000> name;
+  FileNameOfPath(name, path);
+  BoundedCopy(s.original_path, path, 1000);
+  BoundedCopy(s.original_name, name.view(), 1000);
+
+  if (FileLength64(path) > kFileLengthLimit) {
+    prompt.MessageBox(path, kTooBigForProgramCaption, BoxStyle::kOkExclamation);
+    return;
+  }
+
+  view.Original() = path;
+  view.Refresh();
+
+  // The .vxo extension is assumed without looking at the name.
+  s.resulting_path.Clear();
+  BoundedCopy(s.resulting_path, path.size() > 4 ? std::string_view(path).substr(0, path.size() - 4) : path, 1000);
+  view.Resulting() = s.resulting_path.str();
+  view.Refresh();
+
+  // A file that cannot be read has no nickname; the error text is not shown.
+  FixedText<2000> value;
+  FixedText<3000> error;
+  ReadHeaderField(value, path, kNicknameField, 2000, error, 3000);
+  s.nickname_read.Clear();
+  BoundedCopy(s.nickname_read, value.view(), 1000);
+
+  s.auto_key_load = 1;
+}
+
+}  // namespace vexo

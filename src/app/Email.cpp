@@ -1,0 +1,73 @@
+#include "app/Email.h"
+
+#include "actions/SafeCommand.h"
+#include "actions/Templates.h"
+#include "base/FileHelpers.h"
+#include "platform/Process.h"
+#include "settings/Settings.h"
+
+namespace vexo {
+
+std::string AttachmentDisplayName(std::string_view path) {
+  for (std::size_t i = path.size(); i-- > 1;) {
+    if (path[i] == '/') return std::string(path.substr(i + 1));
+  }
+  return std::string(path);
+}
+
+MailHandOff DesktopMailHandOff(std::string_view path) {
+  return MailHandOff{"xdg-email", {"--attach", std::string(path)}, AttachmentDisplayName(path)};
+}
+
+namespace {
+
+int SendThroughClient(ProgramState& state, UserPrompt& prompt) {
+  EmailClientPair client = ReadEmailClientPair(state);
+  if (client.base.empty() || client.switches.empty()) {
+    prompt.MessageBox(kEmailClientNotDesignatedText, kEmailClientNotDesignatedCaption, BoxStyle::kOk);
+    return kActionNotDesignated;
+  }
+  const std::string_view original = state.original_path.view();
+  const std::string_view resulting = state.resulting_path.view();
+  // The command is used as read; only the switches are trimmed.
+  FixedText<kCommandCapacity> switches_template(client.switches.view());
+  TrimLeadingSpaces(switches_template);
+  TrimTrailingSpaces(switches_template);
+
+  FixedText<kCommandCapacity> switches(switches_template.view());
+  FixedText<kCommandCapacity> plain_line(client.base.view());
+  if (ExpandSwitches(switches, original, resulting) != kTemplateOk || !plain_line.Append(" ") ||
+      !plain_line.Append(switches.view())) {
+    prompt.MessageBox(kCommandTooLongText, kCommandTooLongCaption, BoxStyle::kOkExclamation);
+    return kActionTooLong;
+  }
+
+  const DirectRun run = MakeDirectRun(client.base.view(), switches_template.view(), original, resulting);
+  if (state.ema1_diagnostic == 1)
+    prompt.MessageBox(ShowDirectRun(client.base.view(), run), kFinalAssembledCaption, BoxStyle::kOk);
+  return SpawnDetached(run.program, run.args) ? kActionStarted : kActionCannotStart;
+}
+
+}  // namespace
+
+int SendEmail(ProgramState& state, UserPrompt& prompt) {
+  const std::string_view path = state.resulting_path.view();
+  if (path.empty()) {
+    prompt.MessageBox(kNoAttachmentText, kNoAttachmentCaption, BoxStyle::kOk);
+    return kActionNoFile;
+  }
+  if (FileExists(path, "") != 1) {
+    prompt.MessageBox(path, kFileDoesNotExistCaption, BoxStyle::kOk);
+    return kActionFileMissing;
+  }
+  if (state.email_pref != 0) return SendThroughClient(state, prompt);
+
+  const MailHandOff handoff = DesktopMailHandOff(path);
+  if (!SpawnDetached(handoff.program, handoff.args)) {
+    prompt.MessageBox(kMailProgramMissingText, kMailProgramMissingCaption, BoxStyle::kOkExclamation);
+    return kActionCannotStart;
+  }
+  return kActionStarted;
+}
+
+}  // namespace vexo

@@ -1,0 +1,51 @@
+// Sending the RESULTING file as an e-mail attachment: through the desktop's
+// mail program (xdg-email) or through the configured e-mail client command.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Action1.h"
+#include "app/ProgramState.h"
+#include "base/UserPrompt.h"
+
+namespace vexo {
+
+inline constexpr std::string_view kNoAttachmentText =
+    "In order to send a file as an email attachement,\r\n"
+    "you must first encrypt a file so that the encrypted\r\n"
+    "version of the file is showing in Edit 2, the lower\r\n"
+    "edit box, also known as RESULTING FILE\r\n";
+inline constexpr std::string_view kNoAttachmentCaption = "File To-Be-Attached Has Not Been Designated";
+inline constexpr std::string_view kFileDoesNotExistCaption = "File Does Not Exist";
+inline constexpr std::string_view kEmailClientNotDesignatedText = "Email Client Has Not Been Designated";
+inline constexpr std::string_view kEmailClientNotDesignatedCaption =
+    "Please Visit The 'Settings' Dialog Box and Designate The Email Client (Command and Switches).";
+inline constexpr std::string_view kMailProgramMissingText =
+    "xdg-email Could Not Be Started. Install xdg-utils, Or Choose 'Use Email Client Below' In The Settings "
+    "Dialog.";
+inline constexpr std::string_view kMailProgramMissingCaption = "Cannot Start The Mail Program";
+
+// The name a mail program would show for the attachment: the part after the
+// last '/', looked for from the last byte down to the second; the whole
+// path when there is none there.
+std::string AttachmentDisplayName(std::string_view path);
+
+// What is handed to the desktop's mail program for one attachment.
+struct MailHandOff {
+  std::string program;            // "xdg-email"
+  std::vector<std::string> args;  // "--attach", the path
+  std::string display_name;       // kept for the record; xdg-email takes none
+};
+MailHandOff DesktopMailHandOff(std::string_view path);
+
+// The Email button: refuses when no RESULTING file is named or it does not
+// exist; then, by email_pref, hands the file to xdg-email (0) or starts the
+// e-mail client command from its settings files with the expanded switches
+// (anything else), showing the command line first when ema1_diagnostic is 1.
+// A client command that cannot be started is not reported; xdg-email that
+// cannot be started is.
+int SendEmail(ProgramState& state, UserPrompt& prompt);
+
+}  // namespace vexo

@@ -1,0 +1,73 @@
+// The main window's file side: the mode, the ORIGINAL and RESULTING files,
+// browsing for them, the same-folder box, and opening a decrypted file. All
+// the logic lives here; the window only moves its members to its controls
+// and back through FileSideView.
+//
+// The handlers share their names with the main window's members; the window
+// calls them qualified (vexo::OnBrowseForFile(...)).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/ProgramState.h"
+#include "app/RequestCycle.h"
+#include "base/UserPrompt.h"
+
+namespace vexo {
+
+// What the file side needs of the main window.
+class FileSideView {
+ public:
+  virtual ~FileSideView() = default;
+  // The window's exchanged members: m_original, m_resulting, m_sameFolder.
+  virtual std::string& Original() = 0;
+  virtual std::string& Resulting() = 0;
+  virtual int& SameFolder() = 0;
+  // Members to controls (all of them) and controls to members.
+  virtual void Refresh() = 0;
+  virtual void Transfer() = 0;
+  // The texts of the Now button and the two group boxes for `mode`.
+  virtual void SetModeTexts(int mode) = 0;
+};
+
+// Message texts and captions of the file side.
+inline constexpr std::string_view kNoOriginalForFolderText =
+    "You Must Enter Or Browse-For The 'ORIGINAL' File Before\r\n"
+    "Entering Or Browsing-For The 'RESULTING' File.\r\n\r\n"
+    "'ORIGINAL' File Is The Top Edit Box.\r\n\r\n"
+    "'RESULTING' File Is The Bottom Edit Box.";
+inline constexpr std::string_view kSameFolderTooEarlyText = "Select Your 'ORIGINAL' File Before Checking This Box";
+inline constexpr std::string_view kSameFolderTooEarlyCaption = "User Sequence Error";
+inline constexpr std::string_view kRunDecryptedInEncryptModeText =
+    "The 'Run Decrypted File' Feature Is Only Available In The 'Decryption' Mode";
+inline constexpr std::string_view kRunDecryptedOnEncryptedText =
+    "The 'Run Decrypted File' Feature Is Not Available For Encrypted Files";
+inline constexpr std::string_view kErrorCaption = "Error";
+
+// The RESULTING file that follows from the ORIGINAL one. Encrypt mode (1):
+// ".vxo" appended to the path and the name. Decrypt mode: when the path ends
+// in ".vxo" in any case, the last four characters cut off the path and off
+// the name (each only when longer than four characters); otherwise both
+// unchanged.
+struct ResultingNames {
+  std::string path;
+  std::string name;
+};
+ResultingNames DeriveResulting(int mode, std::string_view original_path, std::string_view original_name);
+
+// The handlers, in the order of the window's controls.
+void OnModeToggle(ProgramState& state, FileSideView& view);
+void OnBrowseForFile(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, FileSideView& view);
+void OnBrowseForFolder(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, FileSideView& view);
+void OnSameFolder(ProgramState& state, UserPrompt& prompt, FileSideView& view);
+// The user edited the ORIGINAL or the RESULTING field. A path longer than
+// its field (1000 bytes) is refused: the field keeps its previous path and
+// the control shows it again.
+void OnChangeOriginal(ProgramState& state, UserPrompt& prompt, FileSideView& view);
+void OnChangeResulting(ProgramState& state, FileSideView& view);
+// Opens resulting_path with the program associated with its type; refused
+// in encrypt mode and for a .vxo file; nothing at all when it is empty.
+void OnRunDecryptedFile(const ProgramState& state, UserPrompt& prompt);
+
+}  // namespace vexo

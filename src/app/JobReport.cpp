@@ -1,0 +1,126 @@
+#include "app/JobReport.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/RequestCycle.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr std::string_view kProgressPrefix = "Bytes Processed = ";
+constexpr std::string_view kEncryptDonePrefix = "Encryption Completed.  Bytes Processed = ";
+constexpr std::string_view kDecryptDonePrefix = "Decryption Completed.   Bytes Processed = ";
+
+// Where a failure message takes its path from.
+enum class PathUse {
+  kNone,              // no message box at all
+  kOriginalInText,    // text + ORIGINAL path
+  kResultingInText,   // text + RESULTING path
+  kResultingCaption,  // the text as is, the RESULTING path as caption
+  kSameFile,          // the same-file message
+};
+
+struct FailureText {
+  JobFailure failure;
+  std::string_view text;
+  std::string_view caption;
+  PathUse path;
+};
+
+// Every message box a job can leave for OnJobDone.
+constexpr std::array<FailureText, 15> kFailureTexts{{
+    {JobFailure::kNone, "", "", PathUse::kNone},
+    {JobFailure::kHeaderOpen, "Can't Open File. File Or Directory May Not Exist.", "", PathUse::kResultingCaption},
+    {JobFailure::kHeaderShort, "Problem Writing To File.", "", PathUse::kResultingCaption},
+    {JobFailure::kOpenOriginal, "Can't Open File: ", "Problem Opening ORIGINAL File", PathUse::kOriginalInText},
+    {JobFailure::kOpenResulting, "Can't Open File: ", "Problem Opening RESULTING File", PathUse::kResultingInText},
+    {JobFailure::kRead, "Can't Read File: ", "Problem Reading ORIGINAL File", PathUse::kOriginalInText},
+    {JobFailure::kDamaged, "ORIGINAL File: ", "File Appears Damaged, Not Correct Length.", PathUse::kOriginalInText},
+    {JobFailure::kWriteBadHandle, "File Handle Invalid or File Not Open For Writing: ",
+     "Problem Writing RESULTING File", PathUse::kResultingInText},
+    {JobFailure::kWriteOther, "Insufficient Disk Space For Writing: ", "Problem Writing RESULTING File",
+     PathUse::kResultingInText},
+    {JobFailure::kRenameFailed, "Can't Give The Finished File Its Name: ", "Problem Writing RESULTING File",
+     PathUse::kResultingInText},
+    {JobFailure::kResultingAppeared,
+     "A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: ",
+     "RESULTING File ALREADY EXISTS", PathUse::kResultingInText},
+    {JobFailure::kOriginalChanged, "ORIGINAL File: ", kOriginalChangedCaption, PathUse::kOriginalInText},
+    {JobFailure::kWrongKey, "The Key In Force Does Not Fit This File: ", "Wrong Key", PathUse::kOriginalInText},
+    {JobFailure::kSameFile, "", kSameFileCaption, PathUse::kSameFile},
+    {JobFailure::kStopped, "", "", PathUse::kNone},
+}};
+
+// Turns the job's progress into the status line and a report.
+class ReportingListener final : public JobListener {
+ public:
+  ReportingListener(ProgramState& state, JobReportListener& listener) : state_(state), listener_(listener) {}
+  void OnJobProgress(std::int64_t done, std::int64_t) override {
+    state_.SetStatus(ProgressStatus(done));
+    listener_.OnJobReport();
+  }
+
+ private:
+  ProgramState& state_;
+  JobReportListener& listener_;
+};
+
+}  // namespace
+
+std::string ProgressStatus(std::int64_t bytes_done) { return std::string(kProgressPrefix) + std::to_string(bytes_done); }
+
+std::string OutcomeStatus(JobCode code, const JobOutcome& outcome) {
+  const bool encrypt = code == kEncryptJob;
+  if (outcome.failure != JobFailure::kNone)
+    return std::string(encrypt ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus);
+  return std::string(encrypt ? kEncryptDonePrefix : kDecryptDonePrefix) + std::to_string(outcome.bytes_done);
+}
+
+JobMessage FailureMessage(const JobInput& input, JobFailure failure) {
+  for (const FailureText& f : kFailureTexts) {
+    if (f.failure != failure) continue;
+    switch (f.path) {
+      case PathUse::kNone:
+        return {};
+      case PathUse::kOriginalInText:
+        return {std::string(f.text) + input.original_path, std::string(f.caption)};
+      case PathUse::kResultingInText:
+        return {std::string(f.text) + input.resulting_path, std::string(f.caption)};
+      case PathUse::kResultingCaption:
+        return {std::string(f.text), input.resulting_path};
+      case PathUse::kSameFile:
+        return {SameFileText(input.original_path, input.resulting_path), std::string(f.caption)};
+    }
+  }
+  return {};
+}
+
+JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
+                         const Clock& clock, const std::atomic<bool>* stop, const JobIo& io) {
+  state.SetJobMessage("", "");
+  ReportingListener progress(state, listener);
+  const JobOutcome outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock, stop, io)
+                                                 : RunDecryptJob(input, progress, stop, io);
+  const JobMessage message = FailureMessage(input, outcome.failure);
+  state.SetJobMessage(message.text, message.caption);
+  state.SetStatus(OutcomeStatus(code, outcome));
+  state.job_running.store(false, std::memory_order_release);
+  listener.OnJobReport();
+  return outcome.result();
+}
+
+JobCode TakeJob(ProgramState& state, JobInput& input) {
+  if (state.job_code.load(std::memory_order_acquire) == kNoJob) return kNoJob;
+  state.job_running.store(true, std::memory_order_seq_cst);
+  const std::int32_t code = state.job_code.exchange(kNoJob, std::memory_order_acq_rel);
+  if (code != kEncryptJob && code != kDecryptJob) {
+    state.job_running.store(false, std::memory_order_release);
+    return kNoJob;
+  }
+  input = state.TakeJobInput();
+  return static_cast<JobCode>(code);
+}
+
+}  // namespace vexo

@@ -1,0 +1,54 @@
+// The job as the user sees it: the status lines and the message box made
+// from the job's typed progress and outcome, and the hand-over of a raised
+// job from the request cycle to whoever runs it (the worker thread, or the
+// vexo command in its own thread).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "app/ProgramState.h"
+#include "base/TextHelpers.h"
+#include "container/FileJob.h"
+
+namespace vexo {
+
+// "Bytes Processed = N".
+std::string ProgressStatus(std::int64_t bytes_done);
+// The outcome line: "Encryption Completed.  Bytes Processed = N",
+// "Decryption Completed.   Bytes Processed = N", or the NOT Completed line.
+std::string OutcomeStatus(JobCode code, const JobOutcome& outcome);
+
+// The message box a failure leaves (OK, exclamation); both texts are empty
+// when there is nothing to show (success, a stop).
+struct JobMessage {
+  std::string text;
+  std::string caption;
+};
+JobMessage FailureMessage(const JobInput& input, JobFailure failure);
+
+// Told once per report of the job: progress, and once when the job has
+// ended. The status line and the job's message are in ProgramState by then
+// (TakeReportCopy). Called on the job's thread: the GUI turns it into a
+// queued call of OnJobDone on the UI thread; tests collect the reports.
+class JobReportListener {
+ public:
+  virtual ~JobReportListener() = default;
+  virtual void OnJobReport() = 0;
+};
+
+// Runs the job and reports it through ProgramState: the job message is
+// emptied at the start, each progress report becomes the status line
+// "Bytes Processed = N", and at the end the outcome line and the failure's
+// message are set, job_running is cleared, and the last report goes out.
+JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
+                         const Clock& clock, const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
+
+// Takes the job the request cycle raised: job_running goes up before
+// job_code comes down (so a request never sees both clear while a job is
+// taken), and the inputs handed over with it are copied into `input`.
+// kNoJob, with job_running left as it was, when no job was raised.
+JobCode TakeJob(ProgramState& state, JobInput& input);
+
+}  // namespace vexo

@@ -1,0 +1,286 @@
+#include "app/KeyHandlers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "base/FileHelpers.h"
+
+namespace vexo {
+
+namespace {
+
+struct LoadFailure {
+  KeyLoadResult result;
+  KeyLoadFailureWords words;
+};
+
+constexpr std::string_view kKeyFileDamagedCaption = "Key File Damaged";
+
+// A name that is not a bare file name is never opened: it is told as a key
+// file that cannot be opened.
+constexpr std::array<LoadFailure, 7> kLoadFailures{{
+    {KeyLoadResult::kNotBareName,
+     {"Does Key Exist?", "Error Trying To Read-Open Key", "Does Key Exist? Error Trying To Read-Open Key"}},
+    {KeyLoadResult::kCannotOpen,
+     {"Does Key Exist?", "Error Trying To Read-Open Key", "Does Key Exist? Error Trying To Read-Open Key"}},
+    {KeyLoadResult::kNoLength,
+     {"Error Getting Key File Length", "Error Trying To Read Key",
+      "Error Getting Key File Length. Error Trying To Read Key"}},
+    {KeyLoadResult::kReadFailed, {"Read Error", "Error Trying To Read Key", "Read Error. Error Trying To Read Key"}},
+    {KeyLoadResult::kTooLarge,
+     {"Read Error", "Requested Read Length Greater Than Declared Data Array.",
+      "Read Error. Requested Read Length Greater Than Declared Data Array."}},
+    {KeyLoadResult::kBadHeaderNumbers,
+     {"The Header Of This Key File Gives A Negative Or Impossible Header Length Or Pad Length.",
+      kKeyFileDamagedCaption,
+      "Key File Damaged: The Header Of This Key File Gives A Negative Or Impossible Header Length Or Pad Length."}},
+    {KeyLoadResult::kPayloadTooLong,
+     {"More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long.", kKeyFileDamagedCaption,
+      "Key File Damaged: More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long."}},
+}};
+
+// The selected list item's text, or the message and false.
+bool SelectedItem(UserPrompt& prompt, const KeyDialogView& view, std::string& item) {
+  const int index = view.ListCurrentIndex();
+  if (index < 0) {
+    prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
+    return false;
+  }
+  if (!view.ListItemText(index, item)) {
+    prompt.MessageBox(kNoItemTextText, kKeyListErrorCaption, BoxStyle::kOk);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- master key
+
+int LoadMasterKeyConstant(ProgramState& s, const std::optional<std::string>& setting) {
+  const int source = CheckMasterKeySetting(setting);
+  s.master_key_text.Assign(source == kMasterKeyFromSetting ? std::string_view(*setting) : kDefaultMasterKey);
+  s.master_key_length = static_cast<std::int32_t>(kMasterKeyLength);
+  return source;
+}
+
+int BuildMasterKeyText(ProgramState& s) {
+  FixedText<2000> work;
+  BoundedCopy(work, s.master_key_text.view(), 2000);
+  return PermuteKeyText(s.master_key_text, work.view());
+}
+
+// ----------------------------------------------------------------- the check
+
+int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt) {
+  const KeyCheckCode code = JudgeKeyText(key_edit);
+  switch (code) {
+    case kKeyEmpty:
+      state.key_text.Clear();
+      break;
+    case kKeyAccepted:
+      state.key_text.Assign(key_edit);  // at most 64 characters: always fits
+      break;
+    case kKeyInvalidCharacter:
+      prompt.MessageBox(kInvalidKeyCharText, kInvalidKeyCharCaption, BoxStyle::kOkExclamation);
+      break;
+    case kKeyTooLong: {
+      std::string message(kKeyTooLongText);
+      if (state.mode == 1) message += kKeyTooLongEncryptText;
+      prompt.MessageBox(message, kKeyTooLongCaption, BoxStyle::kOkExclamation);
+      break;
+    }
+  }
+  state.key_check_result = code;
+  return code;
+}
+
+// ------------------------------------------------------------------ the words
+
+std::string KeyFileExistsQuestion(std::string_view path) {
+  std::string question = "Key File:  ";
+  question.append(path).append("  Already Exists\r\rShall I Delete The Existing File ??");
+  return question;
+}
+
+std::string_view KeySaveFailureCaption(KeySaveResult result) {
+  switch (result) {
+    case KeySaveResult::kNotBareName:
+    case KeySaveResult::kCannotCreate:
+      return "Can't Open File For Writing Header. File Or Directory May Not Exist.";
+    case KeySaveResult::kHeaderNotWritten:
+      return "Problem Writing Header To File.";
+    case KeySaveResult::kPayloadNotWritten:
+      return "Problem Writing Encrypted Payload To File.";
+    case KeySaveResult::kSaved:
+    case KeySaveResult::kUnusableKey:
+      break;
+  }
+  return {};
+}
+
+const KeyLoadFailureWords* KeyLoadFailure(KeyLoadResult result) {
+  const auto found = std::find_if(kLoadFailures.begin(), kLoadFailures.end(),
+                                  [result](const LoadFailure& f) { return f.result == result; });
+  return found == kLoadFailures.end() ? nullptr : &found->words;
+}
+
+// ------------------------------------------------------------ the dialog side
+
+int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const Clock& clock) {
+  view.Transfer();
+  const std::string typed = view.m_nicknameTyped;
+
+  // The check puts the typed key in force even if the save fails below.
+  const int check = CheckKeyText(view.m_keyShown, s, prompt);
+  if (check == kKeyInvalidCharacter || check == kKeyTooLong) return kKeyStoreStopped;
+
+  if (typed.empty()) {
+    prompt.MessageBox(kNoNicknameText, kNoNicknameCaption, BoxStyle::kOk);
+    view.FocusNicknameField();
+    return kKeyStoreStopped;
+  }
+  if (typed.size() > kMaxNicknameLength) {
+    prompt.MessageBox(kNicknameTooLongText, kNicknameTooLongCaption, BoxStyle::kOkExclamation);
+    view.FocusNicknameField();
+    return kKeyStoreStopped;
+  }
+
+  const std::string name = KeyFileNameOf(typed);
+  const std::string folder = s.keys_folder.str();
+  const std::string path = KeyFilePath(folder, name);
+
+  // An existing key file is replaced only by the whole new one, at the end.
+  Replace replace = Replace::kNever;
+  if (KeyFileExists(folder, name)) {
+    if (prompt.MessageBox(KeyFileExistsQuestion(path), kKeyFileExistsCaption, BoxStyle::kYesNo) != BoxResult::kYes)
+      return kKeyStoreStopped;
+    replace = Replace::kAllowed;
+  }
+
+  if (s.key_text.empty()) {
+    prompt.MessageBox(kNoKeyToSaveText, kNoKeyToSaveCaption, BoxStyle::kOk);
+    return kKeyStoreStopped;
+  }
+
+  const KeySaveResult saved = SaveKey(KeySaveRequest{.folder = folder,
+                                                     .file_name = name,
+                                                     .key_text = s.key_text.view(),
+                                                     .master_key_text = s.master_key_text.view(),
+                                                     .previous_nickname = s.nickname.view(),
+                                                     .replace = replace},
+                                      clock);
+  // The check above has just set key_text from the edit: never over 64.
+  if (saved == KeySaveResult::kUnusableKey) return kKeyStoreStopped;
+  const bool header_written = saved == KeySaveResult::kSaved || saved == KeySaveResult::kPayloadNotWritten;
+  if (!header_written) {
+    prompt.MessageBox(path, KeySaveFailureCaption(saved), BoxStyle::kOk);
+    return kKeyStoreFileError;
+  }
+
+  // Once its header is written, the new key file is the one in force.
+  s.nickname.Assign(name);
+  view.m_keyFileShown = name;
+  view.Refresh();
+
+  if (saved != KeySaveResult::kSaved) {
+    prompt.MessageBox(path, KeySaveFailureCaption(saved), BoxStyle::kOk);
+    return kKeyStoreFileError;
+  }
+  prompt.MessageBox(kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
+  ListKeyFiles(s, view);
+  return kKeyStoreOk;
+}
+
+int LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
+  const bool automatic = s.auto_key_load == 1;
+  std::string name;
+  if (automatic) {
+    // Outside input: taken as it stands; the store opens only a bare name.
+    name = s.nickname_read.str();
+  } else {
+    std::string item;
+    if (!SelectedItem(prompt, view, item)) return kKeyStoreStopped;
+    name = item + ".key";
+    view.m_listSelection = item;  // the refresh keeps the selection on it
+  }
+
+  // Set before the read, and kept when the read fails.
+  s.nickname.Assign(name);
+  view.m_keyFileShown = name;
+  view.Refresh();
+
+  s.auto_load_error.Clear();
+  std::string key;
+  const KeyLoadResult loaded = LoadKey(s.keys_folder.view(), name, s.master_key_text.view(), key);
+  // A file that deciphers to nothing leaves the key in force as it was.
+  if (loaded == KeyLoadResult::kLoaded) s.key_text.Assign(key);
+  WipeBytes(key.data(), key.size());
+
+  if (const KeyLoadFailureWords* failure = KeyLoadFailure(loaded)) {
+    if (automatic)
+      s.auto_load_error.Assign(failure->line);
+    else
+      prompt.MessageBox(failure->text, failure->caption, BoxStyle::kOk);
+  } else {
+    view.SetKeyField(s.key_text.view());
+    view.m_keyShown = s.key_text.str();
+    view.SetKeyMasked(s.show_key == 0);
+    view.FocusKeyField();
+    view.m_bits = std::to_string(8 * s.key_text.size());
+    view.SetBitsField(view.m_bits);
+  }
+
+  if (automatic) {
+    s.auto_key_load = 0;
+    s.show_decryption_status = 1;
+    view.CloseAfterAutoLoad();
+  }
+  switch (loaded) {
+    case KeyLoadResult::kLoaded:
+    case KeyLoadResult::kNoKey:
+      return kKeyStoreOk;
+    case KeyLoadResult::kBadHeaderNumbers:
+    case KeyLoadResult::kPayloadTooLong:
+      return kKeyStoreDamaged;
+    default:
+      return kKeyStoreFileError;
+  }
+}
+
+int DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
+  std::string item;
+  if (!SelectedItem(prompt, view, item)) return kKeyStoreStopped;
+  const std::string name = item + ".key";
+  const std::string folder = s.keys_folder.str();
+  const std::string path = KeyFilePath(folder, name);
+
+  if (prompt.MessageBox(path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
+    return kKeyStoreStopped;
+  // Only a file directly in the keys folder is ever deleted.
+  if (DeleteKey(folder, name) != KeyDeleteResult::kDeleted) {
+    prompt.MessageBox(path, kCantDeleteKeyCaption, BoxStyle::kOk);
+    return kKeyStoreFileError;
+  }
+  ListKeyFiles(s, view);
+  prompt.MessageBox(path, kKeyDeletedCaption, BoxStyle::kOk);
+
+  // The key field empties whichever key was deleted; the nickname in force
+  // and the NickName label stay.
+  s.key_text.Clear();
+  view.m_keyShown.clear();
+  view.m_bits.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict) there
+  view.SetBitsField(view.m_bits);
+  view.m_nicknameTyped.clear();
+  view.Refresh();
+  return kKeyStoreOk;
+}
+
+int ListKeyFiles(const ProgramState& s, KeyDialogView& view) {
+  view.ResetList();
+  for (const std::string& name : ListKeys(s.keys_folder.view())) view.AddListItem(name);
+  return kKeyStoreOk;
+}
+
+}  // namespace vexo

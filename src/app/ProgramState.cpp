@@ -1,0 +1,42 @@
+#include "app/ProgramState.h"
+
+namespace vexo {
+
+void ProgramState::SetStatus(std::string_view text) {
+  std::lock_guard lock(report_mutex);
+  status_text.Assign(text);
+}
+
+void ProgramState::SetJobMessage(std::string_view text, std::string_view caption) {
+  std::lock_guard lock(report_mutex);
+  job_message_text.Assign(text);
+  job_message_caption.Assign(caption);
+}
+
+void ProgramState::RaiseJob(JobCode code) {
+  {
+    std::lock_guard lock(job_mutex);
+    job_input.original_path = original_path.str();
+    job_input.resulting_path = resulting_path.str();
+    job_input.key_text = job_key_text.str();
+    job_input.nickname = nickname.str();
+    job_input.original_name = original_name.str();
+    job_input.original_length = original_length;
+    job_input.header_length = header_length;
+    job_input.pad_length = pad_length;
+    job_input.replace_existing = replace_resulting;
+  }
+  job_code.store(code, std::memory_order_release);
+}
+
+JobInput ProgramState::TakeJobInput() const {
+  std::lock_guard lock(job_mutex);
+  return job_input;
+}
+
+JobReport ProgramState::TakeReportCopy() const {
+  std::lock_guard lock(report_mutex);
+  return JobReport{status_text.str(), job_message_text.str(), job_message_caption.str()};
+}
+
+}  // namespace vexo

@@ -1,0 +1,121 @@
+// The one program-wide record. Owned by the application (or by a test) and
+// passed by reference to whatever needs it; there is no global instance.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "base/FixedText.h"
+#include "container/FileHeader.h"
+#include "container/FileJob.h"
+#include "settings/Settings.h"
+
+namespace vexo {
+
+// Largest file length any file operation accepts (compared as 64-bit).
+inline constexpr std::int64_t kFileLengthLimit = 2000000501;
+// Largest ORIGINAL length an encrypt request accepts (32-bit signed).
+inline constexpr std::int32_t kEncryptLengthLimit = 2000000500;
+
+// The status line and the worker's message box, handed from the worker to the
+// UI thread under one lock so that no text is read while it is written.
+struct JobReport {
+  std::string status_text;
+  std::string job_message_text;
+  std::string job_message_caption;
+};
+
+// The values of request_code, job_code and mode.
+enum RequestCode : std::int32_t { kNoRequest = 0, kEncryptRequest = 1, kDecryptRequest = 2 };
+enum JobCode : std::int32_t { kNoJob = 0, kEncryptJob = 1, kDecryptJob = 2 };
+enum Mode : std::int32_t { kDecryptMode = 0, kEncryptMode = 1 };
+
+// The settings fields (base_folder, settings_folder, the settings file paths
+// and the values read from them) come from SettingsRecord, so the settings
+// functions take the state as it is.
+struct ProgramState : SettingsRecord {
+  ProgramState() = default;
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
+
+  // Folders and paths, set once by start-up. Folders end with '/'.
+  FixedText<1000> current_dir;
+  FixedText<2000> env_base;
+  FixedText<1000> help_folder;
+  FixedText<1000> keys_folder;
+  FixedText<2000> log_folder;
+
+  // The batch file Action 1 writes, beside the settings files.
+  FixedText<1000> process_cmd_path;
+
+  // The default mail client's command line as View Default Client found it.
+  FixedText<1000> default_client_cmd;
+  // What the Text Browser shows: a help file or the Info report.
+  FixedText<20000> browser_text;
+
+  // Command line, set once by start-up.
+  FixedText<3000> cmdline_initial;
+  FixedText<2000> cmdline;
+  std::array<FixedText<1000>, 8> cmdline_params;  // P01..P08
+  FixedText<1000> file_to_decrypt;
+
+  // The ORIGINAL and RESULTING files and the mode (1 encrypt, 0 decrypt).
+  std::int32_t mode = kEncryptMode;
+  FixedText<1000> original_path;
+  FixedText<1000> original_name;
+  std::int32_t original_length = 0;
+  FixedText<1000> resulting_path;
+  FixedText<1000> resulting_name;
+  FixedText<1000> resulting_path_saved;
+
+  // Keys.
+  FixedText<1000> key_text;
+  std::int32_t key_check_result = 0;
+  std::int32_t show_key = 0;
+  FixedText<1000> nickname;
+  FixedText<1000> nickname_read;
+  FixedText<1000> master_key_text;
+  std::int32_t master_key_length = 0;
+  std::int32_t auto_key_load = 0;
+  FixedText<1000> auto_load_error;
+
+  // Request cycle and the job hand-off.
+  std::int32_t request_code = 0;
+  std::int32_t show_decryption_status = 0;
+  // The one hand-off to the worker: every input below is written first, then
+  // job_code with release; the worker loads it with acquire.
+  std::atomic<std::int32_t> job_code{0};
+  // True from the moment the worker takes a job until its outcome is written;
+  // the request cycle refuses a new request meanwhile.
+  std::atomic<bool> job_running{false};
+  FixedText<1000> job_key_text;
+  std::int32_t header_length = 0;
+  std::int32_t pad_length = 0;
+  // The user agreed to have an existing RESULTING replaced by the finished file.
+  bool replace_resulting = false;
+
+  // The status line and the worker's message box. The worker writes them and
+  // the UI thread reads them, always under report_mutex (see Set/Get below).
+  FixedText<600> status_text;
+  FixedText<1000> job_message_text;
+  FixedText<1000> job_message_caption;
+  mutable std::mutex report_mutex;
+
+  // The hand-off: RaiseJob copies the job's inputs under job_mutex, then
+  // stores job_code (release); the worker, having seen job_code, takes the
+  // copy under the same lock (TakeJobInput).
+  void RaiseJob(JobCode code);
+  JobInput TakeJobInput() const;
+  mutable std::mutex job_mutex;
+  JobInput job_input;  // under job_mutex
+
+  // Thread-safe access to the three report texts.
+  void SetStatus(std::string_view text);
+  void SetJobMessage(std::string_view text, std::string_view caption);
+  JobReport TakeReportCopy() const;
+};
+
+}  // namespace vexo

@@ -1,0 +1,165 @@
+#include "app/StartUp.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "cipher/BulkCipher.h"
+#include "base/FileHelpers.h"
+#include "base/TextHelpers.h"
+#include "settings/Settings.h"
+#include "app/KeyHandlers.h"
+#include "keys/KeyStore.h"
+
+namespace vexo {
+
+namespace {
+
+// Folder = base + sub; created (one level) when missing. An overlong base
+// leaves the folder text empty rather than cut: paths built on it are then
+// relative to the working directory, never a wrong folder.
+void MakeFolder(TextSpan folder, std::string_view base, std::string_view sub, long capacity,
+                unsigned mode) {
+  folder.Clear();
+  std::string joined(base);
+  joined += sub;
+  if (!BoundedCopy(folder, joined, capacity)) return;
+  if (FolderExists(folder.view()) != 1) CreateFolder(folder.view(), mode);
+}
+
+void FormPath(TextSpan path, std::string_view folder, std::string_view name) {
+  path.Clear();
+  std::string joined(folder);
+  joined += name;
+  BoundedCopy(path, joined, 1000);
+}
+
+}  // namespace
+
+ProcessInputs ReadProcessInputs(int argc, char** argv) {
+  ProcessInputs in;
+  std::string buf(4096, '\0');
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) {
+      buf.clear();
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  in.working_dir = buf.c_str();
+  if (const char* v = std::getenv("VEXOSAFE")) in.vexosafe = v;
+  in.master_key = ReadMasterKeySetting();
+  if (const char* v = std::getenv("VEXO_CIPHER_ENGINE")) in.cipher_engine = v;
+  for (int i = 0; i < argc; ++i) in.args.emplace_back(argv[i]);
+  return in;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& args) {
+  std::string line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) line += ' ';
+    if (args[i].find(' ') != std::string::npos) {
+      line += '"';
+      line += args[i];
+      line += '"';
+    } else {
+      line += args[i];
+    }
+  }
+  return line;
+}
+
+void ResolveFolders(ProgramState& s, const ProcessInputs& in) {
+  // The working directory, always ending with '/'. One too long for the field
+  // is refused: base_folder then stays empty and every folder is relative to
+  // the working directory, which is the same place.
+  s.current_dir.Clear();
+  std::string cwd = in.working_dir;
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  BoundedCopy(s.current_dir, cwd, 1000);
+
+  // VEXOSAFE is used unchanged: no '/' is added, so it must end with one.
+  s.env_base.Clear();
+  if (in.vexosafe && in.vexosafe->size() < 2000) BoundedCopy(s.env_base, *in.vexosafe, 2000);
+
+  s.base_folder.Clear();
+  BoundedCopy(s.base_folder, s.env_base, 2000);
+  if (s.base_folder.empty()) BoundedCopy(s.base_folder, s.current_dir, 2000);
+  const std::string base = s.base_folder.str();
+
+  MakeFolder(s.settings_folder, base, "settings/", 1000, 0755);
+  const std::string settings = s.settings_folder.str();
+  FormPath(s.process_cmd_pref_path, settings, "process_cmd_pref.txt");
+  LoadProcessCmdPref(s);
+  FormPath(s.process_cmd_path, settings, "process_cmd.cmd");
+  FormPath(s.email_pref_path, settings, "email_pref.txt");
+  LoadEmailPref(s);
+  FormPath(s.alternate_email_cmd_base_path, settings, "alternate_email_cmd_base.txt");
+  FormPath(s.alternate_email_cmd_switches_path, settings, "alternate_email_cmd_switches.txt");
+  FormPath(s.a1_cmd_base_path, settings, "a1_cmd_base.txt");
+  FormPath(s.a1_cmd_switches_path, settings, "a1_cmd_switches.txt");
+  LoadA1CmdTexts(s);
+  FormPath(s.ema1_diagnostic_path, settings, "ema1_diagnostic.txt");
+  LoadEma1Diagnostic(s);
+  LoadBrowseDirectories(s);
+
+  // Key files are secrets: their folder is for its owner only.
+  MakeFolder(s.keys_folder, base, "keys/", 1000, 0700);
+
+  s.help_folder.Clear();
+  BoundedCopy(s.help_folder, base, 1000);
+
+  BuildMasterKeyText(s);
+
+  MakeFolder(s.log_folder, base, "log/", 2000, 0755);
+
+  FormPath(s.notepad_path, settings, "notepad.txt");
+  LoadNotepad(s);
+}
+
+void ReadCommandLine(ProgramState& s, const std::vector<std::string>& args) {
+  for (auto& p : s.cmdline_params) p.Clear();
+  s.cmdline_initial.Clear();
+  s.cmdline.Clear();
+  s.file_to_decrypt.Clear();
+
+  // A command line longer than a field is refused whole for that field.
+  const std::string line = JoinCommandLine(args);
+  BoundedCopy(s.cmdline_initial, line, 3000);
+  if (BoundedCopy(s.cmdline, line, 2000)) {
+    ReplaceUnquotedSpaces(s.cmdline, ',');
+    FixedText<2000> work;
+    RemoveChar(work, s.cmdline.view(), '"');
+    BoundedCopy(s.cmdline, work.view(), 2000);
+    const int fields = CountChar(work.view(), ',') + 1;
+    for (int k = 1; k <= 8 && k <= fields; ++k) GetField(s.cmdline_params[k - 1], work.view(), k, ',', 1000);
+  }
+
+  // Only the first argument is examined. The path is the whole rest of that
+  // argument after "-ftd=": commas and equals signs are ordinary characters
+  // of a file name and must not cut it.
+  if (args.size() >= 2) {
+    const std::string_view arg = args[1];
+    const std::size_t eq = arg.find('=');
+    if (eq != std::string_view::npos && EqualsIgnoreCase(arg.substr(0, eq), "-ftd"))
+      BoundedCopy(s.file_to_decrypt, arg.substr(eq + 1), 1000);
+  }
+}
+
+std::string SelectCipherEngine(const ProcessInputs& in) {
+  std::string refusal;
+  SetActiveCipherEngine(ChooseCipherEngine(in.cipher_engine ? in.cipher_engine->c_str() : nullptr, refusal));
+  return refusal;
+}
+
+int StartUpCore(ProgramState& s, const ProcessInputs& in) {
+  s.key_text.Clear();
+  s.SetStatus("");
+  s.nickname.Clear();
+  const int master_key = LoadMasterKeyConstant(s, in.master_key);
+  ResolveFolders(s, in);
+  ReadCommandLine(s, in.args);
+  return master_key;
+}
+
+}  // namespace vexo

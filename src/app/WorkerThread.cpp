@@ -1,0 +1,58 @@
+#include "app/WorkerThread.h"
+
+namespace vexo {
+
+WorkerThread::WorkerThread(ProgramState& state, JobReportListener& listener, const Clock& clock,
+                           std::chrono::milliseconds poll_interval)
+    : state_(state), listener_(listener), clock_(clock), poll_interval_(poll_interval) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+WorkerThread::~WorkerThread() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void WorkerThread::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    wake_requested_ = true;
+  }
+  wake_.notify_all();
+}
+
+void WorkerThread::Stop() {
+  stop_job_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(mutex_);
+    stop_requested_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool WorkerThread::WaitForPoll() {
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, poll_interval_, [this] { return stop_requested_ || wake_requested_; });
+  wake_requested_ = false;
+  return !stop_requested_;
+}
+
+void WorkerThread::TakeAndRun() {
+  JobInput input;
+  const JobCode code = TakeJob(state_, input);
+  if (code != kNoJob) RunReportedJob(code, input, state_, listener_, clock_, &stop_job_);
+}
+
+void WorkerThread::Run() {
+  for (;;) {
+    if (stop_job_.load(std::memory_order_acquire)) return;
+    const std::int32_t code = state_.job_code.load(std::memory_order_acquire);
+    if (code == kEncryptJob || code == kDecryptJob) {
+      TakeAndRun();
+      continue;  // a job raised meanwhile starts without a pause
+    }
+    if (!WaitForPoll()) return;
+  }
+}
+
+}  // namespace vexo

@@ -1,0 +1,58 @@
+// The worker thread: runs the jobs the request cycle raises, one at a time,
+// for the life of the main window.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "app/JobReport.h"
+#include "app/ProgramState.h"
+#include "base/TextHelpers.h"
+
+namespace vexo {
+
+// The worker: polls state.job_code (acquire) every poll interval; when a job
+// is raised it takes it (TakeJob) and runs it (RunReportedJob).
+// Stop() ends the wait at once and stops a running job at its next chunk (no
+// RESULTING file is left, the status says NOT Completed, and its final report
+// still comes, from the worker thread while the destructor joins it). The destructor stops and joins. state, listener
+// and clock must outlive it. The thread runs at the default priority.
+class WorkerThread {
+ public:
+  static constexpr std::chrono::milliseconds kPollInterval{500};
+
+  WorkerThread(ProgramState& state, JobReportListener& listener, const Clock& clock,
+               std::chrono::milliseconds poll_interval = kPollInterval);
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+  ~WorkerThread();
+
+  // Looks at job_code now rather than at the end of the current wait.
+  void Wake();
+  // Asks the thread to end; returns without waiting for it.
+  void Stop();
+
+ private:
+  void Run();
+  bool WaitForPoll();  // false once stopping
+  void TakeAndRun();
+
+  ProgramState& state_;
+  JobReportListener& listener_;
+  const Clock& clock_;
+  const std::chrono::milliseconds poll_interval_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_requested_ = false;  // under mutex_
+  bool wake_requested_ = false;  // under mutex_
+  std::atomic<bool> stop_job_{false};
+
+  std::thread thread_;  // last: starts once everything above is ready
+};
+
+}  // namespace vexo

@@ -1,0 +1,271 @@
+#include "base/FileHelpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/PendingFile.h"
+#include "base/TextHelpers.h"
+
+namespace vexo {
+
+namespace {
+
+// Longest joined path FileExists accepts, and longest folder/name path and
+// name the settings reader and writer accept.
+constexpr std::size_t kExistsPathLimit = 511;
+constexpr std::size_t kSettingsPathLimit = 500;
+constexpr std::size_t kSettingsNameLimit = 500;
+
+// Opens for reading without blocking on a FIFO or device with no writer;
+// O_NONBLOCK does not change how regular files are read.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK;
+
+// The length of an open regular file, or -1. Anything else (a directory, a
+// pipe, a device) has no length a whole-file read could trust.
+std::int64_t LengthOfOpen(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+// The first steps the three readers share: open for reading, then measure.
+struct ReadPlan {
+  UniqueFd fd;
+  std::int64_t length = -1;
+};
+
+int OpenAndMeasure(std::string_view path, ReadPlan& plan) {
+  plan.fd = OpenPath(path, kReadFlags);
+  if (!plan.fd.valid()) return kReadCannotOpen;
+  plan.length = LengthOfOpen(plan.fd.get());
+  if (plan.length < 0) return kReadNoLength;
+  return kFileOk;
+}
+
+// Reads exactly count bytes; a short read (the file shrank) is a failure.
+bool ReadExactly(int fd, void* data, std::size_t count) {
+  return ReadFull(fd, data, count) == static_cast<long>(count);
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
+  if (this != &o) {
+    Reset();
+    fd_ = o.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Reset() {
+  if (fd_ < 0) return 0;
+  // No retry on EINTR: on Linux the descriptor is released either way.
+  const int r = close(fd_);
+  fd_ = -1;
+  return r;
+}
+
+UniqueFd OpenPath(std::string_view path, int flags, unsigned mode) {
+  // A zero byte would silently cut the path short.
+  if (path.find('\0') != std::string_view::npos) {
+    errno = EINVAL;
+    return UniqueFd();
+  }
+  const std::string p(path);
+  int fd;
+  do {
+    fd = open(p.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return UniqueFd(fd);
+}
+
+std::size_t WriteAll(int fd, const void* data, std::size_t count) {
+  const char* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;  // no progress: give up rather than spin
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+long ReadFull(int fd, void* data, std::size_t count) {
+  char* p = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(fd, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+long PreadFull(int fd, void* data, std::size_t count, std::int64_t offset) {
+  char* p = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
+void WipeBytes(void* data, std::size_t count) { explicit_bzero(data, count); }
+
+bool IsSameFile(std::string_view original_path, std::string_view resulting_path) {
+  if (original_path.empty() || resulting_path.empty()) return false;
+  if (original_path == resulting_path) return true;
+  struct stat a {};
+  struct stat b {};
+  if (stat(std::string(original_path).c_str(), &a) != 0) return false;
+  if (stat(std::string(resulting_path).c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int FileExists(std::string_view name, std::string_view folder) {
+  const std::string path = JoinPath(folder, name);
+  if (path.size() > kExistsPathLimit) return -1;
+  UniqueFd fd = OpenPath(path, kReadFlags);
+  if (!fd.valid()) return -1;
+  // A folder opens for reading here, but it is not a file that can be read.
+  struct stat st {};
+  return fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : -1;
+}
+
+int FolderExists(std::string_view folder) {
+  if (folder.empty() || folder.find('\0') != std::string_view::npos) return -1;
+  const std::string p(folder);
+  struct stat st {};
+  return (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : -1;
+}
+
+int CreateFolder(std::string_view folder, unsigned mode) {
+  if (folder.empty() || folder.find('\0') != std::string_view::npos) return -1;
+  const std::string p(folder);
+  if (mkdir(p.c_str(), static_cast<mode_t>(mode)) == 0) return 0;
+  if (errno == EEXIST && FolderExists(folder) == 1) return 0;
+  return -1;
+}
+
+std::int32_t FileLength(std::string_view path) {
+  const std::int64_t length = FileLength64(path);
+  if (length < 0 || length > INT32_MAX) return -1;
+  return static_cast<std::int32_t>(length);
+}
+
+std::int64_t FileLength64(std::string_view path) {
+  UniqueFd fd = OpenPath(path, kReadFlags);
+  if (!fd.valid()) return -1;
+  return LengthOfOpen(fd.get());
+}
+
+int ReadWholeFile(TextSpan dst, std::string_view path, std::uint32_t wanted, std::size_t capacity) {
+  ReadPlan plan;
+  if (const int rc = OpenAndMeasure(path, plan); rc != kFileOk) return rc;
+  std::int64_t count = wanted;
+  if (count > plan.length) return kReadPastEnd;
+  if (count == 0) count = plan.length;
+  // Too long for the destination: nothing is read, and that is no failure.
+  if (static_cast<std::uint64_t>(count) > std::min(capacity, dst.capacity)) return kFileOk;
+  // Read aside first so that a failed read leaves dst as it was.
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return kReadFailed;
+  dst.SetUnchecked(bytes);
+  return kFileOk;
+}
+
+int ReadFileBytes(std::span<std::uint8_t> dst, std::string_view path, std::uint32_t wanted,
+                  std::uint32_t capacity, std::int64_t& file_length) {
+  ReadPlan plan;
+  if (const int rc = OpenAndMeasure(path, plan); rc != kFileOk) return rc;
+  file_length = plan.length;
+  std::int64_t count = wanted;
+  if (count > plan.length) return kReadPastEnd;
+  if (count == 0) count = plan.length;
+  if (static_cast<std::uint64_t>(count) > std::min<std::uint64_t>(capacity, dst.size())) {
+    return kReadPastCapacity;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return kReadFailed;
+  std::copy(bytes.begin(), bytes.end(), dst.begin());
+  return kFileOk;
+}
+
+int ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder, std::size_t capacity) {
+  const std::size_t cap = std::min(capacity, dst.capacity);
+  const std::string path = JoinPath(folder, name);
+  dst.Clear();
+  // The path is formed in the value's own buffer, so it must fit its capacity.
+  if (name.size() > kSettingsNameLimit || path.size() > cap) return kReadCannotOpen;
+  ReadPlan plan;
+  if (const int rc = OpenAndMeasure(path, plan); rc != kFileOk) return rc;
+  // A settings file longer than its buffer is refused, never cut.
+  if (static_cast<std::uint64_t>(plan.length) > cap) return kReadPastCapacity;
+  std::string bytes(static_cast<std::size_t>(plan.length), '\0');
+  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return kReadFailed;
+  dst.SetUnchecked(bytes);
+  return kFileOk;
+}
+
+int WriteSettingsFile(std::string_view text, std::string_view name, std::string_view folder) {
+  const std::string path = JoinPath(folder, name);
+  if (path.size() > kSettingsPathLimit || path.find('\0') != std::string::npos) return kReadCannotOpen;
+  // The new value is written beside the old file and replaces it only when
+  // whole, so a failed write never leaves an empty or cut setting behind.
+  PendingFile out;
+  if (out.Create(path) != kPendingOk) return kReadCannotOpen;
+  // No line-end translation on this system: the bytes go out as given.
+  if (WriteAll(out.fd(), text.data(), text.size()) != text.size()) return kReadFailed;
+  out.SetFinalMode(0644 & UsualFileMode());
+  return out.Commit(Replace::kAllowed) == kPendingOk ? kFileOk : kReadFailed;
+}
+
+namespace {
+
+int AppendTo(std::string_view path, const void* data, std::size_t count, unsigned mode) {
+  UniqueFd fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT, mode);
+  if (!fd.valid()) return kAppendCannotOpen;
+  if (count > static_cast<std::size_t>(INT_MAX)) return kAppendShortWrite;  // count not reportable
+  const bool written = WriteAll(fd.get(), data, count) == count;
+  const bool closed = fd.Reset() == 0;
+  return (written && closed) ? static_cast<int>(count) : kAppendShortWrite;
+}
+
+}  // namespace
+
+int AppendText(std::string_view path, std::string_view text) {
+  return AppendTo(path, text.data(), text.size(), 0644);
+}
+
+int AppendBytes(std::string_view path, std::span<const std::uint8_t> data, unsigned mode) {
+  if (data.empty()) {
+    // The file is created all the same.
+    UniqueFd fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT, mode);
+    return fd.valid() ? kAppendNothingToWrite : kAppendCannotOpen;
+  }
+  return AppendTo(path, data.data(), data.size(), mode);
+}
+
+}  // namespace vexo

@@ -1,0 +1,108 @@
+// File helpers: small whole-file operations that report failure by result
+// codes, never by exceptions. Every descriptor they open is closed on every
+// path.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/FixedText.h"
+
+namespace vexo {
+
+enum FileResult : int {
+  kFileOk = 0,
+  kAppendCannotOpen = -1,
+  kAppendShortWrite = -2,
+  kAppendNothingToWrite = -3,
+  kReadCannotOpen = -10,
+  kReadNoLength = -20,
+  kReadFailed = -30,       // also: WriteSettingsFile short write
+  kReadPastEnd = -40,      // more wanted than the file holds
+  kReadPastCapacity = -50, // more wanted than the destination takes
+};
+
+// An open file descriptor that closes itself.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.Release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  ~UniqueFd() { Reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+  // Closes the descriptor; returns close()'s result (0 when none was open).
+  int Reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a path (bytes, not necessarily terminated) with open(2) flags;
+// O_CLOEXEC is always added. Returns an invalid fd on failure.
+UniqueFd OpenPath(std::string_view path, int flags, unsigned mode = 0644);
+
+// Writes all of data, retrying short and interrupted writes. Returns the
+// number of bytes written; fewer than asked means the write failed (errno is
+// left as the failing write set it).
+std::size_t WriteAll(int fd, const void* data, std::size_t count);
+// Reads up to count bytes, retrying interrupted and short reads until count
+// bytes or end of file. Returns bytes read, or -1 on a read error.
+long ReadFull(int fd, void* data, std::size_t count);
+
+// Reads count bytes at offset (retrying interrupted and short reads) up to
+// the end of the file. Returns bytes read, or -1 on a read error.
+long PreadFull(int fd, void* data, std::size_t count, std::int64_t offset);
+// Overwrites memory that held a secret, in a way the compiler keeps.
+void WipeBytes(void* data, std::size_t count);
+
+// True when resulting names the ORIGINAL file: the same path text, or, when
+// both exist, the same file reached through another path.
+bool IsSameFile(std::string_view original_path, std::string_view resulting_path);
+
+// 1 when the path made of folder and name can be opened for reading, else -1.
+// An empty folder means name is the whole path. Joined paths over 511
+// characters give -1.
+int FileExists(std::string_view name, std::string_view folder);
+// 1 when folder names an existing directory, else -1.
+int FolderExists(std::string_view folder);
+// Creates one folder level; 0 on success or when it already exists.
+int CreateFolder(std::string_view folder, unsigned mode = 0755);
+
+// Length in bytes: 32-bit signed (-1 when it cannot be opened or measured, or
+// is 2^31 bytes or longer), and 64-bit signed (-1 on failure).
+std::int32_t FileLength(std::string_view path);
+std::int64_t FileLength64(std::string_view path);
+
+// Reads `wanted` bytes (0: the whole file) into dst and adds a terminator.
+// More than the file holds: -40. More than `capacity`: nothing is read, dst
+// is left as it was and the result is 0.
+int ReadWholeFile(TextSpan dst, std::string_view path, std::uint32_t wanted, std::size_t capacity);
+// Reads `wanted` bytes (0: the whole file) into dst, which holds at least
+// `capacity` bytes; no terminator. file_length gets the file's length as soon
+// as it is known. More than the file: -40; more than capacity: -50.
+int ReadFileBytes(std::span<std::uint8_t> dst, std::string_view path, std::uint32_t wanted,
+                  std::uint32_t capacity, std::int64_t& file_length);
+// Reads the whole file folder/name into dst; any failure (a file longer than
+// capacity included) leaves dst empty.
+int ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder, std::size_t capacity);
+
+// Deletes folder/name, creates it afresh and writes text. 0, -10 or -30.
+int WriteSettingsFile(std::string_view text, std::string_view name, std::string_view folder);
+// Appends to path, creating it. Count written, or -1 / -2.
+int AppendText(std::string_view path, std::string_view text);
+// Appends to path, creating it. Count written, or -1 / -2 / -3 (count 0; the
+// file is created all the same). `mode` applies only when the file is created.
+int AppendBytes(std::string_view path, std::span<const std::uint8_t> data, unsigned mode = 0644);
+
+}  // namespace vexo

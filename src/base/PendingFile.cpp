@@ -1,0 +1,154 @@
+#include "base/PendingFile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace vexo {
+
+namespace {
+
+// Room left in a file name (255 bytes on the usual file systems) for the
+// ".incomplete-XXXXXX" tail.
+constexpr std::size_t kNameRoom = 200;
+constexpr std::string_view kIncompleteTail = ".incomplete-XXXXXX";
+// How much is written before its writing to disk is started.
+constexpr std::int64_t kWritebackStep = std::int64_t{8} << 20;
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash + 1);
+}
+
+// The final name's folder made durable after a rename; nothing to report
+// when it cannot be, since the file itself is already on disk.
+void SyncFolder(const std::string& folder) {
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  fsync(dir);
+  close(dir);
+}
+
+// rename() that never replaces: renameat2's RENAME_NOREPLACE where the file
+// system has it, else a hard link (which fails on an existing name) and the
+// temporary name removed.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+#endif
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return -1;
+  // No hard links here either: the last look is not atomic, but a file
+  // that is there now is still never replaced.
+  struct stat st {};
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return rename(from.c_str(), to.c_str());
+}
+
+}  // namespace
+
+PendingFile::~PendingFile() { Discard(); }
+
+int PendingFile::Create(std::string_view final_path) {
+  Discard();
+  if (final_path.empty() || final_path.find('\0') != std::string_view::npos || final_path.back() == '/') {
+    errno = EINVAL;
+    return kPendingCreateFailed;
+  }
+  final_path_ = std::string(final_path);
+  const std::string folder = FolderOf(final_path_);
+  std::string name = final_path_.substr(folder.size());
+  if (name.size() > kNameRoom) name.resize(kNameRoom);
+  std::string pattern = folder + name + std::string(kIncompleteTail);
+  // mkostemp creates with O_EXCL and mode 0600: never through a link, never
+  // an existing file.
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return kPendingCreateFailed;
+  fd_ = fd;
+  temp_path_ = pattern;
+  written_ = 0;
+  writeback_started_ = 0;
+  return kPendingOk;
+}
+
+void PendingFile::Written(std::size_t bytes) {
+  written_ += static_cast<std::int64_t>(bytes);
+  if (fd_ < 0 || written_ - writeback_started_ < kWritebackStep) return;
+  // Only a hint: where it is not supported the flush at Commit does it all.
+  sync_file_range(fd_, writeback_started_, written_ - writeback_started_, SYNC_FILE_RANGE_WRITE);
+  writeback_started_ = written_;
+}
+
+int PendingFile::Commit(Replace replace) {
+  if (fd_ < 0) return kPendingRenameFailed;
+  if (has_final_mode_ && fchmod(fd_, final_mode_) != 0) {
+    Discard();
+    return kPendingFlushFailed;
+  }
+  const bool flushed = fsync(fd_) == 0;
+  const bool closed = close(fd_) == 0;
+  fd_ = -1;
+  if (!flushed || !closed) {
+    Discard();
+    return kPendingFlushFailed;
+  }
+  const int renamed = replace == Replace::kAllowed ? rename(temp_path_.c_str(), final_path_.c_str())
+                                                   : RenameNoReplace(temp_path_, final_path_);
+  if (renamed != 0) {
+    const int saved = errno;
+    Discard();
+    errno = saved;
+    return saved == EEXIST ? kPendingExists : kPendingRenameFailed;
+  }
+  temp_path_.clear();
+  SyncFolder(FolderOf(final_path_));
+  return kPendingOk;
+}
+
+void PendingFile::Discard() {
+  const int saved = errno;
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_path_.empty()) {
+    unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+  errno = saved;
+}
+
+mode_t UsualFileMode() {
+  // umask() can only be read by changing it, which would race with other
+  // threads creating files; the kernel reports it in /proc instead.
+  static const mode_t mode = [] {
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) {
+        mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        break;
+      }
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace vexo

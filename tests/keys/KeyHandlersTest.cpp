@@ -1,0 +1,684 @@
+// The Key dialog's handlers over the key store: what they write and load,
+// and every message box they show, in order.
+#include "app/KeyHandlers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KeyTestSupport.h"
+#include "support/FileFaults.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempFolder.h"
+
+namespace vexo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Decipher;
+using test::Encipher;
+using test::FakeKeyView;
+using test::PlainHeader;
+using test::Scramble;
+using test::ScriptedPrompt;
+using test::ShownBox;
+using test::Unscramble;
+
+constexpr std::string_view kDoesKeyExist = "Does Key Exist? Error Trying To Read-Open Key";
+constexpr std::string_view kSuccess = "Success";
+constexpr std::string_view kAlreadyExists = "File Already Exists  !!";
+constexpr std::string_view kDeleteQuestion = "Do You Want To DELETE This Key/NickName ??";
+
+std::vector<std::string> Captions(const std::vector<ShownBox>& boxes) {
+  std::vector<std::string> captions;
+  for (const ShownBox& b : boxes) captions.push_back(b.caption);
+  return captions;
+}
+
+struct KeyHandlersTest : ::testing::Test {
+  KeyHandlersTest() {
+    keys = tmp.folder() + "keys/";
+    fs::create_directory(keys);
+    state->keys_folder.Assign(keys);
+    LoadMasterKeyConstant(*state, std::nullopt);
+    BuildMasterKeyText(*state);
+  }
+
+  int Save(std::string_view nickname, std::string_view key) {
+    view.nickname_field = nickname;
+    view.key_field = key;
+    return SaveKeyFile(*state, prompt, view, clock);
+  }
+  // A save expected to succeed without a question: its one box is scripted.
+  int SaveOk(std::string_view nickname, std::string_view key) {
+    prompt.ExpectCaption(std::string(kSuccess));
+    return Save(nickname, key);
+  }
+  int LoadFromList(std::string_view item) {
+    ListKeyFiles(*state, view);
+    EXPECT_TRUE(view.Select(item)) << item;
+    return LoadKeyFile(*state, prompt, view);
+  }
+  int AutoLoad(std::string_view name) {
+    state->nickname_read.Assign(name);
+    state->auto_key_load = 1;
+    return LoadKeyFile(*state, prompt, view);
+  }
+  // The boxes shown since the last look, and those forgotten unseen.
+  std::vector<ShownBox> NewBoxes() {
+    const std::vector<ShownBox>& all = prompt.shown();
+    std::vector<ShownBox> fresh(all.begin() + static_cast<long>(seen_), all.end());
+    seen_ = all.size();
+    return fresh;
+  }
+  void ForgetBoxes() { seen_ = prompt.shown().size(); }
+  // The unscrambled header of a key file and what follows it.
+  void Split(const std::string& path, std::string& header, std::string& payload) const {
+    const std::string bytes = test::TempFolder::ReadFile(path);
+    const std::size_t length = std::stoul(Unscramble(bytes.substr(0, 25)).substr(14, 10));
+    ASSERT_LE(length, bytes.size());
+    header = Unscramble(bytes.substr(0, length));
+    payload = bytes.substr(length);
+  }
+  std::string HeaderField(const std::string& path, std::string_view key) const {
+    std::string header, payload;
+    Split(path, header, payload);
+    const std::size_t at = header.find("," + std::string(key) + "=");
+    if (at == std::string::npos) return "<missing>";
+    const std::size_t start = at + key.size() + 2;
+    return header.substr(start, header.find(',', start) - start);
+  }
+
+  test::TempFolder tmp;
+  std::string keys;
+  std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+  ScriptedPrompt prompt;
+  FakeKeyView view;
+  test::FixedClock clock;
+  std::size_t seen_ = 0;
+};
+
+// ------------------------------------------------------------ the file bytes
+
+struct LayoutCase {
+  std::string key;
+  std::string pad;
+  std::string length;
+};
+
+class KeyFileLayout : public KeyHandlersTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(KeyFileLayout, HeaderAndPayloadAsTheFormatSays) {
+  const LayoutCase& c = GetParam();
+  prompt.ExpectCaption(std::string(kSuccess));
+  ASSERT_EQ(Save("home", c.key), kKeyStoreOk);
+  const std::string path = keys + "home.key";
+
+  std::string header, payload;
+  Split(path, header, payload);
+  EXPECT_EQ(header, PlainHeader(c.pad, "", path, c.length));
+  ASSERT_EQ(std::to_string(payload.size()), c.length);
+  // Deciphered under the permuted default master key: the key, then '0's.
+  EXPECT_EQ(Decipher(payload), c.key + std::string(payload.size() - c.key.size(), '0'));
+  const std::vector<ShownBox> boxes = NewBoxes();
+  EXPECT_EQ(Captions(boxes), std::vector<std::string>{"Success"});
+  EXPECT_EQ(boxes[0].text, "Key Has Been Saved");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyFileLayout,
+                         ::testing::Values(LayoutCase{"Ab3De6Gh9J", "22", "32"},
+                                           LayoutCase{"ABCDEFGHIJKLMNOPabcdefghijklmnop", "0", "32"},
+                                           LayoutCase{"0123456789abcdefghijKLMNOPQRSTUVWXYZ0123", "24", "64"},
+                                           LayoutCase{std::string(64, 'z'), "0", "64"}));
+
+TEST_F(KeyHandlersTest, KeyFileIsForItsOwnerOnlyWhateverTheUmask) {
+  const mode_t old = umask(0);
+  const int rc = SaveOk("home", "abc");
+  umask(old);
+  ASSERT_EQ(rc, kKeyStoreOk);
+  struct stat st {};
+  ASSERT_EQ(lstat((keys + "home.key").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(KeyHandlersTest, HandMadeKeyFileLoads) {
+  // A file written by any program that follows the format, not by ours.
+  std::uint32_t pad = 0;
+  const std::string payload = Encipher("HandMade42", pad);
+  ASSERT_EQ(pad, 22u);
+  tmp.WriteFile("keys/made.key", Scramble(PlainHeader("22", "old.key", "/elsewhere/made.key", "32")) + payload);
+  ASSERT_EQ(LoadFromList("made"), kKeyStoreOk);
+  EXPECT_EQ(state->key_text, "HandMade42");
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+// ----------------------------------------------------------- save and load
+
+TEST_F(KeyHandlersTest, SaveThenLoadGivesTheKeyBack) {
+  const std::string keys_to_try[] = {"q", "MiXeDcAsE123", std::string(32, 'K'), "aB" + std::string(31, '7'),
+                                     std::string(40, 'x') + "YYYYYYYYYYYYYYYYYYYYYYYY"};
+  bool first = true;
+  for (const std::string& key : keys_to_try) {
+    SCOPED_TRACE(key);
+    // From the second round on, the key saved before is replaced.
+    if (!first) prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes);
+    first = false;
+    ASSERT_EQ(SaveOk("k", key), kKeyStoreOk);
+    state->key_text.Assign("Other");
+    ASSERT_EQ(LoadFromList("k"), kKeyStoreOk);
+    EXPECT_EQ(state->key_text.view(), key);
+    EXPECT_EQ(view.key_field, key);
+    EXPECT_EQ(view.m_keyShown, key);
+    EXPECT_EQ(view.bits_field, std::to_string(8 * key.size()));
+    EXPECT_EQ(view.list[view.current], "k") << "the selection stays on the loaded item";
+    EXPECT_EQ(state->nickname, "k.key");
+    EXPECT_EQ(view.label, "k.key");
+    EXPECT_TRUE(view.masked);
+    EXPECT_EQ(view.focus, "key");
+  }
+  EXPECT_EQ(prompt.pending(), 0u);
+}
+
+TEST_F(KeyHandlersTest, LoadShowsTheKeyInClearWhenSeeKeyIsOn) {
+  ASSERT_EQ(SaveOk("k", "abc"), kKeyStoreOk);
+  state->show_key = 1;
+  ASSERT_EQ(LoadFromList("k"), kKeyStoreOk);
+  EXPECT_FALSE(view.masked);
+}
+
+TEST_F(KeyHandlersTest, NicknameFieldNamesTheKeyInForceBeforeTheSave) {
+  ASSERT_EQ(SaveOk("home", "HomeKey1"), kKeyStoreOk);
+  EXPECT_EQ(HeaderField(keys + "home.key", "nickname"), "");
+  EXPECT_EQ(state->nickname, "home.key");
+  EXPECT_EQ(view.label, "home.key");
+
+  // Saved right after loading home: carries home.key, not its own name.
+  state->nickname.Clear();
+  ASSERT_EQ(LoadFromList("home"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("work", "WorkKey2"), kKeyStoreOk);
+  EXPECT_EQ(HeaderField(keys + "work.key", "nickname"), "home.key");
+  EXPECT_EQ(state->nickname, "work.key");
+  ASSERT_EQ(SaveOk("third", "Third3"), kKeyStoreOk);
+  EXPECT_EQ(HeaderField(keys + "third.key", "nickname"), "work.key");
+}
+
+TEST_F(KeyHandlersTest, NicknameIsSanitised) {
+  ASSERT_EQ(SaveOk("my key!", "abc"), kKeyStoreOk);
+  EXPECT_TRUE(fs::is_regular_file(keys + "my_key_.key"));
+  EXPECT_EQ(view.list, std::vector<std::string>{"my_key_"});
+  EXPECT_EQ(state->nickname, "my_key_.key");
+}
+
+TEST_F(KeyHandlersTest, NicknameLengthLimit) {
+  prompt.ExpectCaption("NickName Too Long");
+  ASSERT_EQ(Save(std::string(196, 'n'), "abc"), kKeyStoreStopped);
+  EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"NickName Too Long"});
+  EXPECT_EQ(view.focus, "nickname");
+  EXPECT_TRUE(fs::is_empty(keys));
+
+  ASSERT_EQ(SaveOk(std::string(195, 'n'), "abc"), kKeyStoreOk);
+  EXPECT_TRUE(fs::is_regular_file(keys + std::string(195, 'n') + ".key"));
+}
+
+TEST_F(KeyHandlersTest, EmptyNicknameStopsButTheKeyIsInForce) {
+  state->key_text.Assign("Old");
+  prompt.Expect();
+  ASSERT_EQ(Save("", "Typed9"), kKeyStoreStopped);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "You Need To Enter A NickName. Use Letters, Numbers, But No Spaces");
+  EXPECT_EQ(boxes[0].caption, "Error - No NickName");
+  EXPECT_EQ(view.focus, "nickname");
+  EXPECT_EQ(state->key_text, "Typed9");
+  EXPECT_TRUE(fs::is_empty(keys));
+}
+
+TEST_F(KeyHandlersTest, InvalidKeyStopsAtTheCheck) {
+  state->key_text.Assign("Old");
+  prompt.Expect();
+  ASSERT_EQ(Save("", "ab c"), kKeyStoreStopped);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.");
+  EXPECT_EQ(state->key_text, "Old");
+}
+
+TEST_F(KeyHandlersTest, ExistingFileIsReplacedOnlyOnYes) {
+  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  const std::string path = keys + "home.key";
+  const std::string before = test::TempFolder::ReadFile(path);
+  ForgetBoxes();
+
+  prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kNo);
+  ASSERT_EQ(Save("home", "Second2"), kKeyStoreStopped);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Key File:  " + path + "  Already Exists\r\rShall I Delete The Existing File ??");
+  EXPECT_EQ(boxes[0].caption, "File Already Exists  !!");
+  EXPECT_EQ(boxes[0].style, BoxStyle::kYesNo);
+  EXPECT_EQ(test::TempFolder::ReadFile(path), before);
+
+  prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes);
+  ASSERT_EQ(SaveOk("home", "Second2"), kKeyStoreOk);
+  state->key_text.Clear();
+  ASSERT_EQ(LoadFromList("home"), kKeyStoreOk);
+  EXPECT_EQ(state->key_text, "Second2");
+}
+
+// The old key file is replaced only by a whole new one: a save refused
+// after the Yes leaves it as it was.
+TEST_F(KeyHandlersTest, EmptyKeyAfterYesKeepsTheOldFileAndRefuses) {
+  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  const std::string before = test::TempFolder::ReadFile(keys + "home.key");
+  ForgetBoxes();
+  prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes).Expect();
+  ASSERT_EQ(Save("home", ""), kKeyStoreStopped);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  EXPECT_EQ(Captions(boxes), (std::vector<std::string>{"File Already Exists  !!", "Error, No Key !!"}));
+  EXPECT_EQ(boxes[1].text, "You Didn't Enter A Key Or Load An Existing Key.");
+  EXPECT_EQ(test::TempFolder::ReadFile(keys + "home.key"), before);
+  EXPECT_TRUE(state->key_text.empty());
+  EXPECT_EQ(test::IncompleteFiles(keys), 0);
+}
+
+TEST_F(KeyHandlersTest, FailedWriteAfterYesKeepsTheOldKeyFile) {
+  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  const std::string before = test::TempFolder::ReadFile(keys + "home.key");
+  ForgetBoxes();
+  prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes).Expect();
+  {
+    test::FileSizeLimit limit(100);  // inside the header
+    ASSERT_TRUE(limit.ok());
+    ASSERT_EQ(Save("home", "Second2"), kKeyStoreFileError);
+  }
+  EXPECT_EQ(Captions(NewBoxes()),
+            (std::vector<std::string>{"File Already Exists  !!", "Problem Writing Header To File."}));
+  EXPECT_EQ(test::TempFolder::ReadFile(keys + "home.key"), before);
+  EXPECT_EQ(test::IncompleteFiles(keys), 0);
+}
+
+// The header is written, the payload is not: the new key file counts as the
+// one in force (its header holds the nickname), yet nothing is left behind.
+TEST_F(KeyHandlersTest, FailedPayloadWriteIsToldAfterTheHeader) {
+  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  const std::string before = test::TempFolder::ReadFile(keys + "home.key");
+  ForgetBoxes();
+  state->nickname.Assign("earlier.key");
+  prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes).Expect();
+  {
+    test::FileSizeLimit limit(before.size() - 16);  // the whole header, half the payload
+    ASSERT_TRUE(limit.ok());
+    ASSERT_EQ(Save("home", "Second2"), kKeyStoreFileError);
+  }
+  const std::vector<ShownBox> boxes = NewBoxes();
+  EXPECT_EQ(Captions(boxes), (std::vector<std::string>{"File Already Exists  !!",
+                                                       "Problem Writing Encrypted Payload To File."}));
+  EXPECT_EQ(boxes[1].text, keys + "home.key");
+  EXPECT_EQ(state->nickname, "home.key");
+  EXPECT_EQ(view.label, "home.key");
+  EXPECT_EQ(test::TempFolder::ReadFile(keys + "home.key"), before);
+  EXPECT_EQ(test::IncompleteFiles(keys), 0);
+}
+
+TEST_F(KeyHandlersTest, MissingKeysFolderFailsTheHeaderWrite) {
+  state->keys_folder.Assign(tmp.folder() + "gone/");
+  prompt.Expect();
+  ASSERT_EQ(Save("home", "abc"), kKeyStoreFileError);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, tmp.folder() + "gone/home.key");
+  EXPECT_EQ(boxes[0].caption, "Can't Open File For Writing Header. File Or Directory May Not Exist.");
+  EXPECT_TRUE(state->nickname.empty()) << "set only once the header is written";
+  EXPECT_EQ(state->key_text, "abc");
+}
+
+TEST_F(KeyHandlersTest, LinkPlantedAtTheKeyPathIsNotFollowed) {
+  const std::string outside = tmp.Path("outside");
+  fs::create_symlink(outside, keys + "home.key");  // dangling: would create `outside`
+  prompt.Expect();
+  ASSERT_EQ(Save("home", "abc"), kKeyStoreFileError);
+  EXPECT_EQ(Captions(NewBoxes()),
+            std::vector<std::string>{"Can't Open File For Writing Header. File Or Directory May Not Exist."});
+  EXPECT_FALSE(test::TempFolder::Exists(outside));
+
+  // Pointing at a file: the question is about the link; Yes removes the link
+  // only, and the new key file is a file of its own.
+  tmp.WriteFile("outside", "precious");
+  prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes);
+  ASSERT_EQ(SaveOk("home", "abc"), kKeyStoreOk);
+  EXPECT_EQ(test::TempFolder::ReadFile(outside), "precious");
+  EXPECT_FALSE(fs::is_symlink(keys + "home.key"));
+  EXPECT_TRUE(fs::is_regular_file(keys + "home.key"));
+}
+
+TEST_F(KeyHandlersTest, LoadDoesNotFollowALinkInTheKeysFolder) {
+  ASSERT_EQ(SaveOk("real", "Inside1"), kKeyStoreOk);
+  fs::rename(keys + "real.key", tmp.Path("real.key"));
+  fs::create_symlink(tmp.Path("real.key"), keys + "evil.key");
+  state->key_text.Assign("Prior1");
+  ForgetBoxes();
+  prompt.Expect();
+  ASSERT_EQ(LoadFromList("evil"), kKeyStoreFileError);
+  EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Error Trying To Read-Open Key"});
+  EXPECT_EQ(state->key_text, "Prior1");
+}
+
+TEST_F(KeyHandlersTest, KeyFileFromAnotherMasterKeyLoadsWhatItDeciphersTo) {
+  auto other = std::make_unique<ProgramState>();
+  other->keys_folder.Assign(keys);
+  LoadMasterKeyConstant(*other, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");
+  BuildMasterKeyText(*other);
+  view.nickname_field = "alien";
+  view.key_field = "Alien123";
+  prompt.ExpectCaption(std::string(kSuccess));
+  ASSERT_EQ(SaveKeyFile(*other, prompt, view, clock), kKeyStoreOk);
+  ForgetBoxes();
+  state->key_text.Assign("Prior1");
+  ASSERT_EQ(LoadFromList("alien"), kKeyStoreOk);
+  EXPECT_TRUE(NewBoxes().empty()) << "a key file is not validated";
+  EXPECT_NE(state->key_text, "Alien123");
+  EXPECT_LE(state->key_text.size(), 8u);
+}
+
+// --------------------------------------------------------------- bad files
+
+struct BadFile {
+  const char* name;
+  std::string bytes;
+  std::string caption;    // list load: the box's caption, "" for none
+  std::string text;       // list load: the box's text
+  std::string auto_text;  // automatic load: auto_load_error
+  KeyLoadResult result;   // the store's own word for the file
+};
+
+std::vector<BadFile> BadFiles() {
+  std::uint32_t pad = 0;
+  const std::string payload = Encipher("Secret7", pad);  // pad 25
+  const std::string header = Scramble(PlainHeader("25", "", "k.key", "32"));
+  const std::string read_error = "Read Error";
+  const std::string too_big = "Requested Read Length Greater Than Declared Data Array.";
+  std::string over_2000 = header + payload;
+  over_2000.resize(2001, 'x');
+  return {
+      // Nothing to decipher: key_text keeps its content, and nothing is said.
+      {"Empty", "", "", "", "", KeyLoadResult::kNoKey},
+      {"HeaderOnly", header, "", "", "", KeyLoadResult::kNoKey},
+      {"ShorterThanItsHeader", header.substr(0, 30), "", "", "", KeyLoadResult::kNoKey},
+      {"TruncatedPayload", header + payload.substr(0, 16), "", "", "", KeyLoadResult::kNoKey},
+      {"PadLengthPastPayload", Scramble(PlainHeader("99", "", "k.key", "32")) + payload, "", "", "",
+       KeyLoadResult::kNoKey},
+      // Beyond any file the program writes.
+      {"NegativePadLength", Scramble(PlainHeader("-5", "", "k.key", "32")) + payload, "Key File Damaged", "*",
+       "Key File Damaged*", KeyLoadResult::kBadHeaderNumbers},
+      {"PadLengthOutOfRange", Scramble(PlainHeader("99999999999", "", "k.key", "32")) + payload,
+       "Key File Damaged", "*", "Key File Damaged*", KeyLoadResult::kBadHeaderNumbers},
+      {"NegativeHeaderLength",
+       Scramble("header_length=-000000005," + PlainHeader("25", "", "k.key", "32").substr(25)) + payload,
+       "Key File Damaged", "*", "Key File Damaged*", KeyLoadResult::kBadHeaderNumbers},
+      {"PayloadOver200Bytes", header + std::string(224, 'p'), "Key File Damaged", "*", "Key File Damaged*",
+       KeyLoadResult::kPayloadTooLong},
+      {"Over2000Bytes", over_2000, too_big, read_error, read_error + ". " + too_big, KeyLoadResult::kTooLarge},
+  };
+}
+
+class BadKeyFile : public KeyHandlersTest, public ::testing::WithParamInterface<BadFile> {
+ protected:
+  static bool Matches(const std::string& seen, const std::string& want) {
+    if (!want.empty() && want.back() == '*') return seen.rfind(want.substr(0, want.size() - 1), 0) == 0;
+    return seen == want;
+  }
+};
+
+TEST_P(BadKeyFile, FromTheList) {
+  const BadFile& c = GetParam();
+  tmp.WriteFile("keys/bad.key", c.bytes);
+  state->key_text.Assign("Prior1");
+  if (!c.caption.empty()) prompt.Expect();
+  LoadFromList("bad");
+  EXPECT_EQ(state->key_text, "Prior1");
+  EXPECT_EQ(state->nickname, "bad.key");
+  const std::vector<ShownBox> boxes = NewBoxes();
+  if (c.caption.empty()) {
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(view.key_field, "Prior1") << "the key in force is shown";
+  } else {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, c.caption);
+    EXPECT_TRUE(Matches(boxes[0].text, c.text)) << boxes[0].text;
+  }
+}
+
+TEST_P(BadKeyFile, Automatically) {
+  const BadFile& c = GetParam();
+  tmp.WriteFile("keys/bad.key", c.bytes);
+  state->key_text.Assign("Prior1");
+  AutoLoad("bad.key");
+  EXPECT_EQ(state->key_text, "Prior1");
+  EXPECT_TRUE(NewBoxes().empty());
+  EXPECT_TRUE(Matches(state->auto_load_error.str(), c.auto_text)) << state->auto_load_error.str();
+  EXPECT_EQ(view.closed, 1);
+  EXPECT_EQ(state->show_decryption_status, 1);
+}
+
+TEST_P(BadKeyFile, StraightFromTheStore) {
+  const BadFile& c = GetParam();
+  tmp.WriteFile("keys/bad.key", c.bytes);
+  std::string key = "untouched";
+  EXPECT_EQ(LoadKey(keys, "bad.key", test::kPermutedDefault, key), c.result);
+  EXPECT_EQ(key, "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadKeyFile, ::testing::ValuesIn(BadFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyHandlersTest, DirectoryNamedLikeAKeyHasNoLength) {
+  fs::create_directory(keys + "dir.key");
+  view.list = {"dir"};
+  view.current = 0;
+  prompt.Expect();
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreFileError);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error Getting Key File Length");
+  EXPECT_EQ(boxes[0].caption, "Error Trying To Read Key");
+}
+
+// -------------------------------------------------------------- list loads
+
+TEST_F(KeyHandlersTest, ListLoadNeedsASelection) {
+  view.list = {"a"};
+  view.current = -1;
+  prompt.Expect().Expect();
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreStopped);
+  view.current = 0;
+  view.item_text_fails = true;
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreStopped);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Problem Selecting List Box Item");
+  EXPECT_EQ(boxes[1].text, "Problem Retrieving List Box Item");
+  for (const auto& box : boxes) EXPECT_EQ(box.caption, "Error");
+  EXPECT_TRUE(state->nickname.empty());
+}
+
+TEST_F(KeyHandlersTest, EntryListedUnderItsFullNameIsLookedForWithKeyAdded) {
+  tmp.WriteFile("keys/notes.txt", "hello");
+  state->key_text.Assign("Prior1");
+  prompt.Expect();
+  ASSERT_EQ(LoadFromList("notes.txt"), kKeyStoreFileError);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Does Key Exist?");
+  EXPECT_EQ(boxes[0].caption, "Error Trying To Read-Open Key");
+  EXPECT_EQ(state->nickname, "notes.txt.key") << "set before the read, kept after it failed";
+  EXPECT_EQ(view.label, "notes.txt.key");
+  EXPECT_EQ(state->key_text, "Prior1");
+}
+
+TEST_F(KeyHandlersTest, ListItemWithASlashIsNeverOpened) {
+  ASSERT_EQ(SaveOk("x", "Outside9"), kKeyStoreOk);
+  fs::create_directory(keys + "sub");
+  fs::rename(keys + "x.key", keys + "sub/x.key");
+  ForgetBoxes();
+  state->key_text.Assign("Prior1");
+  view.list = {"sub/x"};
+  view.current = 0;
+  prompt.Expect();
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreFileError);
+  EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Error Trying To Read-Open Key"});
+  EXPECT_EQ(state->key_text, "Prior1");
+}
+
+// ------------------------------------------------------------------ listing
+
+TEST_F(KeyHandlersTest, ListShowsEveryFileSortedWithoutItsKeyExtension) {
+  for (const char* name : {"zeta.key", "b.key", "A.KEY", "notes.txt", ".key", "c.Key", "keyless"})
+    tmp.WriteFile(std::string("keys/") + name, "x");
+  fs::create_directory(keys + "folder.key");
+  view.list = {"stale"};
+  ListKeyFiles(*state, view);
+  EXPECT_EQ(view.list, (std::vector<std::string>{".key", "A", "b", "c", "keyless", "notes.txt", "zeta"}));
+}
+
+TEST_F(KeyHandlersTest, MissingKeysFolderGivesAnEmptyList) {
+  state->keys_folder.Assign(tmp.folder() + "gone/");
+  view.list = {"stale"};
+  ListKeyFiles(*state, view);
+  EXPECT_TRUE(view.list.empty());
+}
+
+// ------------------------------------------------------------------ delete
+
+TEST_F(KeyHandlersTest, DeleteAfterYes) {
+  ASSERT_EQ(SaveOk("home", "Home1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("work", "Work2"), kKeyStoreOk);  // the key in force is work's
+  ForgetBoxes();
+  view.Select("home");
+  view.nickname_field = "work";
+  prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kYes).Expect();
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreOk);
+
+  const std::string path = keys + "home.key";
+  EXPECT_FALSE(test::TempFolder::Exists(path));
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, path);
+  EXPECT_EQ(boxes[0].caption, "Do You Want To DELETE This Key/NickName ??");
+  EXPECT_EQ(boxes[0].style, BoxStyle::kYesNo);
+  EXPECT_EQ(boxes[1].text, path);
+  EXPECT_EQ(boxes[1].caption, "Nick/Key File Has Been DELETED: ");
+  EXPECT_EQ(view.list, std::vector<std::string>{"work"});
+  // The key field empties even though another key was in force.
+  EXPECT_TRUE(state->key_text.empty());
+  EXPECT_EQ(view.key_field, "");
+  EXPECT_EQ(view.bits_field, "0");
+  EXPECT_EQ(view.m_bits, "0");
+  EXPECT_EQ(view.nickname_field, "");
+  EXPECT_EQ(state->nickname, "work.key");
+  EXPECT_EQ(view.label, "work.key");
+}
+
+TEST_F(KeyHandlersTest, DeleteAnsweredNoChangesNothing) {
+  ASSERT_EQ(SaveOk("home", "Home1"), kKeyStoreOk);
+  ForgetBoxes();
+  view.Select("home");
+  prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kNo);
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreStopped);
+  EXPECT_TRUE(fs::is_regular_file(keys + "home.key"));
+  EXPECT_EQ(state->key_text, "Home1");
+  EXPECT_EQ(NewBoxes().size(), 1u);
+}
+
+TEST_F(KeyHandlersTest, DeleteOfAnEntryListedUnderItsFullNameFails) {
+  tmp.WriteFile("keys/notes.txt", "hello");
+  ListKeyFiles(*state, view);
+  view.Select("notes.txt");
+  prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kYes).Expect();
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreFileError);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  EXPECT_EQ(Captions(boxes), (std::vector<std::string>{"Do You Want To DELETE This Key/NickName ??",
+                                                       "Error, Can't Delete File, Try Another Name"}));
+  EXPECT_EQ(boxes[1].text, keys + "notes.txt.key");
+  EXPECT_TRUE(fs::is_regular_file(keys + "notes.txt"));
+}
+
+TEST_F(KeyHandlersTest, DeleteNeedsASelectionAndNeverLeavesTheFolder) {
+  prompt.Expect();
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreStopped);
+  EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Error"});
+
+  tmp.WriteFile("victim.key", "precious");
+  view.list = {"../victim"};
+  view.current = 0;
+  prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kYes).Expect();
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreFileError);
+  EXPECT_EQ(NewBoxes().back().caption, "Error, Can't Delete File, Try Another Name");
+  EXPECT_TRUE(fs::is_regular_file(tmp.Path("victim.key")));
+}
+
+// ---------------------------------------------------------- automatic load
+
+TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyPresent) {
+  ASSERT_EQ(SaveOk("home", "HomeKey1"), kKeyStoreOk);
+  ForgetBoxes();
+  state->nickname.Clear();
+  state->key_text.Clear();
+  state->auto_load_error.Assign("stale");
+  ASSERT_EQ(AutoLoad("home.key"), kKeyStoreOk);
+  EXPECT_EQ(state->key_text, "HomeKey1");
+  EXPECT_EQ(state->nickname, "home.key");
+  EXPECT_EQ(view.label, "home.key");
+  EXPECT_EQ(view.key_field, "HomeKey1");
+  EXPECT_TRUE(state->auto_load_error.empty());
+  EXPECT_EQ(state->auto_key_load, 0);
+  EXPECT_EQ(state->show_decryption_status, 1);
+  EXPECT_EQ(view.closed, 1);
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyMissing) {
+  state->key_text.Assign("Prior1");
+  ASSERT_EQ(AutoLoad("gone.key"), kKeyStoreFileError);
+  EXPECT_EQ(state->auto_load_error, kDoesKeyExist);
+  EXPECT_EQ(state->nickname, "gone.key");
+  EXPECT_EQ(state->key_text, "Prior1");
+  EXPECT_EQ(state->show_decryption_status, 1);
+  EXPECT_EQ(state->auto_key_load, 0);
+  EXPECT_EQ(view.closed, 1);
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+TEST_F(KeyHandlersTest, AutomaticLoadRefusesEverythingButABareName) {
+  // Every one of these would reach a readable key file (or a folder) if the
+  // name were used as a path; none may be opened.
+  ASSERT_EQ(SaveOk("x", "Outside9"), kKeyStoreOk);
+  fs::copy_file(keys + "x.key", tmp.Path("x.key"));
+  fs::create_directory(keys + "a");
+  fs::copy_file(keys + "x.key", keys + "a/b.key");
+  fs::copy_file(keys + "x.key", keys + "x\x01.key");
+  fs::remove(keys + "x.key");
+  ForgetBoxes();
+
+  const std::string hostile[] = {"../x.key", tmp.Path("x.key"), "/etc/passwd", "a/b.key", ".", "..",
+                                 "x\x01.key", ""};
+  for (const std::string& name : hostile) {
+    SCOPED_TRACE(name);
+    state->key_text.Assign("Prior1");
+    view.closed = 0;
+    AutoLoad(name);
+    EXPECT_EQ(state->auto_load_error, kDoesKeyExist);
+    EXPECT_EQ(state->key_text, "Prior1");
+    EXPECT_EQ(state->nickname.view(), name);
+    EXPECT_EQ(view.closed, 1);
+  }
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+}  // namespace
+}  // namespace vexo
