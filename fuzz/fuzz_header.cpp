@@ -62,9 +62,9 @@ void ParseRawHead(std::span<const std::uint8_t> head) {
   }
   // A capacity larger than the buffer behind the value, and a negative one.
   FixedText<8> small;
-  vexo::GetHeaderField(head, head.size(), 6, small, 100000);
+  vexo::GetHeaderField(head, head.size(), vexo::kNicknameField, small, 100000);
   Check(small.size() <= 8, "GetHeaderField over the buffer");
-  vexo::GetHeaderField(head, head.size(), 6, small, -5);
+  vexo::GetHeaderField(head, head.size(), vexo::kNicknameField, small, -5);
   Check(small.empty(), "GetHeaderField with a negative capacity");
 
   // Scrambling undoes unscrambling.
@@ -83,14 +83,14 @@ void ReadFromFile(std::span<const std::uint8_t> head) {
 
   FixedText<2000> value;
   FixedText<3000> error;
-  const int rc = vexo::ReadHeaderField(value, path, 6, 2000, error, 3000);
+  const int rc = vexo::ReadHeaderField(value, path, vexo::kNicknameField, 2000, error, 3000);
   Check(rc == 0 && error.empty(), "ReadHeaderField failed on a readable file");
 
   const std::span<const std::uint8_t> read = head.first(std::min<std::size_t>(head.size(), 3000));
   const std::int32_t length = vexo::ParseHeaderLength(read);
   const std::size_t count = length <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), 1000);
   FixedText<2000> expected;
-  vexo::GetHeaderField(read, count, 6, expected, 2000);
+  vexo::GetHeaderField(read, count, vexo::kNicknameField, expected, 2000);
   Check(value.view() == expected.view(), "ReadHeaderField differs from the header in memory");
 }
 
@@ -135,7 +135,7 @@ void RoundTrip(FuzzedDataProvider& in) {
     vexo::GetHeaderField(bytes, header_size, k, value, static_cast<long>(kFieldValueCapacity));
     Check(value.view() == expected[k - 2], "a header field read back");
   }
-  vexo::GetHeaderField(bytes, header_size, 5, value, static_cast<long>(kFieldValueCapacity));
+  vexo::GetHeaderField(bytes, header_size, vexo::kPadLengthField, value, static_cast<long>(kFieldValueCapacity));
   Check(vexo::ParseHeaderNumber(value.view()) == f.pad_length, "pad_length= read back");
 
   // A capacity too small for everything leaves whole pieces out, never cuts.

@@ -128,6 +128,48 @@ const KeyLoadFailureWords* KeyLoadFailure(KeyLoadResult result) {
 
 // ------------------------------------------------------------ the dialog side
 
+NicknameSave SaveUnderNickname(ProgramState& s, UserPrompt& prompt, std::string_view nickname,
+                               const Clock& clock, const std::function<void()>& nickname_refused) {
+  NicknameSave step;
+  if (nickname.empty()) {
+    prompt.MessageBox(kNoNicknameText, kNoNicknameCaption, BoxStyle::kOk);
+    nickname_refused();
+    return step;
+  }
+  if (nickname.size() > kMaxNicknameLength) {
+    prompt.MessageBox(kNicknameTooLongText, kNicknameTooLongCaption, BoxStyle::kOkExclamation);
+    nickname_refused();
+    return step;
+  }
+
+  step.name = KeyFileNameOf(nickname);
+  const std::string folder = s.keys_folder.str();
+  step.path = KeyFilePath(folder, step.name);
+
+  // An existing key file is replaced only by the whole new one, at the end.
+  Replace replace = Replace::kNever;
+  if (KeyFileExists(folder, step.name)) {
+    if (prompt.MessageBox(KeyFileExistsQuestion(step.path), kKeyFileExistsCaption, BoxStyle::kYesNo) !=
+        BoxResult::kYes)
+      return step;
+    replace = Replace::kAllowed;
+  }
+
+  if (s.key_text.empty()) {
+    prompt.MessageBox(kNoKeyToSaveText, kNoKeyToSaveCaption, BoxStyle::kOk);
+    return step;
+  }
+
+  step.saved = SaveKey(KeySaveRequest{.folder = folder,
+                                      .file_name = step.name,
+                                      .key_text = s.key_text.view(),
+                                      .master_key_text = s.master_key_text.view(),
+                                      .previous_nickname = s.nickname.view(),
+                                      .replace = replace},
+                       clock);
+  return step;
+}
+
 int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const Clock& clock) {
   view.Transfer();
   const std::string typed = view.m_nicknameTyped;
@@ -136,41 +178,11 @@ int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const 
   const int check = CheckKeyText(view.m_keyShown, s, prompt);
   if (check == kKeyInvalidCharacter || check == kKeyTooLong) return kKeyStoreStopped;
 
-  if (typed.empty()) {
-    prompt.MessageBox(kNoNicknameText, kNoNicknameCaption, BoxStyle::kOk);
-    view.FocusNicknameField();
-    return kKeyStoreStopped;
-  }
-  if (typed.size() > kMaxNicknameLength) {
-    prompt.MessageBox(kNicknameTooLongText, kNicknameTooLongCaption, BoxStyle::kOkExclamation);
-    view.FocusNicknameField();
-    return kKeyStoreStopped;
-  }
-
-  const std::string name = KeyFileNameOf(typed);
-  const std::string folder = s.keys_folder.str();
-  const std::string path = KeyFilePath(folder, name);
-
-  // An existing key file is replaced only by the whole new one, at the end.
-  Replace replace = Replace::kNever;
-  if (KeyFileExists(folder, name)) {
-    if (prompt.MessageBox(KeyFileExistsQuestion(path), kKeyFileExistsCaption, BoxStyle::kYesNo) != BoxResult::kYes)
-      return kKeyStoreStopped;
-    replace = Replace::kAllowed;
-  }
-
-  if (s.key_text.empty()) {
-    prompt.MessageBox(kNoKeyToSaveText, kNoKeyToSaveCaption, BoxStyle::kOk);
-    return kKeyStoreStopped;
-  }
-
-  const KeySaveResult saved = SaveKey(KeySaveRequest{.folder = folder,
-                                                     .file_name = name,
-                                                     .key_text = s.key_text.view(),
-                                                     .master_key_text = s.master_key_text.view(),
-                                                     .previous_nickname = s.nickname.view(),
-                                                     .replace = replace},
-                                      clock);
+  const NicknameSave step = SaveUnderNickname(s, prompt, typed, clock, [&view] { view.FocusNicknameField(); });
+  if (!step.saved) return kKeyStoreStopped;
+  const KeySaveResult saved = *step.saved;
+  const std::string& name = step.name;
+  const std::string& path = step.path;
   // The check above has just set key_text from the edit: never over 64.
   if (saved == KeySaveResult::kUnusableKey) return kKeyStoreStopped;
   const bool header_written = saved == KeySaveResult::kSaved || saved == KeySaveResult::kPayloadNotWritten;

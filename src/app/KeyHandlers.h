@@ -5,6 +5,7 @@
 // any widget. Also the start-up steps that put the master key in force.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,20 @@ enum KeyStoreResult : int {
 // replacing an existing key file, and saves the key in force as keys folder
 // + sanitised nickname + ".key". That key file is then the one in force.
 int SaveKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view, const Clock& clock);
+
+// The part of Save Key Now after the key check, shared by the Key dialog and
+// the vexo command: the nickname's checks, the question about an existing
+// key file, and the save itself. `nickname_refused` is called when the
+// nickname is refused (the dialog puts the focus back on its field).
+// `saved` is empty when the save was refused before the store was asked
+// (its box was shown).
+struct NicknameSave {
+  std::optional<KeySaveResult> saved;
+  std::string name;  // the key file's name
+  std::string path;  // and its path
+};
+NicknameSave SaveUnderNickname(ProgramState& state, UserPrompt& prompt, std::string_view nickname,
+                               const Clock& clock, const std::function<void()>& nickname_refused);
 
 // Double-click on a nickname, or the automatic load (state.auto_key_load is
 // 1: the key file named by state.nickname_read, no message box, the dialog

@@ -102,11 +102,17 @@ std::size_t WriteAll(int fd, const void* data, std::size_t count) {
   return done;
 }
 
-long ReadFull(int fd, void* data, std::size_t count) {
+namespace {
+
+// Reads until count bytes or the end of the file, retrying interrupted and
+// short reads; from the file position, or at offset when it is not negative.
+long ReadLoop(int fd, void* data, std::size_t count, std::int64_t offset) {
   char* p = static_cast<char*>(data);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = read(fd, p + done, count - done);
+    const ssize_t n = offset < 0 ? read(fd, p + done, count - done)
+                                 : pread(fd, p + done, count - done,
+                                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -117,19 +123,12 @@ long ReadFull(int fd, void* data, std::size_t count) {
   return static_cast<long>(done);
 }
 
+}  // namespace
+
+long ReadFull(int fd, void* data, std::size_t count) { return ReadLoop(fd, data, count, -1); }
+
 long PreadFull(int fd, void* data, std::size_t count, std::int64_t offset) {
-  char* p = static_cast<char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(done);
+  return offset < 0 ? -1 : ReadLoop(fd, data, count, offset);
 }
 
 void WipeBytes(void* data, std::size_t count) { explicit_bzero(data, count); }

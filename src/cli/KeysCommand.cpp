@@ -119,35 +119,10 @@ int KeysCommand::Save() {
   // Any later refusal: for want of a key, or of the save itself.
   const int refused = s.key_text.empty() ? kExitKey : kExitFileFailed;
 
-  if (nickname_.empty()) {
-    prompt.MessageBox(kNoNicknameText, kNoNicknameCaption, BoxStyle::kOk);
-    return refused;
-  }
-  if (nickname_.size() > kMaxNicknameLength) {
-    prompt.MessageBox(kNicknameTooLongText, kNicknameTooLongCaption, BoxStyle::kOkExclamation);
-    return refused;
-  }
-  const std::string name = KeyFileNameOf(nickname_);
-  const std::string folder = s.keys_folder.str();
-  const std::string path = KeyFilePath(folder, name);
-  Replace replace = Replace::kNever;
-  if (KeyFileExists(folder, name)) {
-    if (prompt.MessageBox(KeyFileExistsQuestion(path), kKeyFileExistsCaption, BoxStyle::kYesNo) != BoxResult::kYes)
-      return refused;
-    replace = Replace::kAllowed;
-  }
-  if (s.key_text.empty()) {
-    prompt.MessageBox(kNoKeyToSaveText, kNoKeyToSaveCaption, BoxStyle::kOk);
-    return refused;
-  }
-
-  const KeySaveResult saved = SaveKey(KeySaveRequest{.folder = folder,
-                                                     .file_name = name,
-                                                     .key_text = s.key_text.view(),
-                                                     .master_key_text = s.master_key_text.view(),
-                                                     .previous_nickname = s.nickname.view(),
-                                                     .replace = replace},
-                                      clock());
+  const NicknameSave step = SaveUnderNickname(s, prompt, nickname_, clock(), [] {});
+  if (!step.saved) return refused;
+  const KeySaveResult saved = *step.saved;
+  const std::string& path = step.path;
   if (saved != KeySaveResult::kSaved) {
     const std::string_view caption = KeySaveFailureCaption(saved);
     if (!caption.empty()) prompt.MessageBox(path, caption, BoxStyle::kOk);

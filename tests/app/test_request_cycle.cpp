@@ -16,6 +16,7 @@
 #include "app/RequestCycle.h"
 #include "support/TempFolder.h"
 #include "support/SampleHeader.h"
+#include "support/RecordingView.h"
 #include "support/ScriptedPrompt.h"
 
 namespace vexo {
@@ -24,10 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempFolder;
 
-struct RecordingView final : MainView {
-  void ShowStatus(std::string_view text) override { shown.emplace_back(text); }
-  std::vector<std::string> shown;
-};
+using test::RecordingView;
 
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 

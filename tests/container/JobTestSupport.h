@@ -118,10 +118,10 @@ inline JobInput DecryptInput(const std::string& original, const std::string& res
   const std::string head = TempFolder::ReadFile(original);
   in.header_length = ParseHeaderLength(AsBytes(head).first(std::min<std::size_t>(head.size(), 25)));
   FixedText<100> pad;
-  GetHeaderField(AsBytes(head), static_cast<std::size_t>(std::max(in.header_length, 0)), 5, pad, 100);
+  GetHeaderField(AsBytes(head), static_cast<std::size_t>(std::max(in.header_length, 0)), kPadLengthField, pad, 100);
   in.pad_length = ParseHeaderNumber(pad.view());
   FixedText<100> length;
-  GetHeaderField(AsBytes(head), static_cast<std::size_t>(std::max(in.header_length, 0)), 8, length, 100);
+  GetHeaderField(AsBytes(head), static_cast<std::size_t>(std::max(in.header_length, 0)), kLengthField, length, 100);
   in.original_length = ParseHeaderNumber(length.view());
   return in;
 }

@@ -123,11 +123,11 @@ TEST(FileHeader, FieldsComeOnlyFromTheBytesGiven) {
   // A count past the bytes held is cut to them; a short count hides the rest.
   EXPECT_EQ(Field(header.substr(0, 90), 6), "alpha");
   FixedText<100> value;
-  GetHeaderField(AsBytes(header), 100000, 6, value, 100);
+  GetHeaderField(AsBytes(header), 100000, kNicknameField, value, 100);
   EXPECT_EQ(value, "alpha.key");
-  GetHeaderField(AsBytes(header), 80, 6, value, 100);
+  GetHeaderField(AsBytes(header), 80, kNicknameField, value, 100);
   EXPECT_EQ(value, "");
-  GetHeaderField(AsBytes(header), header.size(), 6, value, 5);  // longer than the capacity
+  GetHeaderField(AsBytes(header), header.size(), kNicknameField, value, 5);  // longer than the capacity
   EXPECT_EQ(value, "");
 }
 
@@ -161,7 +161,7 @@ class ReadHeaderFieldTest : public ::testing::Test {
 };
 
 TEST_F(ReadHeaderFieldTest, MissingFile) {
-  EXPECT_EQ(ReadHeaderField(value_, dir_.Path("none.vxo"), 6, 1000, error_, 1000), kReadCannotOpen);
+  EXPECT_EQ(ReadHeaderField(value_, dir_.Path("none.vxo"), kNicknameField, 1000, error_, 1000), kReadCannotOpen);
   EXPECT_EQ(value_, "");
   EXPECT_EQ(error_, "Does File Exist? Error Trying To Read-Open Encrypted File To Obtain NickName In Header");
 }
@@ -169,7 +169,7 @@ TEST_F(ReadHeaderFieldTest, MissingFile) {
 TEST_F(ReadHeaderFieldTest, NicknameOfAnEncryptedFile) {
   const std::string header = BuildFileHeader(NotesFields(), 5000);
   const std::string path = dir_.WriteFile("notes.txt.vxo", header + std::string(4000, 'x'));
-  EXPECT_EQ(ReadHeaderField(value_, path, 6, 1000, error_, 1000), 0);
+  EXPECT_EQ(ReadHeaderField(value_, path, kNicknameField, 1000, error_, 1000), 0);
   EXPECT_EQ(value_, "alpha.key");
   EXPECT_EQ(error_, "");
 }
@@ -177,10 +177,10 @@ TEST_F(ReadHeaderFieldTest, NicknameOfAnEncryptedFile) {
 TEST_F(ReadHeaderFieldTest, FileShorterThanItsHeaderGivesWhatItHolds) {
   const std::string header = BuildFileHeader(NotesFields(), 5000);
   const std::string path = dir_.WriteFile("short.vxo", header.substr(0, 12));
-  EXPECT_EQ(ReadHeaderField(value_, path, 6, 1000, error_, 1000), 0);
+  EXPECT_EQ(ReadHeaderField(value_, path, kNicknameField, 1000, error_, 1000), 0);
   EXPECT_EQ(value_, "");
   const std::string empty = dir_.WriteFile("empty.vxo", "");
-  EXPECT_EQ(ReadHeaderField(value_, empty, 6, 1000, error_, 1000), 0);
+  EXPECT_EQ(ReadHeaderField(value_, empty, kNicknameField, 1000, error_, 1000), 0);
   EXPECT_EQ(value_, "");
 }
 

@@ -101,8 +101,8 @@ TEST_P(RoundTripTest, EncryptsAndDecryptsBack) {
 
   const std::string file = TempFolder::ReadFile(encrypted);
   const std::size_t blocks = (c.length + 31) / 32;
-  EXPECT_EQ(HeaderField(file, 5), std::to_string(c.pad));
-  EXPECT_EQ(HeaderField(file, 8), std::to_string(c.length));
+  EXPECT_EQ(HeaderField(file, kPadLengthField), std::to_string(c.pad));
+  EXPECT_EQ(HeaderField(file, kLengthField), std::to_string(c.length));
   EXPECT_EQ(Payload(file).size(), blocks * 32);
   std::vector<std::string> expected = c.progress;
   expected.push_back("Encryption Completed.  Bytes Processed = " + std::to_string(c.length));
@@ -160,9 +160,9 @@ TEST_F(FileJobTest, SameInputGivesSamePayloadAndEqualBlocksEncipherAlike) {
   clock_.Set(LocalTime{2024, 1, 2, 3, 4, 5});
   const std::string second = TempFolder::ReadFile(EncryptedFile(content, "two.bin"));
 
-  EXPECT_NE(HeaderField(first, 12), HeaderField(second, 12));
-  EXPECT_EQ(HeaderField(second, 12), "2024-01-02");
-  EXPECT_EQ(HeaderField(second, 13), "03:04:05");
+  EXPECT_NE(HeaderField(first, kDateField), HeaderField(second, kDateField));
+  EXPECT_EQ(HeaderField(second, kDateField), "2024-01-02");
+  EXPECT_EQ(HeaderField(second, kTimeField), "03:04:05");
   const std::string payload = Payload(first);
   EXPECT_EQ(payload, Payload(second));
   EXPECT_EQ(payload.substr(0, 32), payload.substr(32, 32));
@@ -190,7 +190,7 @@ TEST_F(FileJobTest, ZeroBytesInTheScrambledHeaderDoNotMoveThePayload) {
   const std::size_t l = static_cast<std::size_t>(ParseHeaderLength(AsBytes(file).first(25)));
   EXPECT_EQ(std::count(file.begin(), file.begin() + static_cast<long>(l), '\0'), 6);
   EXPECT_EQ(file.size(), l + 4 * 32);
-  EXPECT_EQ(HeaderField(file, 7), in.original_name);
+  EXPECT_EQ(HeaderField(file, kNameField), in.original_name);
 
   EXPECT_EQ(Decrypt(DecryptInput(in.resulting_path, dir_.Path("high.out"), kTestKey)), kJobOk);
   EXPECT_EQ(TempFolder::ReadFile(dir_.Path("high.out")), content);

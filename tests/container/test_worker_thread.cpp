@@ -15,6 +15,7 @@
 #include "app/RequestCycle.h"
 #include "support/TempFolder.h"
 #include "JobTestSupport.h"
+#include "support/RecordingView.h"
 #include "support/ScriptedPrompt.h"
 
 namespace vexo {
@@ -23,10 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::TempFolder;
 
-struct RecordingView final : MainView {
-  void ShowStatus(std::string_view text) override { shown.emplace_back(text); }
-  std::vector<std::string> shown;
-};
+using test::RecordingView;
 
 std::string Content(std::size_t n, int seed) {
   std::string s(n, '\0');

@@ -71,7 +71,7 @@ class ActionDialogTest : public QObject {
       f.Click(1);
       f.Open();
     }
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void diagnosticFollowsTheStateAtOpening() {
@@ -110,18 +110,18 @@ class ActionDialogTest : public QObject {
     f.prompt.Expect(BoxResult::kOk);
     f.Click(IDC_ACT_EMAIL);
     f.Click(IDC_ACT_EMAIL);
-    QCOMPARE(f.prompt.shown.size(), size_t(2));
-    QCOMPARE(f.prompt.shown[1].caption, std::string(kNoAttachmentCaption));
-    QCOMPARE(f.prompt.shown[1].text, std::string(kNoAttachmentText));
-    QVERIFY(f.prompt.unexpected.empty());
+    QCOMPARE(f.prompt.shown().size(), size_t(2));
+    QCOMPARE(f.prompt.shown()[1].caption, std::string(kNoAttachmentCaption));
+    QCOMPARE(f.prompt.shown()[1].text, std::string(kNoAttachmentText));
+    QVERIFY(f.prompt.broken().empty());
     QVERIFY(f.dlg->isVisible());
 
     const std::string gone = f.dir.folder() + "gone.vxo";
     f.state->resulting_path.Assign(gone);
     f.prompt.Expect(BoxResult::kOk);
     f.Click(IDC_ACT_EMAIL);
-    QCOMPARE(f.prompt.shown.back().caption, std::string("File Does Not Exist"));
-    QCOMPARE(f.prompt.shown.back().text, gone);
+    QCOMPARE(f.prompt.shown().back().caption, std::string("File Does Not Exist"));
+    QCOMPARE(f.prompt.shown().back().text, gone);
   }
 
   void action1ButtonReachesItsLogic() {
@@ -129,8 +129,8 @@ class ActionDialogTest : public QObject {
     f.Open();
     f.prompt.Expect(BoxResult::kOk);
     f.Click(IDC_ACT_ACTION1);
-    QCOMPARE(f.prompt.shown.size(), size_t(1));
-    QCOMPARE(f.prompt.shown[0].caption, std::string(kAction1NotDesignatedCaption));
+    QCOMPARE(f.prompt.shown().size(), size_t(1));
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kAction1NotDesignatedCaption));
     QVERIFY(f.dlg->isVisible());
 
     const std::string record = f.dir.folder() + "args";
@@ -140,11 +140,11 @@ class ActionDialogTest : public QObject {
     f.Click(IDC_ACT_DIAGNOSTIC);  // the box shows before the command runs
     f.prompt.Expect(BoxResult::kOk);
     f.Click(IDC_ACT_ACTION1);
-    QCOMPARE(f.prompt.shown.back().caption, std::string(kFinalAssembledCaption));
-    QCOMPARE(f.prompt.shown.back().text, f.dir.folder() + "record -o '/d/a b.txt'");
+    QCOMPARE(f.prompt.shown().back().caption, std::string(kFinalAssembledCaption));
+    QCOMPARE(f.prompt.shown().back().text, f.dir.folder() + "record -o '/d/a b.txt'");
     QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(record), 10000);
     QCOMPARE(TempDir::Read(record), std::string("-o\n/d/a b.txt\n"));
-    QVERIFY(f.prompt.unexpected.empty());
+    QVERIFY(f.prompt.broken().empty());
     QVERIFY(f.dlg->isVisible());
   }
 
@@ -160,7 +160,7 @@ class ActionDialogTest : public QObject {
       f.dlg->DoModal();
       QVERIFY(closed_by_click);
       QVERIFY(!f.dlg->isVisible());
-      QVERIFY(f.prompt.shown.empty());
+      QVERIFY(f.prompt.shown().empty());
       QVERIFY(!std::filesystem::exists(f.state->ema1_diagnostic_path.str()));
       QVERIFY(!std::filesystem::exists(f.state->process_cmd_path.str()));
       QCOMPARE(f.state->ema1_diagnostic, 0);

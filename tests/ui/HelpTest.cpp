@@ -95,7 +95,7 @@ class HelpTest : public QObject {
     CMinihelpDlg browser(*state);
     QCOMPARE(ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp01.txt"); }),
              std::optional<QString>(QStringLiteral("Browse For File\n    picks the ORIGINAL file\n")));
-    QVERIFY(prompt.shown.empty());
+    QVERIFY(prompt.shown().empty());
   }
 
   void aMissingHelpFileShowsTheBoxAndNoBrowser() {
@@ -108,9 +108,9 @@ class HelpTest : public QObject {
     prompt.Expect(BoxResult::kOk);
     CMinihelpDlg browser(*state);
     QVERIFY(!ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp02.txt"); }).has_value());
-    QCOMPARE(prompt.shown.size(), std::size_t{1});
-    QCOMPARE(prompt.shown[0].text, std::string("Can't Open MiniHelp File, Probably Not Exist."));
-    QCOMPARE(prompt.shown[0].caption, dir.folder() + "MiniHelp02.txt");
+    QCOMPARE(prompt.shown().size(), std::size_t{1});
+    QCOMPARE(prompt.shown()[0].text, std::string("Can't Open MiniHelp File, Probably Not Exist."));
+    QCOMPARE(prompt.shown()[0].caption, dir.folder() + "MiniHelp02.txt");
     QCOMPARE(state->browser_text.str(), std::string("unchanged"));
   }
 

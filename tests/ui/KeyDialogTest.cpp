@@ -109,7 +109,7 @@ class KeyDialogTest : public QObject {
       const QRect r(w->mapTo(f.dlg.get(), QPoint(0, 0)), w->size());
       QVERIFY2(f.dlg->rect().contains(r), qPrintable(QString::number(id)));
     }
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void openingEmptiesTheStatusLine() {
@@ -131,7 +131,7 @@ class KeyDialogTest : public QObject {
     QVERIFY(!f.dlg->isVisible());
     QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
     QCOMPARE(f.state->key_text.str(), std::string("abc"));
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void invalidKeyKeepsTheDialogOpenAndCancelLeavesNoKey() {
@@ -141,8 +141,8 @@ class KeyDialogTest : public QObject {
     f.Type(1011, QStringLiteral("ab c"));
     f.prompt.Expect(BoxResult::kOk);
     f.Click(1);
-    QCOMPARE(f.prompt.shown.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(f.prompt.shown[0].caption),
+    QCOMPARE(f.prompt.shown().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f.prompt.shown()[0].caption),
              QStringLiteral("You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End."));
     QVERIFY(f.dlg->isVisible());
     QCOMPARE(f.state->key_text.str(), std::string("Earlier1"));
@@ -152,7 +152,7 @@ class KeyDialogTest : public QObject {
     QVERIFY(f.state->key_text.empty());
     QCOMPARE(f.KeyEdit()->text(), QString());
     QCOMPARE(f.Text(1015), QString());  // empty, not "0"
-    QVERIFY(f.prompt.unexpected.empty());
+    QVERIFY(f.prompt.broken().empty());
   }
 
   void okWithAnEmptyFieldClosesWithNoKey() {
@@ -163,7 +163,7 @@ class KeyDialogTest : public QObject {
     f.Click(1);
     QVERIFY(!f.dlg->isVisible());
     QVERIFY(f.state->key_text.empty());
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void clearKeyEmptiesKeyNicknameAndLabel() {
@@ -227,7 +227,7 @@ class KeyDialogTest : public QObject {
     f.Type(1021, QStringLiteral("home"));
     f.prompt.Expect(BoxResult::kOk);
     f.Click(1022);
-    QCOMPARE(QString::fromStdString(f.prompt.shown.back().caption), QStringLiteral("Success"));
+    QCOMPARE(QString::fromStdString(f.prompt.shown().back().caption), QStringLiteral("Success"));
     QVERIFY(std::filesystem::is_regular_file(f.dir.folder() + "keys/home.key"));
     QCOMPARE(f.List()->count(), 1);
     QCOMPARE(f.List()->item(0)->text(), QStringLiteral("home"));
@@ -260,8 +260,8 @@ class KeyDialogTest : public QObject {
     QCOMPARE(f.List()->count(), 0);
     QCOMPARE(f.KeyEdit()->text(), QString());
     QCOMPARE(f.Text(1015), QStringLiteral("0"));
-    QCOMPARE(QString::fromStdString(f.prompt.shown.back().caption), QStringLiteral("Nick/Key File Has Been DELETED: "));
-    QVERIFY(f.prompt.unexpected.empty());
+    QCOMPARE(QString::fromStdString(f.prompt.shown().back().caption), QStringLiteral("Nick/Key File Has Been DELETED: "));
+    QVERIFY(f.prompt.broken().empty());
   }
 
   void deleteWithoutASelectionSaysSo() {
@@ -269,7 +269,7 @@ class KeyDialogTest : public QObject {
     f.Open();
     f.prompt.Expect(BoxResult::kOk);
     f.Click(1020);
-    QCOMPARE(QString::fromStdString(f.prompt.shown.back().text), QStringLiteral("Problem Selecting List Box Item"));
+    QCOMPARE(QString::fromStdString(f.prompt.shown().back().text), QStringLiteral("Problem Selecting List Box Item"));
     QVERIFY(f.dlg->isVisible());
   }
 
@@ -311,7 +311,7 @@ class KeyDialogTest : public QObject {
     QCOMPARE(f.state->auto_load_error.str(), std::string("Does Key Exist? Error Trying To Read-Open Key"));
     QCOMPARE(f.state->show_decryption_status, 1);
     QCOMPARE(f.state->key_text.str(), std::string("AutoKey7"));
-    QVERIFY(f.prompt.unexpected.empty());
+    QVERIFY(f.prompt.broken().empty());
   }
 };
 

@@ -94,7 +94,7 @@ class MainDialogTest : public QObject {
     QCOMPARE(f.dlg->Control(1003)->accessibleName(), QStringLiteral("RESULTING file"));
     QVERIFY(!f.dlg->windowIcon().isNull());
     QCOMPARE(f.Text(1032), QString());
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void startUpRanInTheBaseFolder() {
@@ -176,7 +176,7 @@ class MainDialogTest : public QObject {
     QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Decryption Completed.   Bytes Processed = 25024"), 10000);
     QVERIFY(TempDir::Read(f.dir.folder() + "back.bin") == plain);
-    QVERIFY(f.prompt.unexpected.empty());
+    QVERIFY(f.prompt.broken().empty());
   }
 
   void commandLineFileOpensWithItsKey() {
@@ -194,14 +194,14 @@ class MainDialogTest : public QObject {
     QCOMPARE(f.Text(1001), QString::fromStdString(vxo));
     QCOMPARE(f.Text(1003), QString::fromStdString(base.folder() + "letter.txt"));
     f.prompt.Expect(BoxResult::kOk);
-    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown.size(), size_t{1}, 5000);
-    QCOMPARE(f.prompt.shown[0].caption, std::string("Decryption Status - Ready To Go"));
-    QVERIFY(f.prompt.shown[0].text.find("home.key") != std::string::npos);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), size_t{1}, 5000);
+    QCOMPARE(f.prompt.shown()[0].caption, std::string("Decryption Status - Ready To Go"));
+    QVERIFY(f.prompt.shown()[0].text.find("home.key") != std::string::npos);
 
     f.Click(1009);
     QTRY_VERIFY_WITH_TIMEOUT(f.Text(1034).startsWith(QStringLiteral("Decryption Completed.")), 10000);
     QCOMPARE(TempDir::Read(base.folder() + "letter.txt"), plain);
-    QVERIFY(f.prompt.unexpected.empty());
+    QVERIFY(f.prompt.broken().empty());
   }
 
   void commandLineFileWithoutItsKey() {
@@ -213,10 +213,10 @@ class MainDialogTest : public QObject {
     Fixture f({"vexosafe", "-ftd=" + vxo}, base.folder());
     QVERIFY(f.state->key_text.empty());
     f.prompt.Expect(BoxResult::kOk);
-    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown.size(), size_t{1}, 5000);
-    QCOMPARE(f.prompt.shown[0].caption, std::string("Decryption Status - Can't Find The Key"));
-    QVERIFY(f.prompt.shown[0].text.find("away.key") != std::string::npos);
-    QVERIFY(f.prompt.shown[0].text.find("Does Key Exist? Error Trying To Read-Open Key") != std::string::npos);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), size_t{1}, 5000);
+    QCOMPARE(f.prompt.shown()[0].caption, std::string("Decryption Status - Can't Find The Key"));
+    QVERIFY(f.prompt.shown()[0].text.find("away.key") != std::string::npos);
+    QVERIFY(f.prompt.shown()[0].text.find("Does Key Exist? Error Trying To Read-Open Key") != std::string::npos);
   }
 
   void refusalIsShownByTheTick() {
@@ -224,10 +224,10 @@ class MainDialogTest : public QObject {
     f.prompt.Expect(BoxResult::kOk);
     QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Encryption Routine NOT Completed"), 5000);
-    QCOMPARE(f.prompt.shown.size(), size_t{1});
-    QCOMPARE(f.prompt.shown[0].text, std::string("You Have Not Specified An ORIGINAL File"));
-    QCOMPARE(f.prompt.shown[0].caption, std::string("Need More Data From You  "));
-    QVERIFY(f.prompt.unexpected.empty());
+    QCOMPARE(f.prompt.shown().size(), size_t{1});
+    QCOMPARE(f.prompt.shown()[0].text, std::string("You Have Not Specified An ORIGINAL File"));
+    QCOMPARE(f.prompt.shown()[0].caption, std::string("Need More Data From You  "));
+    QVERIFY(f.prompt.broken().empty());
   }
 
   void openAndCloseManyTimes() {

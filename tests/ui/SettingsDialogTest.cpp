@@ -119,7 +119,7 @@ class SettingsDialogTest : public QObject {
       QVERIFY2(!f.Edit(id)->accessibleName().isEmpty(), qPrintable(QString::number(id)));
       QCOMPARE(f.Edit(id)->maxLength(), 1000);
     }
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void openingShowsTheSettings() {
@@ -182,7 +182,7 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(f.Setting("a1_cmd_switches.txt"), std::string());  // an empty box writes an empty file
     QCOMPARE(f.state->a1_cmd_base.str(), std::string("tool"));
     QCOMPARE(f.state->a1_cmd_switches.str(), std::string());
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void emailBoxesExcludeEachOther() {
@@ -222,7 +222,7 @@ class SettingsDialogTest : public QObject {
     // Cancel undoes nothing: the files written by Load stay.
     f.Click(2);
     QCOMPARE(f.Setting("alternate_email_cmd_switches.txt"), std::string("/a"));
-    QVERIFY(f.prompt.shown.empty());
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void loadWithoutADefaultClientSaysSo() {
@@ -230,16 +230,16 @@ class SettingsDialogTest : public QObject {
     f.Open();
     f.Click(1057);
     QCOMPARE(f.Text(1059), QString());
-    QVERIFY2(f.prompt.shown.empty(), "View shows an empty line and no message");
+    QVERIFY2(f.prompt.shown().empty(), "View shows an empty line and no message");
 
     f.prompt.Expect(BoxResult::kOk);
     f.Click(1058);
-    QCOMPARE(f.prompt.shown.size(), size_t{1});
-    QCOMPARE(f.prompt.shown[0].text, std::string("Can't Find Registry Entry For The Default Email Client."));
-    QCOMPARE(f.prompt.shown[0].caption, std::string("Cannot Proceed"));
-    QVERIFY(f.prompt.shown[0].style == BoxStyle::kOk);
+    QCOMPARE(f.prompt.shown().size(), size_t{1});
+    QCOMPARE(f.prompt.shown()[0].text, std::string("Can't Find Registry Entry For The Default Email Client."));
+    QCOMPARE(f.prompt.shown()[0].caption, std::string("Cannot Proceed"));
+    QVERIFY(f.prompt.shown()[0].style == BoxStyle::kOk);
     QVERIFY(!f.HasSetting("alternate_email_cmd_base.txt"));
-    QVERIFY(f.prompt.unexpected.empty());
+    QVERIFY(f.prompt.broken().empty());
   }
 
   void viewPutsBackTheValuesTheDialogHolds() {

@@ -12,19 +12,6 @@
 
 namespace vexo::test {
 
-BoxResult ScriptedPrompt::MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
-  Box box{std::string(text), std::string(caption), style};
-  shown.push_back(box);
-  const bool asks = style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo;
-  if (answers.empty()) {
-    unexpected.push_back(box);
-    return asks ? BoxResult::kNo : BoxResult::kOk;
-  }
-  BoxResult r = answers.front();
-  answers.pop_front();
-  return r;
-}
-
 std::optional<std::string> ScriptedChooser::ChooseOpenFile(std::string_view initial) {
   initials.emplace_back(initial);
   if (answers.empty()) return std::nullopt;

@@ -11,27 +11,15 @@
 #include <vector>
 
 #include "base/UserPrompt.h"
+#include "support/PromptScript.h"
 
 class QWidget;
 
 namespace vexo::test {
 
-// Records every message box and answers from a queue; a box that was not
-// expected is recorded in `unexpected` and answered No / OK.
-class ScriptedPrompt final : public UserPrompt {
- public:
-  struct Box {
-    std::string text;
-    std::string caption;
-    BoxStyle style;
-  };
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
-
-  void Expect(BoxResult answer) { answers.push_back(answer); }
-  std::deque<BoxResult> answers;
-  std::vector<Box> shown;
-  std::vector<Box> unexpected;
-};
+// The dialog suites answer message boxes from the shared script; a test
+// checks broken() for boxes it did not expect.
+using ScriptedPrompt = PromptScript;
 
 class ScriptedChooser final : public FileChooser {
  public:
