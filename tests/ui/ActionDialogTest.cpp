@@ -55,20 +55,26 @@ class ActionDialogTest : public QObject {
     f.Open();
     QCOMPARE(f.dlg->windowTitle(), QStringLiteral("[ 5 ]  Actions and Send Email"));
     const std::pair<int, const char*> texts[] = {
-        {1048, "Email"},      {1049, "Launch Email Client"}, {1050, "Action 1"}, {1052, "Perform Action 1"},
-        {1051, "Action 2"},   {1053, "Perform Action 2"},    {1, "OK"},          {2, "Cancel"},
-        {1064, "Diagnostic"},
+        {IDC_ACT_EMAIL, "Email"},
+        {IDC_ACT_EMAIL_LABEL, "Launch Email Client"},
+        {IDC_ACT_ACTION1, "Action 1"},
+        {IDC_ACT_ACTION1_LABEL, "Perform Action 1"},
+        {IDC_ACT_ACTION2, "Action 2"},
+        {IDC_ACT_ACTION2_LABEL, "Perform Action 2"},
+        {IDC_ACT_OK, "OK"},
+        {IDC_ACT_CANCEL, "Cancel"},
+        {IDC_ACT_DIAGNOSTIC, "Diagnostic"},
     };
     for (const auto& [id, text] : texts) QCOMPARE(f.Text(id), QString::fromUtf8(text));
-    QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
+    QVERIFY(f.dlg->ControlAs<QPushButton>(IDC_ACT_OK)->isDefault());
     QVERIFY(f.Diagnostic() != nullptr);
     // Action 2 has no command: hidden at opening, at every opening.
     for (int round = 0; round < 2; ++round) {
-      QVERIFY(f.dlg->Control(1051)->isHidden());
-      QVERIFY(f.dlg->Control(1053)->isHidden());
-      for (int id : {1048, 1049, 1050, 1052, 1, 2, 1064})
+      QVERIFY(f.dlg->Control(IDC_ACT_ACTION2)->isHidden());
+      QVERIFY(f.dlg->Control(IDC_ACT_ACTION2_LABEL)->isHidden());
+      for (int id : {IDC_ACT_EMAIL, IDC_ACT_EMAIL_LABEL, IDC_ACT_ACTION1, IDC_ACT_ACTION1_LABEL, IDC_ACT_OK, IDC_ACT_CANCEL, IDC_ACT_DIAGNOSTIC})
         QVERIFY2(f.dlg->Control(id)->isVisible(), qPrintable(QString::number(id)));
-      f.Click(1);
+      f.Click(IDC_ACT_OK);
       f.Open();
     }
     QVERIFY(f.prompt.shown().empty());

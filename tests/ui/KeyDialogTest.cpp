@@ -72,21 +72,22 @@ class KeyDialogTest : public QObject {
     f.Open();
     QCOMPARE(f.dlg->windowTitle(), QStringLiteral("[ 2 ]  Key"));
     const std::pair<int, const char*> texts[] = {
-        {1018, " Manually Enter Encryption Key,  Or Load Previous Key (Below) "},
-        {1016, "Enter Key: Numbers And Letters, NO Punctuation\r\nUpper Case Letters Are DIFFERENT From Lower Case"},
-        {1033, "See Key"},
-        {1013, "Mini &Help"},
+        {CKeyDlg::IDC_KEY_GROUP, " Manually Enter Encryption Key,  Or Load Previous Key (Below) "},
+        {CKeyDlg::IDC_KEY_INSTRUCTIONS,
+         "Enter Key: Numbers And Letters, NO Punctuation\r\nUpper Case Letters Are DIFFERENT From Lower Case"},
+        {CKeyDlg::IDC_SEE_KEY, "See Key"},
+        {CKeyDlg::IDC_KEY_MINI_HELP, "Mini &Help"},
         {1, "&OK"},
         {2, "&Cancel"},
-        {1014, "<-- Clear&Key"},
-        {1024, "Key Bits"},
-        {1038, ""},  // the NickName label shows the key file last loaded or saved
-        {1019, " Load Previous Key, Double Click It's NickName Below "},
-        {1027, "NickNames Previously Saved"},
-        {1020, "  Delete\r\nSelected\r\n    Nick"},
-        {1023, "  Save Above Encryption Key  "},
-        {1025, "Enter Nickname, No Spaces"},
-        {1022, "&Save Key Now"},
+        {CKeyDlg::IDC_CLEAR_KEY, "<-- Clear&Key"},
+        {CKeyDlg::IDC_KEY_BITS_LABEL, "Key Bits"},
+        {CKeyDlg::IDC_NICKNAME_LABEL, ""},  // the NickName label shows the key file last loaded or saved
+        {CKeyDlg::IDC_LOAD_GROUP, " Load Previous Key, Double Click It's NickName Below "},
+        {CKeyDlg::IDC_LIST_LABEL, "NickNames Previously Saved"},
+        {CKeyDlg::IDC_DELETE_NICK, "  Delete\r\nSelected\r\n    Nick"},
+        {CKeyDlg::IDC_SAVE_GROUP, "  Save Above Encryption Key  "},
+        {CKeyDlg::IDC_SAVE_HINT, "Enter Nickname, No Spaces"},
+        {CKeyDlg::IDC_SAVE_KEY, "&Save Key Now"},
     };
     for (const auto& [id, text] : texts) {
       QVERIFY2(f.dlg->Control(id), qPrintable(QString::number(id)));
@@ -95,16 +96,16 @@ class KeyDialogTest : public QObject {
       else
         QCOMPARE(f.Text(id), QString::fromUtf8(text));
     }
-    for (int id : {1011, 1015, 1017, 1021}) QVERIFY(f.dlg->Control(id));
+    for (int id : {CKeyDlg::IDC_KEY_FIELD, CKeyDlg::IDC_KEY_BITS, CKeyDlg::IDC_NICKNAME_LIST, CKeyDlg::IDC_NICKNAME_FIELD}) QVERIFY(f.dlg->Control(id));
     QCOMPARE(f.KeyEdit()->accessibleName(), QStringLiteral("Key"));
-    QCOMPARE(f.dlg->Control(1021)->accessibleName(), QStringLiteral("Nickname"));
-    QCOMPARE(f.dlg->Control(1017)->accessibleName(), QStringLiteral("NickNames Previously Saved"));
-    QCOMPARE(f.dlg->Control(1015)->accessibleName(), QStringLiteral("Key Bits"));
+    QCOMPARE(f.dlg->Control(CKeyDlg::IDC_NICKNAME_FIELD)->accessibleName(), QStringLiteral("Nickname"));
+    QCOMPARE(f.dlg->Control(CKeyDlg::IDC_NICKNAME_LIST)->accessibleName(), QStringLiteral("NickNames Previously Saved"));
+    QCOMPARE(f.dlg->Control(CKeyDlg::IDC_KEY_BITS)->accessibleName(), QStringLiteral("Key Bits"));
     QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Password);
-    QVERIFY(f.dlg->ControlAs<QLineEdit>(1015)->isReadOnly());
+    QVERIFY(f.dlg->ControlAs<QLineEdit>(CKeyDlg::IDC_KEY_BITS)->isReadOnly());
     QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
     // Everything fits inside the dialog.
-    for (int id : {1011, 1, 2, 1014, 1015, 1017, 1020, 1021, 1022}) {
+    for (int id : {CKeyDlg::IDC_KEY_FIELD, CKeyDlg::IDC_KEY_OK, CKeyDlg::IDC_KEY_CANCEL, CKeyDlg::IDC_CLEAR_KEY, CKeyDlg::IDC_KEY_BITS, CKeyDlg::IDC_NICKNAME_LIST, CKeyDlg::IDC_DELETE_NICK, CKeyDlg::IDC_NICKNAME_FIELD, CKeyDlg::IDC_SAVE_KEY}) {
       QWidget* w = f.dlg->Control(id);
       const QRect r(w->mapTo(f.dlg.get(), QPoint(0, 0)), w->size());
       QVERIFY2(f.dlg->rect().contains(r), qPrintable(QString::number(id)));
@@ -122,11 +123,11 @@ class KeyDialogTest : public QObject {
   void typedKeyShowsItsBitsAndOkPutsItInForce() {
     Fixture f;
     f.Open();
-    f.Type(1011, QStringLiteral("abc"));
-    QCOMPARE(f.Text(1015), QStringLiteral("24"));
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("abc"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("24"));
     f.KeyEdit()->setText(QString(65, QLatin1Char('k')));  // a change by the program counts too
-    QCOMPARE(f.Text(1015), QStringLiteral("520"));
-    f.Type(1011, QStringLiteral("abc"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("520"));
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("abc"));
     f.Click(1);
     QVERIFY(!f.dlg->isVisible());
     QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
@@ -138,7 +139,7 @@ class KeyDialogTest : public QObject {
     Fixture f;
     f.state->key_text.Assign("Earlier1");
     f.Open();
-    f.Type(1011, QStringLiteral("ab c"));
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("ab c"));
     f.prompt.Expect(BoxResult::kOk);
     f.Click(1);
     QCOMPARE(f.prompt.shown().size(), size_t(1));
@@ -151,7 +152,7 @@ class KeyDialogTest : public QObject {
     QVERIFY(!f.dlg->isVisible());
     QVERIFY(f.state->key_text.empty());
     QCOMPARE(f.KeyEdit()->text(), QString());
-    QCOMPARE(f.Text(1015), QString());  // empty, not "0"
+    QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QString());  // empty, not "0"
     QVERIFY(f.prompt.broken().empty());
   }
 
@@ -175,13 +176,13 @@ class KeyDialogTest : public QObject {
     f.state->nickname.Assign("home.key");
     f.Open();
     QCOMPARE(f.KeyEdit()->text(), QStringLiteral("abc"));
-    QCOMPARE(f.Text(1038), QStringLiteral("home.key"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("home.key"));
 
-    f.Click(1014);
+    f.Click(CKeyDlg::IDC_CLEAR_KEY);
     QCOMPARE(f.KeyEdit()->text(), QString());
-    QCOMPARE(f.Text(1015), QStringLiteral("0"));
-    QCOMPARE(f.Text(1021), QString());
-    QCOMPARE(f.Text(1038), QString());
+    QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("0"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_FIELD), QString());
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QString());
     QVERIFY(f.state->key_text.empty());
     QVERIFY(f.state->nickname.empty());
     QVERIFY(f.KeyEdit()->hasFocus());
@@ -190,8 +191,8 @@ class KeyDialogTest : public QObject {
   void seeKeyUnmasksUntilTheNextOpening() {
     Fixture f;
     f.Open();
-    f.Type(1011, QStringLiteral("Secret1"));
-    f.Click(1033);
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("Secret1"));
+    f.Click(CKeyDlg::IDC_SEE_KEY);
     QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Normal);
     QCOMPARE(f.state->show_key, 1);
     f.Click(1);
@@ -199,7 +200,7 @@ class KeyDialogTest : public QObject {
 
     f.Open();
     QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Password);
-    QVERIFY(!f.dlg->ControlAs<QCheckBox>(1033)->isChecked());
+    QVERIFY(!f.dlg->ControlAs<QCheckBox>(CKeyDlg::IDC_SEE_KEY)->isChecked());
     QCOMPARE(f.state->show_key, 0);
     QCOMPARE(f.KeyEdit()->text(), QStringLiteral("Secret1"));  // the key last shown, masked
   }
@@ -207,11 +208,11 @@ class KeyDialogTest : public QObject {
   void enterOnTheListLoadsTheKey() {
     Fixture f;
     f.Open();
-    f.Type(1011, QStringLiteral("Kbd7Key"));
-    f.Type(1021, QStringLiteral("kbd"));
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("Kbd7Key"));
+    f.Type(CKeyDlg::IDC_NICKNAME_FIELD, QStringLiteral("kbd"));
     f.prompt.Expect(BoxResult::kOk);
-    f.Click(1022);
-    f.Click(1014);
+    f.Click(CKeyDlg::IDC_SAVE_KEY);
+    f.Click(CKeyDlg::IDC_CLEAR_KEY);
     QVERIFY(f.state->key_text.empty());
     f.List()->setFocus();
     f.List()->setCurrentRow(0);
@@ -223,25 +224,25 @@ class KeyDialogTest : public QObject {
   void saveListLoadAndDelete() {
     Fixture f;
     f.Open();
-    f.Type(1011, QStringLiteral("HomeKey5"));
-    f.Type(1021, QStringLiteral("home"));
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("HomeKey5"));
+    f.Type(CKeyDlg::IDC_NICKNAME_FIELD, QStringLiteral("home"));
     f.prompt.Expect(BoxResult::kOk);
-    f.Click(1022);
+    f.Click(CKeyDlg::IDC_SAVE_KEY);
     QCOMPARE(QString::fromStdString(f.prompt.shown().back().caption), QStringLiteral("Success"));
     QVERIFY(std::filesystem::is_regular_file(f.dir.folder() + "keys/home.key"));
     QCOMPARE(f.List()->count(), 1);
     QCOMPARE(f.List()->item(0)->text(), QStringLiteral("home"));
-    QCOMPARE(f.Text(1038), QStringLiteral("home.key"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("home.key"));
     QCOMPARE(f.state->nickname.str(), std::string("home.key"));
 
-    f.Click(1014);
+    f.Click(CKeyDlg::IDC_CLEAR_KEY);
     QVERIFY(f.state->key_text.empty());
     f.DoubleClick(QStringLiteral("home"));
     QCOMPARE(f.state->key_text.str(), std::string("HomeKey5"));
     QCOMPARE(f.KeyEdit()->text(), QStringLiteral("HomeKey5"));
     QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Password);
-    QCOMPARE(f.Text(1015), QStringLiteral("64"));
-    QCOMPARE(f.Text(1038), QStringLiteral("home.key"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("64"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("home.key"));
     QVERIFY(f.List()->currentItem() && f.List()->currentItem()->isSelected());
 
     // Cancel after a load still leaves no key in force.
@@ -255,11 +256,11 @@ class KeyDialogTest : public QObject {
                       f.List()->visualItemRect(f.List()->item(0)).center());
     f.prompt.Expect(BoxResult::kYes);
     f.prompt.Expect(BoxResult::kOk);
-    f.Click(1020);
+    f.Click(CKeyDlg::IDC_DELETE_NICK);
     QVERIFY(!std::filesystem::exists(f.dir.folder() + "keys/home.key"));
     QCOMPARE(f.List()->count(), 0);
     QCOMPARE(f.KeyEdit()->text(), QString());
-    QCOMPARE(f.Text(1015), QStringLiteral("0"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("0"));
     QCOMPARE(QString::fromStdString(f.prompt.shown().back().caption), QStringLiteral("Nick/Key File Has Been DELETED: "));
     QVERIFY(f.prompt.broken().empty());
   }
@@ -268,7 +269,7 @@ class KeyDialogTest : public QObject {
     Fixture f;
     f.Open();
     f.prompt.Expect(BoxResult::kOk);
-    f.Click(1020);
+    f.Click(CKeyDlg::IDC_DELETE_NICK);
     QCOMPARE(QString::fromStdString(f.prompt.shown().back().text), QStringLiteral("Problem Selecting List Box Item"));
     QVERIFY(f.dlg->isVisible());
   }
@@ -280,7 +281,7 @@ class KeyDialogTest : public QObject {
     f.dlg->m_keyShown = "AutoKey7";
     f.Open();
     f.prompt.Expect(BoxResult::kOk);
-    f.Click(1022);
+    f.Click(CKeyDlg::IDC_SAVE_KEY);
     f.Click(2);
     f.state->nickname.Clear();
 

@@ -46,10 +46,10 @@ class MainDialogTest : public QObject {
   static void SaveKey(Fixture& f, const QString& key, const QString& nick) {
     CKeyDlg& k = f.dlg->keyDialog();
     k.ShowModeless();
-    QTest::keyClicks(k.ControlAs<QLineEdit>(1011), key);
-    QTest::keyClicks(k.ControlAs<QLineEdit>(1021), nick);
+    QTest::keyClicks(k.ControlAs<QLineEdit>(CKeyDlg::IDC_KEY_FIELD), key);
+    QTest::keyClicks(k.ControlAs<QLineEdit>(CKeyDlg::IDC_NICKNAME_FIELD), nick);
     f.prompt.Expect(BoxResult::kOk);
-    QTest::mouseClick(k.ControlAs<QAbstractButton>(1022), Qt::LeftButton);
+    QTest::mouseClick(k.ControlAs<QAbstractButton>(CKeyDlg::IDC_SAVE_KEY), Qt::LeftButton);
     QTest::mouseClick(k.ControlAs<QAbstractButton>(1), Qt::LeftButton);
   }
 
@@ -62,10 +62,10 @@ class MainDialogTest : public QObject {
     {
       std::ofstream(original, std::ios::binary) << plain;
     }
-    f.dlg->ControlAs<QLineEdit>(1001)->setFocus();
-    QTest::keyClicks(f.dlg->ControlAs<QLineEdit>(1001), QString::fromStdString(original));
-    f.Click(1009);
-    if (!QTest::qWaitFor([&] { return f.Text(1034).startsWith(QStringLiteral("Encryption Completed")); }, 10000))
+    f.dlg->ControlAs<QLineEdit>(IDC_ORIGINAL)->setFocus();
+    QTest::keyClicks(f.dlg->ControlAs<QLineEdit>(IDC_ORIGINAL), QString::fromStdString(original));
+    f.Click(IDC_NOW);
+    if (!QTest::qWaitFor([&] { return f.Text(IDC_STATUS).startsWith(QStringLiteral("Encryption Completed")); }, 10000))
       return {};
     return original + ".vxo";
   }
@@ -73,27 +73,44 @@ class MainDialogTest : public QObject {
  private slots:
   void everyControlIsThere() {
     Fixture f;
-    const int ids[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1028,
-                       1029, 1030, 1032, 1034, 1035, 1040, 1042, 1047, 1};
+    const int ids[] = {IDC_ORIGINAL,
+                       IDC_BROWSE_FILE,
+                       IDC_RESULTING,
+                       IDC_ORIGINAL_GROUP,
+                       IDC_RESULTING_GROUP,
+                       IDC_KEY,
+                       IDC_SETTINGS,
+                       IDC_MINI_HELP,
+                       IDC_NOW,
+                       IDC_MODE,
+                       IDC_BROWSE_FOLDER,
+                       IDC_SAME_FOLDER,
+                       IDC_NOTE,
+                       IDC_STATUS,
+                       IDC_INFO,
+                       IDC_MASTER_HELP,
+                       IDC_RUN_DECRYPTED,
+                       IDC_ACTION_EMAIL,
+                       1};
     for (int id : ids) QVERIFY2(f.dlg->Control(id) != nullptr, qPrintable(QString::number(id)));
     QCOMPARE(f.dlg->windowTitle(), QStringLiteral("[ 1 ]  VexoSafe"));
-    QCOMPARE(f.Text(1002), QStringLiteral("&Browse For File"));
-    QCOMPARE(f.Text(1029), QStringLiteral("Browse For &Folder"));
-    QCOMPARE(f.Text(1030), QStringLiteral("Use The Same Resulting Folder As The Last Time You Ran VexoSafe"));
-    QCOMPARE(f.Text(1047), QStringLiteral("Action/Email"));
-    QCOMPARE(f.Text(1042), QStringLiteral("Run Decrypted File"));
-    QCOMPARE(f.Text(1035), QStringLiteral("&Info"));
-    QCOMPARE(f.Text(1008), QStringLiteral("Mini &Help"));
-    QCOMPARE(f.Text(1040), QStringLiteral("&Master Help"));
-    QCOMPARE(f.Text(1007), QStringLiteral("&Settings"));
-    QCOMPARE(f.Text(1006), QStringLiteral("&Key"));
+    QCOMPARE(f.Text(IDC_BROWSE_FILE), QStringLiteral("&Browse For File"));
+    QCOMPARE(f.Text(IDC_BROWSE_FOLDER), QStringLiteral("Browse For &Folder"));
+    QCOMPARE(f.Text(IDC_SAME_FOLDER), QStringLiteral("Use The Same Resulting Folder As The Last Time You Ran VexoSafe"));
+    QCOMPARE(f.Text(IDC_ACTION_EMAIL), QStringLiteral("Action/Email"));
+    QCOMPARE(f.Text(IDC_RUN_DECRYPTED), QStringLiteral("Run Decrypted File"));
+    QCOMPARE(f.Text(IDC_INFO), QStringLiteral("&Info"));
+    QCOMPARE(f.Text(IDC_MINI_HELP), QStringLiteral("Mini &Help"));
+    QCOMPARE(f.Text(IDC_MASTER_HELP), QStringLiteral("&Master Help"));
+    QCOMPARE(f.Text(IDC_SETTINGS), QStringLiteral("&Settings"));
+    QCOMPARE(f.Text(IDC_KEY), QStringLiteral("&Key"));
     QCOMPARE(f.Text(1), QStringLiteral("&Quit Program"));
-    QCOMPARE(f.Text(1028), QStringLiteral(" Select\r\nEncrypt\r\n   OR\r\nDecrypt"));
+    QCOMPARE(f.Text(IDC_MODE), QStringLiteral(" Select\r\nEncrypt\r\n   OR\r\nDecrypt"));
     QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
-    QCOMPARE(f.dlg->Control(1001)->accessibleName(), QStringLiteral("ORIGINAL file"));
-    QCOMPARE(f.dlg->Control(1003)->accessibleName(), QStringLiteral("RESULTING file"));
+    QCOMPARE(f.dlg->Control(IDC_ORIGINAL)->accessibleName(), QStringLiteral("ORIGINAL file"));
+    QCOMPARE(f.dlg->Control(IDC_RESULTING)->accessibleName(), QStringLiteral("RESULTING file"));
     QVERIFY(!f.dlg->windowIcon().isNull());
-    QCOMPARE(f.Text(1032), QString());
+    QCOMPARE(f.Text(IDC_NOTE), QString());
     QVERIFY(f.prompt.shown().empty());
   }
 
@@ -108,33 +125,33 @@ class MainDialogTest : public QObject {
   void modeTextsFollowTheMode() {
     Fixture f;
     QCOMPARE(f.state->mode, 1);
-    QCOMPARE(f.Text(1009), QStringLiteral("Encrypt Now"));
-    QCOMPARE(f.Text(1004), QStringLiteral("ORIGINAL File To Be Encrypted"));
-    QCOMPARE(f.Text(1005), QStringLiteral("RESULTING File After Encryption"));
+    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("Encrypt Now"));
+    QCOMPARE(f.Text(IDC_ORIGINAL_GROUP), QStringLiteral("ORIGINAL File To Be Encrypted"));
+    QCOMPARE(f.Text(IDC_RESULTING_GROUP), QStringLiteral("RESULTING File After Encryption"));
 
-    f.dlg->ControlAs<QLineEdit>(1001)->setText(QStringLiteral("/a"));
+    f.dlg->ControlAs<QLineEdit>(IDC_ORIGINAL)->setText(QStringLiteral("/a"));
     f.state->original_path.Assign("/a");
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1028), Qt::LeftButton);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_MODE), Qt::LeftButton);
     QCOMPARE(f.state->mode, 0);
-    QCOMPARE(f.Text(1009), QStringLiteral("Decrypt Now"));
-    QCOMPARE(f.Text(1004), QStringLiteral("ORIGINAL Encrypted File To Be Decrypted"));
-    QCOMPARE(f.Text(1005), QStringLiteral("RESULTING File Name After Decryption"));
-    QCOMPARE(f.Text(1001), QString());
+    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("Decrypt Now"));
+    QCOMPARE(f.Text(IDC_ORIGINAL_GROUP), QStringLiteral("ORIGINAL Encrypted File To Be Decrypted"));
+    QCOMPARE(f.Text(IDC_RESULTING_GROUP), QStringLiteral("RESULTING File Name After Decryption"));
+    QCOMPARE(f.Text(IDC_ORIGINAL), QString());
     QVERIFY(f.state->original_path.empty());
   }
 
   void commandLineFileStartsInDecryptMode() {
     Fixture f({"vexosafe", "-ftd=/nowhere/a.txt.vxo"});
     QCOMPARE(f.state->mode, 0);
-    QCOMPARE(f.Text(1009), QStringLiteral("Decrypt Now"));
+    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("Decrypt Now"));
   }
 
   void nowButtonRaisesTheRequestOfTheMode() {
     Fixture f;
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_NOW), Qt::LeftButton);
     QCOMPARE(f.state->request_code, 1);
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1028), Qt::LeftButton);
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_MODE), Qt::LeftButton);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_NOW), Qt::LeftButton);
     QCOMPARE(f.state->request_code, 2);  // the last press wins
   }
 
@@ -165,16 +182,16 @@ class MainDialogTest : public QObject {
     f.state->resulting_path.Assign(original + ".vxo");
     f.state->key_text.Assign("OpenSesame42");
 
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Encryption Completed.  Bytes Processed = 25000"), 10000);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_NOW), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Encryption Completed.  Bytes Processed = 25000"), 10000);
     const std::string encrypted = TempDir::Read(original + ".vxo");
     QVERIFY(encrypted.size() > 25000);
 
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1028), Qt::LeftButton);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_MODE), Qt::LeftButton);
     f.state->original_path.Assign(original + ".vxo");
     f.state->resulting_path.Assign(f.dir.folder() + "back.bin");
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Decryption Completed.   Bytes Processed = 25024"), 10000);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_NOW), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Decryption Completed.   Bytes Processed = 25024"), 10000);
     QVERIFY(TempDir::Read(f.dir.folder() + "back.bin") == plain);
     QVERIFY(f.prompt.broken().empty());
   }
@@ -191,15 +208,15 @@ class MainDialogTest : public QObject {
     QCOMPARE(f.state->key_text.str(), std::string("Home2Key"));
     QCOMPARE(f.state->nickname.str(), std::string("home.key"));
     QCOMPARE(f.state->mode, 0);
-    QCOMPARE(f.Text(1001), QString::fromStdString(vxo));
-    QCOMPARE(f.Text(1003), QString::fromStdString(base.folder() + "letter.txt"));
+    QCOMPARE(f.Text(IDC_ORIGINAL), QString::fromStdString(vxo));
+    QCOMPARE(f.Text(IDC_RESULTING), QString::fromStdString(base.folder() + "letter.txt"));
     f.prompt.Expect(BoxResult::kOk);
     QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), size_t{1}, 5000);
     QCOMPARE(f.prompt.shown()[0].caption, std::string("Decryption Status - Ready To Go"));
     QVERIFY(f.prompt.shown()[0].text.find("home.key") != std::string::npos);
 
-    f.Click(1009);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Text(1034).startsWith(QStringLiteral("Decryption Completed.")), 10000);
+    f.Click(IDC_NOW);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Text(IDC_STATUS).startsWith(QStringLiteral("Decryption Completed.")), 10000);
     QCOMPARE(TempDir::Read(base.folder() + "letter.txt"), plain);
     QVERIFY(f.prompt.broken().empty());
   }
@@ -222,8 +239,8 @@ class MainDialogTest : public QObject {
   void refusalIsShownByTheTick() {
     Fixture f;
     f.prompt.Expect(BoxResult::kOk);
-    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(1009), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(f.Text(1034), QStringLiteral("Encryption Routine NOT Completed"), 5000);
+    QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_NOW), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Encryption Routine NOT Completed"), 5000);
     QCOMPARE(f.prompt.shown().size(), size_t{1});
     QCOMPARE(f.prompt.shown()[0].text, std::string("You Have Not Specified An ORIGINAL File"));
     QCOMPARE(f.prompt.shown()[0].caption, std::string("Need More Data From You  "));
@@ -240,9 +257,9 @@ class MainDialogTest : public QObject {
 
   void buttonsOpenTheirDialogs() {
     Fixture f;
-    const std::pair<int, QString> buttons[] = {{1006, QStringLiteral("[ 2 ]  Key")},
-                                               {1007, QStringLiteral("[ 4 ]  Settings")},
-                                               {1047, QStringLiteral("[ 5 ]  Actions and Send Email")}};
+    const std::pair<int, QString> buttons[] = {{IDC_KEY, QStringLiteral("[ 2 ]  Key")},
+                                               {IDC_SETTINGS, QStringLiteral("[ 4 ]  Settings")},
+                                               {IDC_ACTION_EMAIL, QStringLiteral("[ 5 ]  Actions and Send Email")}};
     for (const auto& [id, title] : buttons) {
       QString seen;
       vexo::test::WhenModalAppears([&](QWidget* w) {
@@ -259,7 +276,7 @@ class MainDialogTest : public QObject {
     for (QSize size : {QSize(500, 360), QSize(1400, 900)}) {
       f.dlg->resize(size);
       QApplication::processEvents();
-      for (int id : {1009, 1, 1003, 1034}) {
+      for (int id : {IDC_NOW, IDC_QUIT, IDC_RESULTING, IDC_STATUS}) {
         QWidget* w = f.dlg->Control(id);
         const QRect r(w->mapTo(f.dlg.get(), QPoint(0, 0)), w->size());
         QVERIFY2(f.dlg->rect().contains(r), qPrintable(QString::number(id)));

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
 
   CKeyDlg& key = main_window.keyDialog();
   key.ShowModeless();
-  key.ControlAs<QLineEdit>(1011)->setText(QStringLiteral("Correct4Horse"));
-  key.ControlAs<QLineEdit>(1021)->setText(QStringLiteral("home"));
+  key.ControlAs<QLineEdit>(CKeyDlg::IDC_KEY_FIELD)->setText(QStringLiteral("Correct4Horse"));
+  key.ControlAs<QLineEdit>(CKeyDlg::IDC_NICKNAME_FIELD)->setText(QStringLiteral("home"));
   QApplication::processEvents();
   ok = key.grab().save(out + QStringLiteral("key-dialog.png")) && ok;
   key.hide();

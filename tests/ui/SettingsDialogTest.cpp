@@ -97,25 +97,25 @@ class SettingsDialogTest : public QObject {
     const std::pair<int, const char*> texts[] = {
         {1, "&OK"},
         {2, "&Cancel"},
-        {1039, "&MiniHelp"},
-        {1041, "Use NOTEPAD.Exe For MiniHelp"},
-        {1044, "Use MAPI"},
-        {1045, "Use Email Client Below"},
-        {1057, "View Default Client"},
-        {1058, "Load Default Client"},
-        {1055, "Command"},
-        {1056, "Switches"},
-        {1062, "A1 Command"},
-        {1063, "A1 Switches"},
-        {1065, "Use Process.Cmd,  Command (Batch) File"},
+        {IDC_SET_MINIHELP, "&MiniHelp"},
+        {IDC_SET_USE_NOTEPAD, "Use NOTEPAD.Exe For MiniHelp"},
+        {IDC_SET_USE_MAPI, "Use MAPI"},
+        {IDC_SET_USE_EMAIL_CLIENT, "Use Email Client Below"},
+        {IDC_SET_VIEW_DEFAULT_CLIENT, "View Default Client"},
+        {IDC_SET_LOAD_DEFAULT_CLIENT, "Load Default Client"},
+        {IDC_SET_COMMAND_LABEL, "Command"},
+        {IDC_SET_SWITCHES_LABEL, "Switches"},
+        {IDC_SET_A1_COMMAND_LABEL, "A1 Command"},
+        {IDC_SET_A1_SWITCHES_LABEL, "A1 Switches"},
+        {IDC_SET_USE_PROCESS_CMD, "Use Process.Cmd,  Command (Batch) File"},
     };
     for (const auto& [id, text] : texts) QCOMPARE(f.Text(id), QString::fromUtf8(text));
     QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
-    QVERIFY(f.dlg->ControlAs<QLabel>(1059) != nullptr);
+    QVERIFY(f.dlg->ControlAs<QLabel>(IDC_SET_DEFAULT_CLIENT_LINE) != nullptr);
     QCOMPARE(f.dlg->findChild<QGroupBox*>(QStringLiteral("emailGroup"))->title(),
              QStringLiteral(" Outbound Email Integration "));
     QCOMPARE(f.dlg->findChild<QGroupBox*>(QStringLiteral("actionsGroup"))->title(), QStringLiteral("Actions"));
-    for (int id : {1046, 1054, 1060, 1061}) {
+    for (int id : {IDC_SET_EMAIL_COMMAND, IDC_SET_EMAIL_SWITCHES, IDC_SET_A1_COMMAND, IDC_SET_A1_SWITCHES}) {
       QVERIFY2(!f.Edit(id)->accessibleName().isEmpty(), qPrintable(QString::number(id)));
       QCOMPARE(f.Edit(id)->maxLength(), 1000);
     }
@@ -131,27 +131,27 @@ class SettingsDialogTest : public QObject {
     f.state->a1_cmd_switches.Assign("[original]");
     f.dir.Write("settings/alternate_email_cmd_base.txt", "mailer");
     f.Open();
-    QVERIFY(!f.Box(1041)->isChecked());
-    QVERIFY(!f.Box(1044)->isChecked());
-    QVERIFY(f.Box(1045)->isChecked());
-    QVERIFY(f.Box(1065)->isChecked());
-    QCOMPARE(f.Edit(1046)->text(), QStringLiteral("mailer"));
-    QCOMPARE(f.Edit(1054)->text(), QString());  // a missing file shows an empty box
-    QCOMPARE(f.Edit(1060)->text(), QStringLiteral("tool"));
-    QCOMPARE(f.Edit(1061)->text(), QStringLiteral("[original]"));
+    QVERIFY(!f.Box(IDC_SET_USE_NOTEPAD)->isChecked());
+    QVERIFY(!f.Box(IDC_SET_USE_MAPI)->isChecked());
+    QVERIFY(f.Box(IDC_SET_USE_EMAIL_CLIENT)->isChecked());
+    QVERIFY(f.Box(IDC_SET_USE_PROCESS_CMD)->isChecked());
+    QCOMPARE(f.Edit(IDC_SET_EMAIL_COMMAND)->text(), QStringLiteral("mailer"));
+    QCOMPARE(f.Edit(IDC_SET_EMAIL_SWITCHES)->text(), QString());  // a missing file shows an empty box
+    QCOMPARE(f.Edit(IDC_SET_A1_COMMAND)->text(), QStringLiteral("tool"));
+    QCOMPARE(f.Edit(IDC_SET_A1_SWITCHES)->text(), QStringLiteral("[original]"));
   }
 
   void checkBoxesAreSavedAtTheClickAndCancelKeepsThem() {
     Fixture f;
     f.Open();
-    QVERIFY(f.Box(1041)->isChecked());  // the first start's notepad.txt holds "1"
-    f.Click(1041);
+    QVERIFY(f.Box(IDC_SET_USE_NOTEPAD)->isChecked());  // the first start's notepad.txt holds "1"
+    f.Click(IDC_SET_USE_NOTEPAD);
     QCOMPARE(f.state->use_notepad, 0);
     QCOMPARE(f.Setting("notepad.txt"), std::string("0"));
-    f.Click(1065);
+    f.Click(IDC_SET_USE_PROCESS_CMD);
     QCOMPARE(f.state->process_cmd_pref, 1);
     QCOMPARE(f.Setting("process_cmd_pref.txt"), std::string("1"));
-    QTest::keyClicks(f.Edit(1060), QStringLiteral("typed"));
+    QTest::keyClicks(f.Edit(IDC_SET_A1_COMMAND), QStringLiteral("typed"));
 
     f.Click(2);
     QVERIFY(!f.dlg->isVisible());
@@ -162,17 +162,17 @@ class SettingsDialogTest : public QObject {
     QVERIFY(!f.HasSetting("a1_cmd_base.txt"));
 
     f.Open();
-    QVERIFY(!f.Box(1041)->isChecked());
-    QVERIFY(f.Box(1065)->isChecked());
-    QCOMPARE(f.Edit(1060)->text(), QString());  // the held value, not the cancelled typing
+    QVERIFY(!f.Box(IDC_SET_USE_NOTEPAD)->isChecked());
+    QVERIFY(f.Box(IDC_SET_USE_PROCESS_CMD)->isChecked());
+    QCOMPARE(f.Edit(IDC_SET_A1_COMMAND)->text(), QString());  // the held value, not the cancelled typing
   }
 
   void okWritesAllFourTextFiles() {
     Fixture f;
     f.Open();
-    QTest::keyClicks(f.Edit(1046), QStringLiteral("mailer"));
-    QTest::keyClicks(f.Edit(1054), QStringLiteral(" -a [resulting] "));
-    QTest::keyClicks(f.Edit(1060), QStringLiteral("tool"));
+    QTest::keyClicks(f.Edit(IDC_SET_EMAIL_COMMAND), QStringLiteral("mailer"));
+    QTest::keyClicks(f.Edit(IDC_SET_EMAIL_SWITCHES), QStringLiteral(" -a [resulting] "));
+    QTest::keyClicks(f.Edit(IDC_SET_A1_COMMAND), QStringLiteral("tool"));
     f.Click(1);
     QVERIFY(!f.dlg->isVisible());
     QCOMPARE(f.Setting("alternate_email_cmd_base.txt"), std::string("mailer"));
@@ -188,19 +188,20 @@ class SettingsDialogTest : public QObject {
   void emailBoxesExcludeEachOther() {
     Fixture f;
     f.Open();
-    QVERIFY(f.Box(1044)->isChecked());
-    QVERIFY(!f.Box(1045)->isChecked());
+    QVERIFY(f.Box(IDC_SET_USE_MAPI)->isChecked());
+    QVERIFY(!f.Box(IDC_SET_USE_EMAIL_CLIENT)->isChecked());
     // Each click flips both boxes and writes the new preference.
     const struct {
       int id;
       int email_pref;
-    } clicks[] = {{1044, 1}, {1044, 0}, {1045, 1}, {1045, 0}, {1045, 1}, {1044, 0}};
+    } clicks[] = {{IDC_SET_USE_MAPI, 1},         {IDC_SET_USE_MAPI, 0},         {IDC_SET_USE_EMAIL_CLIENT, 1},
+                  {IDC_SET_USE_EMAIL_CLIENT, 0}, {IDC_SET_USE_EMAIL_CLIENT, 1}, {IDC_SET_USE_MAPI, 0}};
     for (const auto& c : clicks) {
       f.Click(c.id);
       QCOMPARE(f.state->email_pref, c.email_pref);
       QCOMPARE(f.Setting("email_pref.txt"), std::to_string(c.email_pref));
-      QCOMPARE(f.Box(1044)->isChecked(), c.email_pref == 0);
-      QCOMPARE(f.Box(1045)->isChecked(), c.email_pref != 0);
+      QCOMPARE(f.Box(IDC_SET_USE_MAPI)->isChecked(), c.email_pref == 0);
+      QCOMPARE(f.Box(IDC_SET_USE_EMAIL_CLIENT)->isChecked(), c.email_pref != 0);
     }
   }
 
@@ -208,14 +209,14 @@ class SettingsDialogTest : public QObject {
     Fixture f;
     f.desktop.MailClient("\"/opt/Test Mail/mailer\" -compose %u");
     f.Open();
-    f.Click(1057);
-    QCOMPARE(f.Text(1059), QStringLiteral("\"/opt/Test Mail/mailer\" -compose %u"));
+    f.Click(IDC_SET_VIEW_DEFAULT_CLIENT);
+    QCOMPARE(f.Text(IDC_SET_DEFAULT_CLIENT_LINE), QStringLiteral("\"/opt/Test Mail/mailer\" -compose %u"));
     QCOMPARE(f.state->default_client_cmd.str(), std::string("\"/opt/Test Mail/mailer\" -compose %u"));
     QVERIFY2(!f.HasSetting("alternate_email_cmd_base.txt"), "View only shows");
 
-    f.Click(1058);
-    QCOMPARE(f.Edit(1046)->text(), QStringLiteral("\"/opt/Test Mail/mailer\""));
-    QCOMPARE(f.Edit(1054)->text(), QStringLiteral("/a"));
+    f.Click(IDC_SET_LOAD_DEFAULT_CLIENT);
+    QCOMPARE(f.Edit(IDC_SET_EMAIL_COMMAND)->text(), QStringLiteral("\"/opt/Test Mail/mailer\""));
+    QCOMPARE(f.Edit(IDC_SET_EMAIL_SWITCHES)->text(), QStringLiteral("/a"));
     QCOMPARE(f.Setting("alternate_email_cmd_base.txt"), std::string("\"/opt/Test Mail/mailer\""));
     QCOMPARE(f.Setting("alternate_email_cmd_switches.txt"), std::string("/a"));
 
@@ -228,12 +229,12 @@ class SettingsDialogTest : public QObject {
   void loadWithoutADefaultClientSaysSo() {
     Fixture f;  // no xdg-mime on PATH
     f.Open();
-    f.Click(1057);
-    QCOMPARE(f.Text(1059), QString());
+    f.Click(IDC_SET_VIEW_DEFAULT_CLIENT);
+    QCOMPARE(f.Text(IDC_SET_DEFAULT_CLIENT_LINE), QString());
     QVERIFY2(f.prompt.shown().empty(), "View shows an empty line and no message");
 
     f.prompt.Expect(BoxResult::kOk);
-    f.Click(1058);
+    f.Click(IDC_SET_LOAD_DEFAULT_CLIENT);
     QCOMPARE(f.prompt.shown().size(), size_t{1});
     QCOMPARE(f.prompt.shown()[0].text, std::string("Can't Find Registry Entry For The Default Email Client."));
     QCOMPARE(f.prompt.shown()[0].caption, std::string("Cannot Proceed"));
@@ -247,14 +248,14 @@ class SettingsDialogTest : public QObject {
     f.desktop.MailClient("mailer /compose");
     f.state->a1_cmd_base.Assign("opened");
     f.Open();
-    QTest::keyClicks(f.Edit(1060), QStringLiteral(" and typed"));
-    f.Click(1057);
-    QCOMPARE(f.Edit(1060)->text(), QStringLiteral("opened"));
+    QTest::keyClicks(f.Edit(IDC_SET_A1_COMMAND), QStringLiteral(" and typed"));
+    f.Click(IDC_SET_VIEW_DEFAULT_CLIENT);
+    QCOMPARE(f.Edit(IDC_SET_A1_COMMAND)->text(), QStringLiteral("opened"));
     // A check-box click takes the typing into the held values first.
-    QTest::keyClicks(f.Edit(1060), QStringLiteral(" again"));
-    f.Click(1065);
-    f.Click(1057);
-    QCOMPARE(f.Edit(1060)->text(), QStringLiteral("opened again"));
+    QTest::keyClicks(f.Edit(IDC_SET_A1_COMMAND), QStringLiteral(" again"));
+    f.Click(IDC_SET_USE_PROCESS_CMD);
+    f.Click(IDC_SET_VIEW_DEFAULT_CLIENT);
+    QCOMPARE(f.Edit(IDC_SET_A1_COMMAND)->text(), QStringLiteral("opened again"));
     f.Click(1);
     QCOMPARE(f.state->a1_cmd_base.str(), std::string("opened again"));
   }
@@ -264,7 +265,7 @@ class SettingsDialogTest : public QObject {
     bool ticked = false;
     vexo::test::WhenModalAppears([&](QWidget* w) {
       ticked = w == f.dlg.get();
-      f.Click(1045);
+      f.Click(IDC_SET_USE_EMAIL_CLIENT);
       f.Click(1);
     });
     f.dlg->DoModal();
@@ -277,13 +278,13 @@ class SettingsDialogTest : public QObject {
     Fixture f;
     f.desktop.MailClient("mailer /compose");
     f.Open();
-    f.Click(1057);
+    f.Click(IDC_SET_VIEW_DEFAULT_CLIENT);
     f.Click(1);
     f.Open();
-    QCOMPARE(f.Text(1059), QStringLiteral("mailer /compose"));
+    QCOMPARE(f.Text(IDC_SET_DEFAULT_CLIENT_LINE), QStringLiteral("mailer /compose"));
     f.Click(2);
     f.Open();
-    QCOMPARE(f.Text(1059), QStringLiteral("mailer /compose"));
+    QCOMPARE(f.Text(IDC_SET_DEFAULT_CLIENT_LINE), QStringLiteral("mailer /compose"));
   }
 };
 
