@@ -10,6 +10,7 @@
 #include "container/FileHeader.h"
 #include "app/RequestCycle.h"
 #include "app/StartUp.h"
+#include "support/PromptScript.h"
 #include "support/TempFolder.h"
 #include "platform/StandIns.h"
 
@@ -43,18 +44,6 @@ struct FakeWindow : FileSideView {
   void SetModeTexts(int mode) override { mode_texts.push_back(mode); }
 };
 
-struct RecordingPrompt : UserPrompt {
-  struct Box {
-    std::string text;
-    std::string caption;
-    BoxStyle style;
-  };
-  std::vector<Box> shown;
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override {
-    shown.push_back({std::string(text), std::string(caption), style});
-    return BoxResult::kOk;
-  }
-};
 
 struct FakeChooser : FileChooser {
   std::deque<std::optional<std::string>> answers;
@@ -78,7 +67,7 @@ struct FakeChooser : FileChooser {
 struct FileSideTest : ::testing::Test {
   TempFolder tmp;
   std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
-  RecordingPrompt prompt;
+  test::PromptScript prompt{test::PromptScript::kOkBoxesAnswered};
   FakeChooser chooser;
   FakeWindow window;
 
@@ -130,21 +119,21 @@ TEST_F(FileSideTest, TypingInDecryptModeWarnsUntilTheNameEndsInVxo) {
   const std::string full = "/d/a.vxo";
   for (std::size_t n = 1; n <= full.size(); ++n) {
     const std::string typed = full.substr(0, n);
-    prompt.shown.clear();
+    prompt.ForgetShown();
     TypeOriginal(typed);
     EXPECT_EQ(state->original_path, typed);
     if (n < full.size()) {
       EXPECT_EQ(state->resulting_path, typed);
-      ASSERT_EQ(prompt.shown.size(), 1u) << typed;
-      EXPECT_EQ(prompt.shown[0].caption, "Please Change RESULTING File");
-      EXPECT_EQ(prompt.shown[0].text, "The ORIGINAL File and RESULTING File Are The Same.\r\n"
+      ASSERT_EQ(prompt.shown().size(), 1u) << typed;
+      EXPECT_EQ(prompt.shown()[0].caption, "Please Change RESULTING File");
+      EXPECT_EQ(prompt.shown()[0].text, "The ORIGINAL File and RESULTING File Are The Same.\r\n"
                                       "You Must Change The RESULTING File Name Or Folder (Location)\r\n"
                                       "ORIGINAL=" + typed + "\r\nRESULTING=" + typed);
-      EXPECT_EQ(prompt.shown[0].style, BoxStyle::kOk);
+      EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOk);
     } else {
       EXPECT_EQ(state->resulting_path, "/d/a");
       EXPECT_EQ(state->resulting_name, "a");
-      EXPECT_TRUE(prompt.shown.empty());
+      EXPECT_TRUE(prompt.shown().empty());
     }
     EXPECT_EQ(window.ctl_resulting, state->resulting_path.view());
   }
@@ -159,7 +148,7 @@ TEST_F(FileSideTest, TypingInEncryptModeAppendsVxo) {
   // Emptying the field leaves a RESULTING of ".vxo" alone, as the rule says.
   TypeOriginal("");
   EXPECT_EQ(state->resulting_path, ".vxo");
-  EXPECT_TRUE(prompt.shown.empty()) << "no same-file test in encrypt mode";
+  EXPECT_TRUE(prompt.shown().empty()) << "no same-file test in encrypt mode";
 }
 
 TEST_F(FileSideTest, TypedPathsLongerThanTheFieldAreRefused) {
@@ -202,7 +191,7 @@ TEST_F(FileSideTest, BrowseForFileInEncryptMode) {
   EXPECT_EQ(state->resulting_name, "report.pdf.vxo");
   EXPECT_EQ(window.ctl_resulting, file + ".vxo");
   EXPECT_EQ(Setting("browse_directory.txt"), tmp.folder() + "docs/*.*");
-  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown().empty());
 
   // The next browse starts where the last one ended; a cancel changes nothing.
   OnBrowseForFile(*state, prompt, chooser, window);
@@ -222,7 +211,7 @@ TEST_F(FileSideTest, BrowseForFileInDecryptModeReadsTheNickname) {
   EXPECT_EQ(state->nickname_read, "work.key");
   EXPECT_EQ(state->resulting_path, tmp.Path("report.pdf"));
   EXPECT_EQ(state->resulting_name, "report.pdf");
-  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown().empty());
 
   // Not a .vxo file: RESULTING is ORIGINAL, and the user is told.
   const std::string plain = tmp.WriteFile("notes.txt", "plain");
@@ -230,8 +219,8 @@ TEST_F(FileSideTest, BrowseForFileInDecryptModeReadsTheNickname) {
   OnBrowseForFile(*state, prompt, chooser, window);
   EXPECT_EQ(state->nickname_read, "");
   EXPECT_EQ(state->resulting_path, plain);
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].caption, "Please Change RESULTING File");
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].caption, "Please Change RESULTING File");
 }
 
 struct SizeCase {
@@ -252,19 +241,19 @@ TEST_P(SizeLimitTest, BrowseForFileChecksTheLength) {
   OnBrowseForFile(*state, prompt, chooser, window);
   EXPECT_EQ(state->original_path, file) << "a refused file stays named";
   if (!c.caption) {
-    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_TRUE(prompt.shown().empty());
     EXPECT_NE(state->resulting_path, "/untouched");
     EXPECT_EQ(Setting("browse_directory.txt"), tmp.folder() + "big/*.*");
     return;
   }
   EXPECT_EQ(Setting("browse_directory.txt"), tmp.folder() + "*.*") << "a refused file's folder is not kept";
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].caption, c.caption);
-  EXPECT_EQ(prompt.shown[0].style, BoxStyle::kOkExclamation);
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].caption, c.caption);
+  EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOkExclamation);
   if (std::string_view(c.caption) == kTooBigToEncryptCaption)
-    EXPECT_EQ(prompt.shown[0].text, "Max Allowed File Size Is 2000000500 Bytes");
+    EXPECT_EQ(prompt.shown()[0].text, "Max Allowed File Size Is 2000000500 Bytes");
   else
-    EXPECT_EQ(prompt.shown[0].text, file);
+    EXPECT_EQ(prompt.shown()[0].text, file);
   EXPECT_EQ(state->resulting_path, "/untouched");
 }
 
@@ -281,9 +270,9 @@ TEST_F(FileSideTest, BrowseForFolderNeedsAnOriginalFirst) {
   OnBrowseForFolder(*state, prompt, chooser, window);
   EXPECT_TRUE(chooser.save_initials.empty()) << "no file dialog";
   EXPECT_EQ(window.ctl_same_folder, 0);
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].caption, "Error");
-  EXPECT_EQ(prompt.shown[0].text,
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].caption, "Error");
+  EXPECT_EQ(prompt.shown()[0].text,
             "You Must Enter Or Browse-For The 'ORIGINAL' File Before\r\nEntering Or Browsing-For The 'RESULTING' "
             "File.\r\n\r\n'ORIGINAL' File Is The Top Edit Box.\r\n\r\n'RESULTING' File Is The Bottom Edit Box.");
 }
@@ -299,7 +288,7 @@ TEST_F(FileSideTest, BrowseForFolderPicksTheResultingFile) {
   EXPECT_EQ(state->resulting_name, "report.pdf.vxo") << "the name stays as derived";
   EXPECT_EQ(window.ctl_same_folder, 0);
   EXPECT_EQ(Setting("browse_directory2.txt"), "/out/put/*.*");
-  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown().empty());
 }
 
 TEST_F(FileSideTest, SameFolderBoxTickedAndCleared) {
@@ -320,16 +309,16 @@ TEST_F(FileSideTest, SameFolderBoxTickedAndCleared) {
   window.ctl_same_folder = 1;
   OnSameFolder(*state, prompt, window);
   EXPECT_EQ(state->resulting_path, "report.pdf.vxo");
-  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown().empty());
 }
 
 TEST_F(FileSideTest, SameFolderBoxBeforeAnyFileIsRefused) {
   window.ctl_same_folder = 1;
   OnSameFolder(*state, prompt, window);
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].text, "Select Your 'ORIGINAL' File Before Checking This Box");
-  EXPECT_EQ(prompt.shown[0].caption, "User Sequence Error");
-  EXPECT_EQ(prompt.shown[0].style, BoxStyle::kOk);
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].text, "Select Your 'ORIGINAL' File Before Checking This Box");
+  EXPECT_EQ(prompt.shown()[0].caption, "User Sequence Error");
+  EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOk);
   EXPECT_EQ(window.same_folder, 0);
   EXPECT_EQ(window.ctl_same_folder, 0) << "the box is cleared again";
   EXPECT_EQ(state->resulting_path, "");
@@ -373,17 +362,17 @@ TEST_F(RunDecryptedFileTest, RefusedInEncryptModeAndForVxoFiles) {
   Decrypting();
   state->resulting_path.Assign("/docs/report.pdf.VXO");
   OnRunDecryptedFile(*state, prompt);
-  ASSERT_EQ(prompt.shown.size(), 2u);
-  EXPECT_EQ(prompt.shown[0].text, "The 'Run Decrypted File' Feature Is Only Available In The 'Decryption' Mode");
-  EXPECT_EQ(prompt.shown[1].text, "The 'Run Decrypted File' Feature Is Not Available For Encrypted Files");
-  for (const auto& box : prompt.shown) {
+  ASSERT_EQ(prompt.shown().size(), 2u);
+  EXPECT_EQ(prompt.shown()[0].text, "The 'Run Decrypted File' Feature Is Only Available In The 'Decryption' Mode");
+  EXPECT_EQ(prompt.shown()[1].text, "The 'Run Decrypted File' Feature Is Not Available For Encrypted Files");
+  for (const auto& box : prompt.shown()) {
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.style, BoxStyle::kOkExclamation);
   }
   // An empty RESULTING opens nothing and says nothing.
   state->resulting_path.Clear();
   OnRunDecryptedFile(*state, prompt);
-  EXPECT_EQ(prompt.shown.size(), 2u);
+  EXPECT_EQ(prompt.shown().size(), 2u);
   EXPECT_FALSE(test::WaitForLines(record, 300));
 }
 
@@ -395,7 +384,7 @@ TEST_F(RunDecryptedFileTest, OpensThePathAsOneArgument) {
   const auto lines = test::WaitForLines(record);
   ASSERT_TRUE(lines);
   EXPECT_EQ(*lines, std::vector<std::string>{path});
-  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/StartUp.h"
+#include "support/PromptScript.h"
 #include "support/TempFolder.h"
 
 namespace vexo {
@@ -40,34 +41,21 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"\"/opt/mail /compose", "\"/opt/mail"},
         SplitCase{"mail \"x", "mail \"x"}));
 
-// A prompt that records each box and answers OK.
-struct RecordingPrompt : UserPrompt {
-  struct Box {
-    std::string text;
-    std::string caption;
-    BoxStyle style;
-  };
-  std::vector<Box> shown;
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override {
-    shown.push_back({std::string(text), std::string(caption), style});
-    return BoxResult::kOk;
-  }
-};
 
 struct LoadDefaultClientTest : ::testing::Test {
   test::TempFolder tmp;
   std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
-  RecordingPrompt prompt;
+  test::PromptScript prompt{test::PromptScript::kOkBoxesAnswered};
   void SetUp() override { StartUpCore(*state, ProcessInputs{tmp.path(), tmp.folder(), {"vexosafe"}}); }
   std::string Get(const char* name) const { return test::TempFolder::ReadFile(tmp.folder() + "settings/" + name); }
 };
 
 TEST_F(LoadDefaultClientTest, NoneFoundTellsTheUserAndWritesNothing) {
   EXPECT_FALSE(LoadDefaultClient(*state, prompt));
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].text, "Can't Find Registry Entry For The Default Email Client.");
-  EXPECT_EQ(prompt.shown[0].caption, "Cannot Proceed");
-  EXPECT_EQ(prompt.shown[0].style, BoxStyle::kOk);
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].text, "Can't Find Registry Entry For The Default Email Client.");
+  EXPECT_EQ(prompt.shown()[0].caption, "Cannot Proceed");
+  EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOk);
   EXPECT_FALSE(test::TempFolder::Exists(tmp.folder() + "settings/alternate_email_cmd_base.txt"));
 }
 
@@ -79,7 +67,7 @@ TEST_F(LoadDefaultClientTest, WritesTheProgramPartAndSlashA) {
   EXPECT_EQ(client->switches, "/a");
   EXPECT_EQ(Get("alternate_email_cmd_base.txt"), "\"/opt/Mail Client/mail\"");
   EXPECT_EQ(Get("alternate_email_cmd_switches.txt"), "/a");
-  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown().empty());
 }
 
 }  // namespace

@@ -50,7 +50,10 @@ struct ShownBox {
 // (ScriptedPrompt.h) makes every break a GoogleTest failure.
 class PromptScript : public UserPrompt {
  public:
-  PromptScript() = default;
+  // kOkBoxesAnswered: a box with only an OK button is answered OK without a
+  // step of the script (for suites that look only at what was shown).
+  enum Mode { kEveryBoxScripted, kOkBoxesAnswered };
+  explicit PromptScript(Mode mode = kEveryBoxScripted) : mode_(mode) {}
   PromptScript(const PromptScript&) = delete;
   PromptScript& operator=(const PromptScript&) = delete;
 
@@ -72,6 +75,7 @@ class PromptScript : public UserPrompt {
     shown_.push_back(ShownBox{std::string(text), std::string(caption), style});
     if (on_show_) on_show_(shown_.back());
     const bool yes_no = style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo;
+    if (!yes_no && mode_ == kOkBoxesAnswered) return BoxResult::kOk;
     if (script_.empty()) {
       Broken("unexpected box: caption \"" + std::string(caption) + "\", text \"" + std::string(text) + "\"");
       return yes_no ? BoxResult::kNo : BoxResult::kOk;
@@ -88,6 +92,7 @@ class PromptScript : public UserPrompt {
   }
 
   const std::vector<ShownBox>& shown() const { return shown_; }
+  void ForgetShown() { shown_.clear(); }
   std::vector<std::string> Captions() const {
     std::vector<std::string> captions;
     for (const ShownBox& box : shown_) captions.push_back(box.caption);
@@ -111,6 +116,7 @@ class PromptScript : public UserPrompt {
     std::optional<std::string> caption;
     BoxResult answer;
   };
+  const Mode mode_;
   std::deque<Step> script_;
   std::vector<ShownBox> shown_;
   std::vector<std::string> broken_;
