@@ -26,9 +26,6 @@ class CliProgress final : public JobListener {
   // rate. Public so that its shape can be checked.
   static std::string Line(std::string_view label, std::int64_t done, std::int64_t total, double seconds);
 
-  // How many times the bar was drawn.
-  int Draws() const { return draws_; }
-
  private:
   std::ostream& err_;
   const bool enabled_;

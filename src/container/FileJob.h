@@ -52,7 +52,6 @@ enum JobResult : int {
   kJobOpenResultingFailed = -3,
   kJobReadFailed = -4,
   kJobDamaged = -5,       // header values or payload length impossible
-  kJobEndedEarly = -6,    // the ORIGINAL ended before its measured length
   kJobWriteFailed = -7,
   kJobWrongKey = -8,      // the last block's fill bytes are not zero
   kJobSameFile = -9,      // RESULTING names the ORIGINAL file
