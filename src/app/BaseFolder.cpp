@@ -86,7 +86,13 @@ int CopyMissingHelp(std::string_view folder, const std::vector<std::string>& sou
 }
 
 int PrepareBaseFolder(const std::vector<std::string>& help_sources) {
-  if (std::getenv("VEXOSAFE") != nullptr) return 0;
+  if (const char* set = std::getenv("VEXOSAFE")) {
+    // A value naming a folder is what users mean: its '/' is added, so the
+    // folders go inside it rather than beside it.
+    const std::string given(set);
+    if (!given.empty() && given.back() != '/' && setenv("VEXOSAFE", (given + "/").c_str(), 1) != 0) return -1;
+    return 0;
+  }
   const std::string folder = UserDataFolder();
   if (folder.empty()) return -1;
 

@@ -46,7 +46,7 @@ constexpr std::array<FailureText, 15> kFailureTexts{{
      PathUse::kResultingInText},
     {JobFailure::kResultingAppeared,
      "A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: ",
-     "RESULTING File ALREADY EXISTS", PathUse::kResultingInText},
+     kExistsCaption, PathUse::kResultingInText},
     {JobFailure::kOriginalChanged, "ORIGINAL File: ", kOriginalChangedCaption, PathUse::kOriginalInText},
     {JobFailure::kWrongKey, "The Key In Force Does Not Fit This File: ", "Wrong Key", PathUse::kOriginalInText},
     {JobFailure::kSameFile, "", kSameFileCaption, PathUse::kSameFile},

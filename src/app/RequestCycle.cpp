@@ -41,8 +41,8 @@ constexpr Box kResultingNotRegular{"", "RESULTING Is Not A Regular File", BoxSty
 constexpr Box kTooBigForProgram{"", kTooBigForProgramCaption, BoxStyle::kOkExclamation};
 constexpr Box kTooBigToEncrypt{"", kTooBigToEncryptCaption, BoxStyle::kOkExclamation};
 constexpr Box kNoKeyEncrypt{"Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key.",
-                            "You Haven't Entered A Key Yet.", BoxStyle::kOkExclamation};
-constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", "Need More Data From You.",
+                            kNoKeyEncryptCaption, BoxStyle::kOkExclamation};
+constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", kNoKeyDecryptCaption,
                             BoxStyle::kOkExclamation};
 constexpr Box kKeyTooLong{"", "Key Length Not Allowed", BoxStyle::kOkExclamation};
 
@@ -61,7 +61,6 @@ constexpr std::array<ReadFailureBox, 5> kHeadReadFailures{{
 }};
 
 // The question for an existing RESULTING file.
-constexpr std::string_view kExistsCaption = "RESULTING File ALREADY EXISTS";
 constexpr std::string_view kExistsEncryptLead = "The RESULTING File Is The ENCRYPTED File That You Will Be Creating.";
 constexpr std::string_view kExistsDecryptLead = "The RESULTING File Is The DECRYPTED File That You Will Be Creating.";
 constexpr std::string_view kExistsAlready = "There Is Already A File On Your Hard Disk Of That Name. It Is:  ";

@@ -69,6 +69,12 @@ DecryptionStatusReport BuildDecryptionStatusReport(const ProgramState& state);
 std::string ExtendKeyText(std::string_view key_text);
 
 
+// Captions the vexo command words its own way: the question about an
+// existing RESULTING file and the refusals for want of a key.
+inline constexpr std::string_view kExistsCaption = "RESULTING File ALREADY EXISTS";
+inline constexpr std::string_view kNoKeyEncryptCaption = "You Haven't Entered A Key Yet.";
+inline constexpr std::string_view kNoKeyDecryptCaption = "Need More Data From You.";
+
 // The length refusals, shared with the file side and the command-line file.
 inline constexpr std::string_view kTooBigForProgramCaption = "Designated File Is Too Big For This Program";
 inline constexpr std::string_view kTooBigToEncryptCaption = "File You Designated Is Too Big.";

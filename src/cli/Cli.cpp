@@ -10,6 +10,7 @@
 #include "cipher/BulkCipher.h"
 #include "app/KeyHandlers.h"
 #include "app/StartUp.h"
+#include "base/FileHelpers.h"
 
 namespace vexo {
 
@@ -34,15 +35,16 @@ std::string Overview(const std::vector<std::unique_ptr<CliCommand>>& commands) {
       "terminal (without echo). Nothing is ever asked when standard input is not a\n"
       "terminal.\n"
       "\n"
-      "Folders: VEXOSAFE (used as given, so it must end with '/'), else the working\n"
-      "directory, holds settings/, keys/ and log/, as for VexoSafe; they are\n"
-      "created at the first use.\n"
+      "Folders: the base folder VEXOSAFE (a '/' is added when missing), else\n"
+      "~/.local/share/vexosafe/ ($XDG_DATA_HOME/vexosafe/), holds settings/, keys/\n"
+      "and log/, shared with VexoSafe; they are created at the first use.\n"
       "\n"
       "Exit codes:\n"
       "  0  success\n"
       "  1  a file failed: refused by a check, or its job did not complete\n"
       "  2  usage: the command line is wrong\n"
       "  3  wrong key, key not found, or no usable key\n"
+      "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (no output left)\n"
       "With several files, each is tried and the worst code is returned.\n";
   return text;
 }
@@ -53,11 +55,20 @@ void UsageError(Console& console, std::string_view where, std::string_view error
 
 // The start-up steps that need no window, as the dialogs' start runs them,
 // and the master key setting's refusal shown as that start shows it.
-void StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console) {
+// False, having said why, when the base folder named by VEXOSAFE is not
+// there and cannot be made.
+bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console) {
+  if (inputs.vexosafe && !inputs.vexosafe->empty() && FolderExists(*inputs.vexosafe) != 1 &&
+      CreateFolder(*inputs.vexosafe, 0700) != 0) {
+    console.err() << "vexo: the base folder " << Printable(*inputs.vexosafe)
+                  << " (VEXOSAFE) does not exist and cannot be created\n";
+    return false;
+  }
   if (StartUpCore(state, inputs) < 0) {
     CliPrompt prompt(console, false);
     prompt.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
   }
+  return true;
 }
 
 // The engine setting's refusal, as the dialogs' start shows it.
@@ -140,7 +151,7 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
     return kExitOk;
   }
   SelectEngine(inputs, console);
-  if (command->NeedsStartUp()) StartUp(*state, inputs, console);
+  if (command->NeedsStartUp() && !StartUp(*state, inputs, console)) return kExitFileFailed;
   const int code = command->Execute();
   console.out().flush();
   console.err().flush();

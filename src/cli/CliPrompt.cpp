@@ -2,6 +2,9 @@
 
 #include <ostream>
 
+#include "app/KeyHandlers.h"
+#include "app/RequestCycle.h"
+
 namespace vexo {
 
 namespace {
@@ -16,6 +19,49 @@ bool IsYes(std::string_view answer) {
 
 }  // namespace
 
+namespace {
+
+bool IsControl(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+void AppendEscaped(std::string& out, char c) {
+  switch (c) {
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default: {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto u = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0x0F];
+    }
+  }
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (IsControl(c)) {
+      AppendEscaped(out, c);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::string TerminalLines(std::string_view text) {
   std::string lines;
   lines.reserve(text.size());
@@ -23,6 +69,8 @@ std::string TerminalLines(std::string_view text) {
     if (text[i] == '\r') {
       if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
       lines.push_back('\n');
+    } else if (IsControl(text[i])) {
+      AppendEscaped(lines, text[i]);
     } else {
       lines.push_back(text[i]);
     }
@@ -42,25 +90,18 @@ std::string FormatBox(std::string_view caption, std::string_view text) {
   return c + ": " + t;
 }
 
-CliPrompt::CliPrompt(Console& console, bool force) : console_(console), force_(force) {}
+CliPrompt::CliPrompt(Console& console, bool force, Verbosity verbosity)
+    : console_(console), force_(force), verbosity_(verbosity) {}
 
-BoxResult CliPrompt::MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
-  captions_.emplace_back(caption);
-  if (!IsYesNo(style)) {
-    console_.err() << FormatBox(caption, text) << '\n';
-    console_.err().flush();
-    return BoxResult::kOk;
-  }
+BoxResult CliPrompt::Ask(std::string_view question, std::string_view refusal) {
   if (force_) return BoxResult::kYes;
-
   std::ostream& err = console_.err();
-  err << FormatBox(caption, text) << '\n';
   if (!console_.InIsTerminal()) {
-    err << "Answered No: standard input is not a terminal (--force answers Yes).\n";
+    err << refusal << '\n';
     err.flush();
     return BoxResult::kNo;
   }
-  err << "Yes or No? [y/N] ";
+  err << question << " [y/N] ";
   err.flush();
   std::string answer;
   if (!console_.ReadLine(answer)) {
@@ -68,6 +109,44 @@ BoxResult CliPrompt::MessageBox(std::string_view text, std::string_view caption,
     return BoxResult::kNo;
   }
   return IsYes(answer) ? BoxResult::kYes : BoxResult::kNo;
+}
+
+BoxResult CliPrompt::MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
+  captions_.emplace_back(caption);
+  std::ostream& err = console_.err();
+  const std::string subject = Printable(subject_);
+
+  // The questions and messages that speak of buttons, in the terminal's words.
+  if (caption == kExistsCaption || caption == kKeyFileExistsCaption) {
+    return Ask(subject + " exists; replace it?", subject + " exists (use --force to replace it)");
+  }
+  if (caption == kDeleteKeyQuestionCaption) {
+    return Ask("delete " + subject + "?", subject + " is kept (use --force to delete it)");
+  }
+  if (caption == kNoKeyEncryptCaption || caption == kNoKeyDecryptCaption) {
+    err << "no key given: use -k NICK, --key-stdin, or run at a terminal to be asked\n";
+    err.flush();
+    return BoxResult::kOk;
+  }
+
+  const bool success = caption == kKeySavedCaption || caption.rfind(kKeyDeletedCaption, 0) == 0;
+  if (success) {
+    const bool shown = verbosity_ == Verbosity::kVerbose ||
+                       (verbosity_ == Verbosity::kNormal && console_.ErrIsTerminal());
+    if (shown) {
+      err << FormatBox(caption, text) << '\n';
+      err.flush();
+    }
+    return BoxResult::kOk;
+  }
+
+  if (!IsYesNo(style)) {
+    err << FormatBox(caption, text) << '\n';
+    err.flush();
+    return BoxResult::kOk;
+  }
+  return Ask(FormatBox(caption, text) + "\nYes or No?",
+             FormatBox(caption, text) + "\nAnswered No: standard input is not a terminal (--force answers Yes).");
 }
 
 }  // namespace vexo

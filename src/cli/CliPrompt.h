@@ -14,8 +14,15 @@
 
 namespace vexo {
 
+// A text from a file or a user (a path, a header field, a nickname) made safe
+// for a terminal: every control character is shown escaped ("\n", "\x1b"),
+// so no such text can move the cursor, clear the screen or fake a line.
+std::string Printable(std::string_view text);
+
 // The program's texts break lines with "\r\n" (and a few with "\r" alone);
-// on the terminal every break is one "\n".
+// on the terminal every break is one "\n". Any other control character,
+// which can only have come from a path or a header, is escaped as Printable
+// does.
 std::string TerminalLines(std::string_view text);
 
 // One box as one message: "caption: text". A caption that already ends in
@@ -23,19 +30,36 @@ std::string TerminalLines(std::string_view text);
 // caption or text leaves only the other.
 std::string FormatBox(std::string_view caption, std::string_view text);
 
+// What the boxes that only report success do: shown at a terminal or with
+// -v, never with -q.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// Where a box tells the user to press a button or to click Yes or No, the
+// terminal gets its own words: the question about an existing output or key
+// ("OUT exists; replace it? [y/N]", or "OUT exists (use --force to replace
+// it)" off a terminal), and "no key given: ..." for a missing key. Every
+// other box keeps its caption and text.
 class CliPrompt final : public UserPrompt {
  public:
   // force: every Yes/No question is answered Yes without asking.
-  CliPrompt(Console& console, bool force);
+  CliPrompt(Console& console, bool force, Verbosity verbosity = Verbosity::kNormal);
 
   BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
+
+  // What the next questions are about, in the terminal's words: the output
+  // file, or "the key saved as NICK".
+  void SetSubject(std::string subject) { subject_ = std::move(subject); }
 
   // The caption of every box shown so far, oldest first.
   const std::vector<std::string>& Captions() const { return captions_; }
 
  private:
+  BoxResult Ask(std::string_view question, std::string_view refusal);
+
   Console& console_;
   bool force_;
+  Verbosity verbosity_;
+  std::string subject_;
   std::vector<std::string> captions_;
 };
 

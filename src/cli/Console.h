@@ -30,6 +30,9 @@ class Console {
   // The same, with the terminal's echo off while the line is typed. Here
   // it only reads; the real terminal's console turns the echo off.
   virtual bool ReadSecretLine(std::string& line);
+  // The descriptor behind out() for bytes written directly (a result sent
+  // to standard output), or -1 when out() has none.
+  virtual int OutFd() const { return -1; }
 
  private:
   std::istream& in_;
@@ -47,6 +50,7 @@ class ProcessConsole final : public Console {
  public:
   ProcessConsole();
   bool ReadSecretLine(std::string& line) override;
+  int OutFd() const override { return 1; }
 };
 
 }  // namespace vexo

@@ -5,6 +5,7 @@
 #include "app/KeyHandlers.h"
 #include "base/TextHelpers.h"
 #include "cli/CliKeys.h"
+#include "cli/CliPrompt.h"
 #include "container/FileHeader.h"
 #include "keys/KeyStore.h"
 
@@ -67,24 +68,24 @@ int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
   // outcome is told here, in the words of the Decryption Status box.
   const KeyLoadFailureWords* failure = KeyLoadFailure(LoadKeyIntoForce(s, s.nickname_read.view()));
   if (failure == nullptr) {
-    if (console().ErrIsTerminal() && !Quiet()) {
+    if (SaysWhatWasDone()) {
       FixedText<1000> shown(s.nickname.view());
       StripSuffix(shown, ".key");
-      err << path << ": using the key saved as " << shown.view() << '\n';
+      err << Printable(path) << ": using the key saved as " << Printable(shown.view()) << '\n';
     }
     return kExitOk;
   }
 
   if (s.nickname_read.empty()) {
-    err << path << ": the header names no key nickname\n";
+    err << Printable(path) << ": the header names no key nickname\n";
   } else {
-    err << path << ": " << s.nickname_read.view() << ": " << failure->line << '\n';
+    err << Printable(path) << ": " << Printable(s.nickname_read.view()) << ": " << failure->line << '\n';
   }
   if (!console().InIsTerminal()) {
-    err << path << ": give the key with -k NICK or --key-stdin\n";
+    err << Printable(path) << ": give the key with -k NICK or --key-stdin\n";
     return kExitKey;
   }
-  return TakeTypedKey(s, console(), prompt, false, false, "Key for " + path + ": ");
+  return TakeTypedKey(s, console(), prompt, false, false, "Key for " + Printable(path) + ": ");
 }
 
 }  // namespace vexo

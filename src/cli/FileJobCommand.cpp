@@ -1,7 +1,11 @@
 #include "cli/FileJobCommand.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <ostream>
 
 #include "cli/CliProgress.h"
@@ -16,13 +20,52 @@ namespace vexo {
 
 namespace {
 
-constexpr std::array<OptionRule, 5> kOptions{{
+constexpr std::array<OptionRule, 6> kOptions{{
     {"-o", true},
     {"-k", true},
     {"--key-stdin", false},
     {"--force", false},
     {"-q", false},
+    {"-v", false},
 }};
+
+// What stands for RESULTING when the result goes to standard output: a name
+// no file has, so the request finds nothing there to ask about.
+constexpr std::string_view kStandardOutput = "(standard output)";
+
+// The signal that asked the running job to stop, and the flag the job looks
+// at between chunks. Both are safe to touch from a signal handler.
+volatile std::sig_atomic_t g_stop_signal = 0;
+std::atomic<bool> g_stop_job{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void StopJobOnSignal(int signal_number) {
+  g_stop_signal = signal_number;
+  g_stop_job.store(true);
+}
+
+// While a job runs, SIGINT, SIGTERM and SIGHUP stop it at its next chunk, so
+// that its incomplete output is removed; before and after, they act as usual.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    g_stop_signal = 0;
+    g_stop_job.store(false);
+    struct sigaction action {};
+    action.sa_handler = StopJobOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &old_[i]);
+  }
+  ~StopOnSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> old_{};
+};
 
 // The request cycle refreshes the main window's status line; here the
 // outcome is printed once the job has ended instead.
@@ -35,16 +78,26 @@ class NoStatusLine final : public MainView {
 
 const char* FileJobCommand::OptionsHelp() {
   return "Options:\n"
-         "  -o OUT        write OUT instead (one FILE only)\n"
+         "  -o OUT        write OUT instead (one FILE only); -o - writes the result to\n"
+         "                standard output\n"
          "  -k NICK       use the key saved as NICK (see 'vexo keys list')\n"
          "  --key-stdin   read the key as one line from standard input\n"
          "  --force       replace an existing output file without asking\n"
-         "  -q            no progress bar\n"
+         "  -q            nothing but errors: no progress bar, no notes\n"
+         "  -v            say what was done also when standard error is not a terminal\n"
          "  -h, --help    this text\n"
          "\n"
-         "An existing output file is replaced only with --force or a yes typed at\n"
-         "the terminal; when standard input is not a terminal it is left alone and\n"
-         "the file counts as failed.\n";
+         "An output is written under a temporary name beside it and takes its name\n"
+         "only when whole; an existing output file is replaced then, and only with\n"
+         "--force or a yes typed at the terminal. When standard input is not a\n"
+         "terminal it is left alone and the file counts as failed. An output that is\n"
+         "a folder, device or pipe is never replaced.\n"
+         "\n"
+         "A FILE must be a regular file: the header records its length before its\n"
+         "data, so standard input ('-') cannot be read.\n"
+         "\n"
+         "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the job and remove its unfinished\n"
+         "output; vexo then exits with 130, 143 or 129.\n";
 }
 
 int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -59,6 +112,7 @@ int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& err
   key_stdin_ = parsed.Has("--key-stdin");
   force_ = parsed.Has("--force");
   quiet_ = parsed.Has("-q");
+  verbose_ = parsed.Has("-v");
 
   if (files_.empty()) {
     error = "no file named";
@@ -76,15 +130,46 @@ int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& err
     error = "-k and --key-stdin cannot be combined";
     return kExitUsage;
   }
+  if (quiet_ && verbose_) {
+    error = "-q and -v cannot be combined";
+    return kExitUsage;
+  }
+  for (const std::string& file : files_) {
+    if (file == "-") {
+      error =
+          "standard input ('-') cannot be read: the header records the file's length before its data. "
+          "Save it to a file first (for example: cat > FILE)";
+      return kExitUsage;
+    }
+  }
   return kExitOk;
 }
 
+bool FileJobCommand::ToStandardOutput() const { return output_ == "-"; }
+
+Verbosity FileJobCommand::Talk() const {
+  if (quiet_) return Verbosity::kQuiet;
+  return verbose_ ? Verbosity::kVerbose : Verbosity::kNormal;
+}
+
+bool FileJobCommand::SaysWhatWasDone() {
+  return Talk() == Verbosity::kVerbose || (Talk() == Verbosity::kNormal && console().ErrIsTerminal());
+}
+
 int FileJobCommand::Execute() {
-  CliPrompt prompt(console(), force_);
+  CliPrompt prompt(console(), force_, Talk());
   state().mode = mode_;
   int worst = PrepareKey(prompt);
   if (worst != kExitOk) return worst;
-  for (const std::string& path : files_) worst = WorstExit(worst, RunFile(prompt, path));
+  if (ToStandardOutput() && console().OutFd() < 0) {
+    console().err() << "vexo: standard output cannot take the result here\n";
+    return kExitUsage;
+  }
+  for (const std::string& path : files_) {
+    worst = WorstExit(worst, RunFile(prompt, path));
+    // A signal stops the whole run, with the signal's own exit code.
+    if (g_stop_signal != 0) return 128 + g_stop_signal;
+  }
   return worst;
 }
 
@@ -93,6 +178,7 @@ int FileJobCommand::PrepareFile(CliPrompt&, const std::string&) { return kExitOk
 int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   ProgramState& s = state();
   std::ostream& err = console().err();
+  const std::string shown = Printable(path);
 
   // The ORIGINAL and RESULTING sides as the main window sets them.
   s.original_path.Clear();
@@ -100,17 +186,19 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   s.resulting_path.Clear();
   s.resulting_name.Clear();
   if (!s.original_path.Assign(path)) {
-    err << path << ": path longer than " << s.original_path.kCapacity << " bytes\n";
+    err << shown << ": path longer than " << s.original_path.kCapacity << " bytes\n";
     return kExitFileFailed;
   }
   FileNameOfPath(s.original_name, path);
-  const std::string resulting =
-      output_.empty() ? DeriveResulting(mode_, s.original_path.view(), s.original_name.view()).path : output_;
+  std::string resulting = output_;
+  if (output_.empty()) resulting = DeriveResulting(mode_, s.original_path.view(), s.original_name.view()).path;
+  if (ToStandardOutput()) resulting = kStandardOutput;
   if (!s.resulting_path.Assign(resulting)) {
-    err << resulting << ": path longer than " << s.resulting_path.kCapacity << " bytes\n";
+    err << Printable(resulting) << ": path longer than " << s.resulting_path.kCapacity << " bytes\n";
     return kExitFileFailed;
   }
   FileNameOfPath(s.resulting_name, resulting);
+  prompt.SetSubject(resulting);
 
   const int prepared = PrepareFile(prompt, path);
   if (prepared != kExitOk) return prepared;
@@ -119,7 +207,7 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   const RequestOutcome outcome =
       mode_ == kEncryptMode ? RunEncryptRequest(s, prompt, view) : RunDecryptRequest(s, prompt, view);
   if (outcome != RequestOutcome::kJobRaised) {
-    err << path << ": " << s.TakeReportCopy().status_text << '\n';
+    err << shown << ": " << s.TakeReportCopy().status_text << '\n';
     // No usable key counts as a key failure; every other refusal as a file that failed.
     return outcome == RequestOutcome::kNoUsableKey ? kExitKey : kExitFileFailed;
   }
@@ -129,22 +217,41 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
 int FileJobCommand::RunTakenJob(const std::string& path) {
   ProgramState& s = state();
   std::ostream& err = console().err();
+  const std::string shown = Printable(path);
 
   // The job the request raised, taken as the worker takes it, and run here.
   JobInput input;
   const JobCode code = TakeJob(s, input);
   if (code == kNoJob) return kExitFileFailed;
-  CliProgress progress(err, console().ErrIsTerminal() && !quiet_, s.original_name.str());
-  const JobOutcome outcome =
-      code == kEncryptJob ? RunEncryptJob(input, progress, clock()) : RunDecryptJob(input, progress);
+  if (ToStandardOutput()) {
+    console().out().flush();
+    input.output_fd = console().OutFd();
+  }
+  CliProgress progress(err, console().ErrIsTerminal() && Talk() != Verbosity::kQuiet,
+                       Printable(s.original_name.view()));
+  JobOutcome outcome;
+  {
+    const StopOnSignals signals;
+    outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock(), &g_stop_job)
+                                  : RunDecryptJob(input, progress, &g_stop_job);
+  }
   progress.Finish();
   s.job_running.store(false, std::memory_order_release);
 
   const JobMessage message = FailureMessage(input, outcome.failure);
   if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
   const JobResult result = outcome.result();
-  if (result != kJobOk || (console().ErrIsTerminal() && !quiet_))
-    err << path << ": " << OutcomeStatus(code, outcome) << '\n';
+  if (result == kJobStopped && g_stop_signal != 0) {
+    err << shown << ": stopped by signal " << g_stop_signal << "; nothing was written\n";
+  } else if (result != kJobOk || SaysWhatWasDone()) {
+    err << shown << ": " << OutcomeStatus(code, outcome) << '\n';
+  }
+  // A file whose last block has no fill bytes cannot tell a wrong key.
+  if (result == kJobOk && code == kDecryptJob && Talk() != Verbosity::kQuiet &&
+      (input.pad_length == 0 || outcome.bytes_done == 0)) {
+    err << shown << ": note: this file's length leaves nothing to check the key against; "
+        << "if the key was wrong, the result is meaningless bytes\n";
+  }
   err.flush();
 
   if (result == kJobOk) return kExitOk;

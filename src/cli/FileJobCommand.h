@@ -30,6 +30,11 @@ class FileJobCommand : public CliCommand {
   const std::string& KeyNickname() const { return key_nickname_; }
   bool KeyFromStdin() const { return key_stdin_; }
   bool Quiet() const { return quiet_; }
+  // -q, -v or neither, for the boxes and lines that only report.
+  Verbosity Talk() const;
+  // Success lines and notes: at a terminal, or anywhere with -v; never with -q.
+  bool SaysWhatWasDone();
+  bool ToStandardOutput() const;
 
   // The options both commands take, for their --help.
   // The options and the rule for an existing output, shared by both commands.
@@ -46,6 +51,7 @@ class FileJobCommand : public CliCommand {
   bool key_stdin_ = false;
   bool force_ = false;
   bool quiet_ = false;
+  bool verbose_ = false;
 };
 
 }  // namespace vexo

@@ -37,18 +37,23 @@ int InfoCommand::Parse(const std::vector<std::string>& args, std::string& error)
 int InfoCommand::Execute() {
   struct stat st {};
   if (stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || FileExists(path_, "") != 1) {
-    console().err() << path_ << ": cannot be read as a file\n";
+    console().err() << Printable(path_) << ": cannot be read as a file\n";
     return kExitFileFailed;
   }
   const std::string section = InfoHeaderSection(path_);
   if (section.empty()) {
-    console().out() << path_ << ": no header: not an encrypted file nor a key file\n";
+    console().out() << Printable(path_) << ": no header: not an encrypted file nor a key file\n";
     return kExitOk;
   }
   // The section opens with an empty line, which stands between it and the
   // rest of the report; alone it is not needed.
+  // Every header field is escaped on the way (TerminalLines): a field can
+  // hold anything the file's maker put there.
   std::string lines = TerminalLines(section);
   if (!lines.empty() && lines.front() == '\n') lines.erase(0, 1);
+  // The report's first line is about the file itself, here the .vxo.
+  constexpr std::string_view kReportLength = "Length Of Designated ORIGINAL File =";
+  if (lines.rfind(kReportLength, 0) == 0) lines.replace(0, kReportLength.size(), "Length of this file = ");
   console().out() << lines;
   return kExitOk;
 }

@@ -16,6 +16,12 @@ namespace vexo {
 
 namespace {
 
+// A nickname the key store keeps unchanged as its file name: letters,
+// digits, '-' and '_' (the store turns anything else, '.' included, into '_').
+bool IsPlainNickname(std::string_view nickname) {
+  return !nickname.empty() && KeyFileNameOf(nickname) == std::string(nickname) + ".key";
+}
+
 constexpr std::array<OptionRule, 3> kOptions{{
     {"--key-stdin", false},
     {"--force", false},
@@ -42,9 +48,9 @@ std::string KeysCommand::Help() const {
          "Key dialog.\n"
          "\n"
          "  list     the nicknames, one a line\n"
-         "  save     saves a key as NICK (letters, digits, '-' and '_'; anything else\n"
-         "           becomes '_'). The key is read as one line from standard input\n"
-         "           with --key-stdin, or asked for twice at the terminal.\n"
+         "  save     saves a key as NICK (letters, digits, '-' and '_'). The key is\n"
+         "           read as one line from standard input with --key-stdin, or asked\n"
+         "           for twice at the terminal.\n"
          "  delete   deletes the key saved as NICK\n"
          "  show     prints the key saved as NICK; only to a terminal, or anywhere\n"
          "           with --reveal\n"
@@ -83,6 +89,13 @@ int KeysCommand::Parse(const std::vector<std::string>& args, std::string& error)
     }
   }
   if (wanted == 2) nickname_ = parsed.operands[1];
+  // A nickname is saved only under its own name: two nicknames never share
+  // a key file, so --force replaces only the key saved under the same one.
+  if (action_ == "save" && !IsPlainNickname(nickname_)) {
+    error = "'" + Printable(nickname_) + "' cannot be a nickname: use letters, digits, '-' and '_' (at most " +
+            std::to_string(kMaxNicknameLength) + ")";
+    return kExitUsage;
+  }
   key_stdin_ = parsed.Has("--key-stdin");
   force_ = parsed.Has("--force");
   reveal_ = parsed.Has("--reveal");
@@ -101,7 +114,7 @@ int KeysCommand::Execute() {
 }
 
 int KeysCommand::List() {
-  for (const std::string& name : ListKeys(state().keys_folder.view())) console().out() << name << '\n';
+  for (const std::string& name : ListKeys(state().keys_folder.view())) console().out() << Printable(name) << '\n';
   return kExitOk;
 }
 
@@ -110,6 +123,7 @@ int KeysCommand::List() {
 int KeysCommand::Save() {
   ProgramState& s = state();
   CliPrompt prompt(console(), force_);
+  prompt.SetSubject("the key saved as " + nickname_);
   std::string typed;
   const int read = ReadTypedKey(console(), key_stdin_, true, "Key: ", typed);
   if (read != kExitOk) return read;
@@ -139,10 +153,11 @@ int KeysCommand::Delete() {
   const std::string path = KeyFilePath(folder, name);
   struct stat st {};
   if (!IsBareFileName(name) || lstat(path.c_str(), &st) != 0) {
-    console().err() << "vexo keys delete: no key is saved as " << nickname_ << '\n';
+    console().err() << "vexo keys delete: no key is saved as " << Printable(nickname_) << '\n';
     return kExitKey;
   }
   CliPrompt prompt(console(), force_);
+  prompt.SetSubject("the key saved as " + nickname_);
   // An empty nickname selects nothing, as no selection in the dialog's list.
   if (nickname_.empty()) {
     prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
@@ -162,7 +177,7 @@ int KeysCommand::Show() {
   CliPrompt prompt(console(), false);
   if (LoadSavedKey(state(), prompt, nickname_) != kExitOk) return kExitKey;
   if (state().key_text.empty()) {
-    console().err() << "vexo keys show: the key file of " << nickname_ << " holds no key\n";
+    console().err() << "vexo keys show: the key file of " << Printable(nickname_) << " holds no key\n";
     return kExitKey;
   }
   console().out() << state().key_text.view() << '\n';

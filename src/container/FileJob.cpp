@@ -127,7 +127,27 @@ bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st
   return true;
 }
 
-Replace ReplaceRule(const JobInput& in) { return in.replace_existing ? Replace::kAllowed : Replace::kNever; }
+// Where the result goes: a temporary file beside RESULTING that takes its
+// name when whole, or the descriptor the caller gave.
+class JobOutput {
+ public:
+  explicit JobOutput(const JobInput& in) : in_(in) {}
+  bool Open() { return in_.output_fd >= 0 || file_.Create(in_.resulting_path) == kPendingOk; }
+  int fd() const { return in_.output_fd >= 0 ? in_.output_fd : file_.fd(); }
+  void Written(std::size_t bytes) {
+    if (in_.output_fd < 0) file_.Written(bytes);
+  }
+  // The file gets `mode` and its final name; a descriptor has nothing left to do.
+  int Commit(mode_t mode) {
+    if (in_.output_fd >= 0) return kPendingOk;
+    file_.SetFinalMode(mode);
+    return file_.Commit(in_.replace_existing ? Replace::kAllowed : Replace::kNever);
+  }
+
+ private:
+  const JobInput& in_;
+  PendingFile file_;
+};
 
 // The encrypt job up to its end step; files close, and an unfinished
 // output goes, when it returns.
@@ -172,8 +192,8 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
   fields.zone = kHeaderZone;
   const std::string header = BuildFileHeader(fields, kHeaderCapacity);
 
-  PendingFile out;
-  if (out.Create(in.resulting_path) != kPendingOk) {
+  JobOutput out(in);
+  if (!out.Open()) {
     run.Fail(JobFailure::kHeaderOpen);
     return;
   }
@@ -215,8 +235,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     run.Fail(JobFailure::kOriginalChanged);
     return;
   }
-  out.SetFinalMode(UsualFileMode());
-  const int committed = out.Commit(ReplaceRule(in));
+  const int committed = out.Commit(UsualFileMode());
   if (committed != kPendingOk) run.FailCommit(committed);
 }
 
@@ -278,9 +297,8 @@ void DecryptBody(const JobInput& in, JobRun& run) {
     return;
   }
 
-  // Plain text is the user's secret: the file stays owner-only.
-  PendingFile out;
-  if (out.Create(in.resulting_path) != kPendingOk) {
+  JobOutput out(in);
+  if (!out.Open()) {
     run.Fail(JobFailure::kOpenResulting);
     return;
   }
@@ -317,7 +335,8 @@ void DecryptBody(const JobInput& in, JobRun& run) {
     out.Written(count);
     run.ReportProgress();
   }
-  const int committed = out.Commit(ReplaceRule(in));
+  // Plain text is the user's secret: the file stays owner-only.
+  const int committed = out.Commit(0600);
   if (committed != kPendingOk) run.FailCommit(committed);
 }
 

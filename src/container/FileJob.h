@@ -42,6 +42,10 @@ struct JobInput {
   std::int32_t header_length = 0;    // decrypt: L, where the payload starts
   std::int32_t pad_length = 0;       // decrypt: fill bytes in the last block
   bool replace_existing = false;     // the user agreed to replace an existing RESULTING
+  // When not negative, the result is written to this descriptor (standard
+  // output, say) as it is made, instead of to a file named RESULTING; every
+  // check that can refuse the job still comes before the first byte.
+  int output_fd = -1;
 };
 
 // How a job ended, for callers that act on the kind of failure.

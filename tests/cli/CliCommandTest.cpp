@@ -110,10 +110,41 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliPrompt, AnOkBoxIsOneLineOnStandardError) {
   StringConsole console("", true);
   CliPrompt prompt(console, false);
-  EXPECT_EQ(prompt.MessageBox("Key Has Been Saved", "Success", BoxStyle::kOk), BoxResult::kOk);
-  EXPECT_EQ(console.Err(), "Success: Key Has Been Saved\n");
+  EXPECT_EQ(prompt.MessageBox("Can't Open File: /x", "Problem Opening ORIGINAL File", BoxStyle::kOkExclamation),
+            BoxResult::kOk);
+  EXPECT_EQ(console.Err(), "Problem Opening ORIGINAL File: Can't Open File: /x\n");
   EXPECT_EQ(console.Out(), "");
-  EXPECT_EQ(prompt.Captions(), std::vector<std::string>{"Success"});
+  EXPECT_EQ(prompt.Captions(), std::vector<std::string>{"Problem Opening ORIGINAL File"});
+}
+
+// A box that only reports success: at a terminal, or anywhere with -v;
+// never with -q.
+TEST(CliPrompt, SuccessIsToldAtATerminalOrWhenAskedFor) {
+  const struct {
+    bool err_is_terminal;
+    Verbosity verbosity;
+    bool told;
+  } cases[] = {
+      {true, Verbosity::kNormal, true},  {false, Verbosity::kNormal, false}, {false, Verbosity::kVerbose, true},
+      {true, Verbosity::kQuiet, false},
+  };
+  for (const auto& c : cases) {
+    StringConsole console("", false, false, c.err_is_terminal);
+    CliPrompt prompt(console, false, c.verbosity);
+    prompt.MessageBox("Key Has Been Saved", "Success", BoxStyle::kOk);
+    EXPECT_EQ(console.Err(), c.told ? "Success: Key Has Been Saved\n" : "") << c.err_is_terminal;
+  }
+}
+
+// Whatever a path or a header field holds, nothing reaches the terminal
+// that it would act on.
+TEST(CliPrompt, ControlCharactersFromOutsideAreEscaped) {
+  EXPECT_EQ(Printable("a\x1b[2Jb\nc\td\x7f"), "a\\x1b[2Jb\\nc\\td\\x7f");
+  EXPECT_EQ(Printable("caf\xc3\xa9 ok"), "caf\xc3\xa9 ok");
+  // The program's own line breaks stay line breaks; anything else is shown.
+  EXPECT_EQ(TerminalLines("one\r\ntwo\rthree\nfour\x1b]0;x\x07"), "one\ntwo\nthree\\nfour\\x1b]0;x\\x07");
+  EXPECT_EQ(FormatBox("ORIGINAL File Does NOT Exist  ", "/tmp/\x1b[31mred"),
+            "ORIGINAL File Does NOT Exist  : /tmp/\\x1b[31mred");
 }
 
 // --------------------------------------------------------------- the clock
@@ -188,8 +219,7 @@ TEST_F(CliAtTerminal, AnExistingOutputIsReplacedOnlyOnYes) {
     tmp_.WriteFile("doc.txt.vxo", "old");
     StringConsole console("Key1\nKey1\n" + a.typed + "\n", true);
     EXPECT_EQ(Run(console, {"encrypt", doc}), a.exit_code) << console.Err();
-    EXPECT_NE(console.Err().find("RESULTING File ALREADY EXISTS: "), std::string::npos);
-    EXPECT_NE(console.Err().find("Yes or No? [y/N] "), std::string::npos);
+    EXPECT_NE(console.Err().find(doc + ".vxo exists; replace it? [y/N] "), std::string::npos) << console.Err();
     EXPECT_EQ(TempFolder::ReadFile(doc + ".vxo") != "old", a.replaced) << a.typed;
   }
 }

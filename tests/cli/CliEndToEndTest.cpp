@@ -2,6 +2,8 @@
 // own base folder, standard input from a pipe or /dev/null, so that nothing
 // is a terminal.
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "CliTestSupport.h"
 #include "VexoRunner.h"
+#include "support/FileFaults.h"
 #include "support/TempFolder.h"
 
 namespace vexo::test {
@@ -78,7 +81,10 @@ TEST_F(VexoCommand, SeveralFilesMakeTheRoundTripInOneCallEach) {
 
   run = Vexo(decrypt, "Round7\n");
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // Only a note for each file that has no fill bytes to check the key by.
+  const std::string note = ": note: this file's length leaves nothing to check the key against; if the key was "
+                           "wrong, the result is meaningless bytes\n";
+  EXPECT_EQ(run.err, "empty.bin.vxo" + note + "two_blocks.bin.vxo" + note);
   for (const auto& [name, bytes] : files) EXPECT_EQ(Read(At(name)), bytes) << name;
 }
 
@@ -148,7 +154,7 @@ TEST_F(VexoCommand, DecryptLoadsTheKeySavedUnderTheHeadersNickname) {
   // With the key gone, the file cannot be opened without being told one.
   run = Vexo({"keys", "delete", "home", "--force"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_NE(run.err.find("Nick/Key File Has Been DELETED: " + base_ + "keys/home.key"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "") << "success is told only at a terminal";
   run = Vexo({"decrypt", "doc.bin.vxo", "-o", "lost.bin"});
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_NE(run.err.find("doc.bin.vxo: home.key: Does Key Exist? Error Trying To Read-Open Key"), std::string::npos)
@@ -204,14 +210,14 @@ TEST_F(VexoCommand, InfoListsTheHeaderOfEncryptedFilesAndKeyFiles) {
   };
   const Case cases[] = {
       {"doc.txt.vxo",
-       "Length Of Designated ORIGINAL File =" + encrypted_length + "\n" + "header_length=" +
+       "Length of this file = " + encrypted_length + "\n" + "header_length=" +
            std::string(10 - header_length.size(), '0') + header_length +
            "\ncrc=777\nvexo_ver=1.1.0.1\nvexo_type=1\npad_length=27\nnickname=home.key\norig_file_name=doc.txt\n"
            "orig_file_length=5\nuser_name=user\norg_name=org\nuser_data=userdata\nenc_date=2005-07-25\n"
            "enc_time=18:47:52\n",
        false, 0},
       {key_file,
-       "Length Of Designated ORIGINAL File =", true, 0},
+       "Length of this file = ", true, 0},
       {"plain.txt", "plain.txt: no header: not an encrypted file nor a key file\n", false, 0},
   };
   for (const Case& c : cases) {
@@ -258,6 +264,88 @@ TEST_F(VexoCommand, HelpAndVersionNeedNoStartUp) {
   // Nothing was started: the base folder is still empty.
   EXPECT_FALSE(Exists(base_ + "settings"));
   EXPECT_FALSE(Exists(base_ + "keys"));
+}
+
+// ------------------------------------------------------------- streams, signals, folders
+
+TEST_F(VexoCommand, StandardOutputTakesTheSameBytesAsAFile) {
+  const std::string text = Pattern(70000);
+  Write("doc.bin", text);
+  SaveKey("home", "Home1");
+  ASSERT_EQ(Vexo({"encrypt", "-k", "home", "doc.bin"}).exit_code, 0);
+
+  VexoRun run = Vexo({"encrypt", "-k", "home", "-o", "-", "doc.bin"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, Read(At("doc.bin.vxo")));
+  EXPECT_EQ(run.err, "");
+
+  run = Vexo({"decrypt", "-k", "home", "-o", "-", "doc.bin.vxo"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, text);
+  // Nothing beside the result, and no file made for it.
+  EXPECT_FALSE(Exists(At("-")));
+  EXPECT_FALSE(Exists(At("(standard output)")));
+}
+
+// A crafted header cannot reach the terminal as anything but text.
+TEST_F(VexoCommand, HeaderFieldsArePrintedEscaped) {
+  Write("doc.txt", "hello");
+  ASSERT_EQ(EncryptDirectly(At("doc.txt"), At("evil.vxo"), "Right1", "\x1b[2J\x1b[Hfake.key"), kJobOk);
+  const VexoRun info = Vexo({"info", "evil.vxo"});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find("nickname=\\x1b[2J\\x1b[Hfake.key\n"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find('\x1b'), std::string::npos);
+
+  const VexoRun decrypt = Vexo({"decrypt", "evil.vxo", "-o", "out.txt"});
+  EXPECT_EQ(decrypt.exit_code, 3);
+  EXPECT_NE(decrypt.err.find("evil.vxo: \\x1b[2J\\x1b[Hfake.key: "), std::string::npos) << decrypt.err;
+  EXPECT_EQ(decrypt.err.find('\x1b'), std::string::npos);
+}
+
+struct SignalCase {
+  int signal_number;
+  int exit_code;
+};
+
+class VexoSignal : public VexoCommand, public ::testing::WithParamInterface<SignalCase> {};
+
+// The reference engine makes the job slow enough to be caught in the middle.
+TEST_P(VexoSignal, StopsTheJobAndLeavesNoOutput) {
+  tmp_.MakeSparseFile("big.bin", 64 << 20);
+  VexoRunOptions options;
+  options.working_dir = tmp_.path();
+  options.env = {{"VEXOSAFE", base_}, {"VEXO_CIPHER_ENGINE", "reference"}};
+  options.input = "Key1\n";
+  options.signal_number = GetParam().signal_number;
+  options.signal_after_ms = 500;
+  const VexoRun run = RunVexo({"encrypt", "--key-stdin", "big.bin"}, options);
+  EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.err;
+  EXPECT_NE(run.err.find("big.bin: stopped by signal " + std::to_string(GetParam().signal_number)),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(At("big.bin.vxo")));
+  EXPECT_EQ(IncompleteFiles(tmp_.path()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, VexoSignal,
+                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}, SignalCase{SIGHUP, 129}),
+                         [](const auto& info) { return "Signal" + std::to_string(info.param.signal_number); });
+
+TEST_F(VexoCommand, BaseFolderGetsItsSlashAndAMissingOneIsReported) {
+  SaveKey("home", "Home1");
+  VexoRunOptions options;
+  options.working_dir = tmp_.path();
+  options.env = {{"VEXOSAFE", base_.substr(0, base_.size() - 1)}};
+  VexoRun run = RunVexo({"keys", "list"}, options);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "home\n");
+  EXPECT_FALSE(Exists(tmp_.folder() + "basekeys"));
+
+  options.env = {{"VEXOSAFE", tmp_.folder() + "no/such/folder/"}};
+  run = RunVexo({"keys", "list"}, options);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "vexo: the base folder " + tmp_.folder() +
+                         "no/such/folder/ (VEXOSAFE) does not exist and cannot be created\n");
 }
 
 // ------------------------------------------------------------- refusals
@@ -331,11 +419,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DecryptNameWithoutVxo", {"decrypt", "doc.txt", "--key-stdin"}, "Key1\n",
                 kSameFile + "ORIGINAL=doc.txt\nRESULTING=doc.txt\n", "doc.txt: Decryption Routine NOT Completed", 1},
         Refusal{"ExistingEncryptedOutput", {"encrypt", "exists.txt", "--key-stdin"}, "Key1\n",
-                "RESULTING File ALREADY EXISTS: The RESULTING File Is The ENCRYPTED File That You Will Be Creating.\n",
-                "exists.txt: Encryption Routine NOT Completed", 1},
+                "exists.txt.vxo exists (use --force to replace it)\n", "exists.txt: Encryption Routine NOT Completed",
+                1},
         Refusal{"ExistingDecryptedOutput", {"decrypt", "doc.txt.vxo", "--key-stdin"}, "Right1\n",
-                "RESULTING File ALREADY EXISTS: The RESULTING File Is The DECRYPTED File That You Will Be Creating.\n",
-                "doc.txt.vxo: Decryption Routine NOT Completed", 1},
+                "doc.txt exists (use --force to replace it)\n", "doc.txt.vxo: Decryption Routine NOT Completed", 1},
         Refusal{"TooBigForTheProgram", {"encrypt", "huge.bin", "--key-stdin"}, "Key1\n",
                 "Designated File Is Too Big For This Program: huge.bin\n", "huge.bin: Encryption Routine NOT Completed",
                 1},
@@ -343,11 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "File You Designated Is Too Big.: Max Allowed File Size Is 2000000500 Bytes\n",
                 "big.bin: Encryption Routine NOT Completed", 1},
         Refusal{"NoKeyToEncrypt", {"encrypt", "fresh.txt"}, std::nullopt,
-                "You Haven't Entered A Key Yet.: Please Click The 'Key' Button To Go To The Key Dialog And Enter A "
-                "Key.\n",
+                "no key given: use -k NICK, --key-stdin, or run at a terminal to be asked\n",
                 "fresh.txt: Encryption Routine NOT Completed", 3},
         Refusal{"EmptyKeyToDecrypt", {"decrypt", "doc.txt.vxo", "-o", "out.txt", "--key-stdin"}, "\n",
-                "Need More Data From You.: Please Enter A Key In The Key Dialog Box.\n",
+                "no key given: use -k NICK, --key-stdin, or run at a terminal to be asked\n",
                 "doc.txt.vxo: Decryption Routine NOT Completed", 3},
         Refusal{"InvalidKeyCharacter", {"encrypt", "fresh.txt", "--key-stdin"}, "two words\n",
                 "You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.: Valid Characters For The "
@@ -376,7 +462,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "vexo decrypt: -k and --key-stdin cannot be combined\n", "", 2},
         Refusal{"NoFileNamed", {"decrypt", "-q"}, std::nullopt, "vexo decrypt: no file named\n", "", 2},
         Refusal{"KeyShownOnlyToATerminal", {"keys", "show", "home"}, std::nullopt,
-                "vexo keys: standard output is not a terminal: add --reveal to print the key there\n", "", 2}),
+                "vexo keys: standard output is not a terminal: add --reveal to print the key there\n", "", 2},
+        Refusal{"StandardInputAsAFile", {"encrypt", "-", "--key-stdin"}, "Key1\n",
+                "vexo encrypt: standard input ('-') cannot be read: the header records the file's length before its "
+                "data. Save it to a file first (for example: cat > FILE)\n",
+                "", 2},
+        Refusal{"WrongKeyToStandardOutput", {"decrypt", "doc.txt.vxo", "-o", "-", "--key-stdin"}, "Wrong1\n",
+                "Wrong Key: The Key In Force Does Not Fit This File: doc.txt.vxo\n",
+                "doc.txt.vxo: Decryption Routine NOT Completed", 3},
+        Refusal{"NicknameNotKeptAsAFileName", {"keys", "save", "a b", "--key-stdin"}, "Key1\n",
+                "vexo keys: 'a b' cannot be a nickname: use letters, digits, '-' and '_' (at most 195)\n", "", 2},
+        Refusal{"NicknameWithAnEscape", {"keys", "save", "a\x1b[2J", "--key-stdin"}, "Key1\n",
+                "vexo keys: 'a\\x1b[2J' cannot be a nickname", "", 2},
+        Refusal{"NicknameWithADot", {"keys", "save", "caf.e", "--key-stdin"}, "Key1\n",
+                "vexo keys: 'caf.e' cannot be a nickname", "", 2}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Runs whose standard input is a pipe that stays open: one read too many

@@ -93,8 +93,14 @@ VexoRun RunVexo(const std::vector<std::string>& args, const VexoRunOptions& opti
   VexoRun run;
   int out_fd = out_pipe[0];
   int err_fd = err_pipe[0];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_seconds);
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + std::chrono::seconds(options.time_limit_seconds);
+  bool signalled = options.signal_number == 0;
   while (out_fd >= 0 || err_fd >= 0) {
+    if (!signalled && std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(options.signal_after_ms)) {
+      kill(pid, options.signal_number);
+      signalled = true;
+    }
     pollfd fds[2];
     nfds_t count = 0;
     if (out_fd >= 0) fds[count++] = pollfd{out_fd, POLLIN, 0};

@@ -28,6 +28,9 @@ struct VexoRunOptions {
   // beyond `input` would wait for ever (and the run would time out).
   bool hold_input_open = false;
   int time_limit_seconds = 120;
+  // Sent to the child this long after it started, once.
+  int signal_number = 0;
+  int signal_after_ms = 0;
 };
 
 // The program under test, path given by the build.
