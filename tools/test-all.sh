@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, then runs the threaded suites
-# once more under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, runs every test, runs the threaded suites once
+# more under ThreadSanitizer, soaks the vexo command with random round trips
+# (some interrupted, some on a full disk), and runs each fuzz target for a
+# short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -14,3 +16,9 @@ ctest --test-dir build-test --output-on-failure -j"$jobs"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVEXO_TSAN=ON -DVEXO_BUILD_GUI=OFF -DVEXO_BUILD_TESTS=ON -DVEXO_WERROR=ON
 cmake --build build-tsan -j"$jobs" --target tsan_suites
 ctest --test-dir build-tsan --output-on-failure -L tsan
+
+# Random round trips through vexo; longer by hand: tools/soak.sh VEXO ROUNDS.
+bash tools/soak.sh build-test/src/cli/vexo "${SOAK_ROUNDS:-40}"
+
+# Every fuzz target over its seeds; longer by hand: tools/fuzz-smoke.sh SECONDS.
+bash tools/fuzz-smoke.sh "${FUZZ_SECONDS:-20}"
