@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "base/FileHelpers.h"
+#include "base/Secrets.h"
 
 namespace vexo {
 
@@ -19,7 +21,7 @@ constexpr std::string_view kKeyFileDamagedCaption = "Key File Damaged";
 
 // A name that is not a bare file name is never opened: it is told as a key
 // file that cannot be opened.
-constexpr std::array<LoadFailure, 7> kLoadFailures{{
+constexpr std::array<LoadFailure, 9> kLoadFailures{{
     {KeyLoadResult::kNotBareName,
      {"Does Key Exist?", "Error Trying To Read-Open Key", "Does Key Exist? Error Trying To Read-Open Key"}},
     {KeyLoadResult::kCannotOpen,
@@ -38,6 +40,17 @@ constexpr std::array<LoadFailure, 7> kLoadFailures{{
     {KeyLoadResult::kPayloadTooLong,
      {"More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long.", kKeyFileDamagedCaption,
       "Key File Damaged: More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long."}},
+    {KeyLoadResult::kNoPayload,
+     {"The Enciphered Key After The Header Of This Key File Is Missing Or Not Whole 32-Byte Blocks.",
+      kKeyFileDamagedCaption,
+      "Key File Damaged: The Enciphered Key After The Header Of This Key File Is Missing Or Not Whole 32-Byte "
+      "Blocks."}},
+    {KeyLoadResult::kNotAKey,
+     {"This Key File Does Not Decipher To A Key Of 1 To 64 Letters And Digits With Its Fill Of Zeros. "
+      "It Is Damaged, Or It Was Saved Under Another Master Key.",
+      kKeyFileDamagedCaption,
+      "Key File Damaged: This Key File Does Not Decipher To A Key Of 1 To 64 Letters And Digits With Its Fill "
+      "Of Zeros. It Is Damaged, Or It Was Saved Under Another Master Key."}},
 }};
 
 // The selected list item's text, or the message and false.
@@ -68,7 +81,19 @@ int LoadMasterKeyConstant(ProgramState& s, const std::optional<std::string>& set
 int BuildMasterKeyText(ProgramState& s) {
   FixedText<2000> work;
   BoundedCopy(work, s.master_key_text.view(), 2000);
-  return PermuteKeyText(s.master_key_text, work.view());
+  const int permuted = PermuteKeyText(s.master_key_text, work.view());
+  WipeText(work);
+  return permuted;
+}
+
+void WipeKeysInForce(ProgramState& s) {
+  WipeText(s.key_text);
+  WipeText(s.job_key_text);
+  WipeText(s.master_key_text);
+  std::lock_guard lock(s.job_mutex);
+  std::string& job_key = s.job_input.key_text;
+  WipeBytes(job_key.data(), job_key.size());
+  job_key.clear();
 }
 
 // ----------------------------------------------------------------- the check
@@ -77,9 +102,10 @@ int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& pro
   const KeyCheckCode code = JudgeKeyText(key_edit);
   switch (code) {
     case kKeyEmpty:
-      state.key_text.Clear();
+      WipeText(state.key_text);
       break;
     case kKeyAccepted:
+      WipeText(state.key_text);
       state.key_text.Assign(key_edit);  // at most 64 characters: always fits
       break;
     case kKeyInvalidCharacter:
@@ -226,8 +252,11 @@ int LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
   s.auto_load_error.Clear();
   std::string key;
   const KeyLoadResult loaded = LoadKey(s.keys_folder.view(), name, s.master_key_text.view(), key);
-  // A file that deciphers to nothing leaves the key in force as it was.
-  if (loaded == KeyLoadResult::kLoaded) s.key_text.Assign(key);
+  // Any failure, a damaged file too, leaves the key in force as it was.
+  if (loaded == KeyLoadResult::kLoaded) {
+    WipeText(s.key_text);
+    s.key_text.Assign(key);
+  }
   WipeBytes(key.data(), key.size());
 
   if (const KeyLoadFailureWords* failure = KeyLoadFailure(loaded)) {
@@ -255,6 +284,8 @@ int LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
       return kKeyStoreOk;
     case KeyLoadResult::kBadHeaderNumbers:
     case KeyLoadResult::kPayloadTooLong:
+    case KeyLoadResult::kNoPayload:
+    case KeyLoadResult::kNotAKey:
       return kKeyStoreDamaged;
     default:
       return kKeyStoreFileError;
@@ -280,7 +311,7 @@ int DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
 
   // The key field empties whichever key was deleted; the nickname in force
   // and the NickName label stay.
-  s.key_text.Clear();
+  WipeText(s.key_text);
   view.m_keyShown.clear();
   view.m_bits.assign(1, '0');  // not = "0": GCC 12 warns falsely (-Wrestrict) there
   view.SetBitsField(view.m_bits);

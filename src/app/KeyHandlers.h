@@ -37,6 +37,23 @@ int LoadMasterKeyConstant(ProgramState& state, const std::optional<std::string>&
 // permuted text that enciphers every key file.
 int BuildMasterKeyText(ProgramState& state);
 
+// At the end: the key in force, the job's key and the master key text are
+// zeroed, buffers whole, and left empty.
+void WipeKeysInForce(ProgramState& state);
+
+// Calls WipeKeysInForce when the program's state is done with, however the
+// front end leaves: declared right after the state is made.
+class KeysWipedAtExit {
+ public:
+  explicit KeysWipedAtExit(ProgramState& state) : state_(state) {}
+  KeysWipedAtExit(const KeysWipedAtExit&) = delete;
+  KeysWipedAtExit& operator=(const KeysWipedAtExit&) = delete;
+  ~KeysWipedAtExit() { WipeKeysInForce(state_); }
+
+ private:
+  ProgramState& state_;
+};
+
 // ----------------------------------------------------------------- the check
 
 // Judges the key edit's text (JudgeKeyText), shows the refusal's message
@@ -158,7 +175,7 @@ struct KeyLoadFailureWords {
   std::string_view caption;
   std::string_view line;
 };
-// nullptr for kLoaded and kNoKey, which are no failure.
+// nullptr for kLoaded (and kNoKey, which the store no longer gives).
 const KeyLoadFailureWords* KeyLoadFailure(KeyLoadResult result);
 
 }  // namespace vexo

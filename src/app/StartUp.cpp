@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "cipher/BulkCipher.h"
 #include "base/FileHelpers.h"
@@ -25,6 +26,11 @@ void MakeFolder(TextSpan folder, std::string_view base, std::string_view sub, lo
   joined += sub;
   if (!BoundedCopy(folder, joined, capacity)) return;
   if (FolderExists(folder.view()) != 1) CreateFolder(folder.view(), mode);
+}
+
+bool Refused(KeysFolderState state) {
+  return state == KeysFolderState::kLink || state == KeysFolderState::kNotOwned ||
+         state == KeysFolderState::kNotFolder;
 }
 
 void FormPath(TextSpan path, std::string_view folder, std::string_view name) {
@@ -69,7 +75,7 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-void ResolveFolders(ProgramState& s, const ProcessInputs& in) {
+void ResolveFolders(ProgramState& s, const ProcessInputs& in, KeysFolderCheck* keys_check) {
   // The working directory, always ending with '/'. One too long for the field
   // is refused: base_folder then stays empty and every folder is relative to
   // the working directory, which is the same place.
@@ -103,8 +109,12 @@ void ResolveFolders(ProgramState& s, const ProcessInputs& in) {
   LoadEma1Diagnostic(s);
   LoadBrowseDirectories(s);
 
-  // Key files are secrets: their folder is for its owner only.
+  // Key files are secrets: their folder is for its owner only, and a keys
+  // folder that is not a folder of the user's own is not used at all.
   MakeFolder(s.keys_folder, base, "keys/", 1000, 0700);
+  KeysFolderCheck check = SecureKeysFolder(s.keys_folder.view());
+  if (Refused(check.state)) s.keys_folder.Clear();
+  if (keys_check != nullptr) *keys_check = std::move(check);
 
   s.help_folder.Clear();
   BoundedCopy(s.help_folder, base, 1000);
@@ -152,14 +162,74 @@ std::string SelectCipherEngine(const ProcessInputs& in) {
   return refusal;
 }
 
-int StartUpCore(ProgramState& s, const ProcessInputs& in) {
+int StartUpCore(ProgramState& s, const ProcessInputs& in, KeysFolderCheck* keys_check) {
   s.key_text.Clear();
   s.SetStatus("");
   s.nickname.Clear();
   const int master_key = LoadMasterKeyConstant(s, in.master_key);
-  ResolveFolders(s, in);
+  ResolveFolders(s, in, keys_check);
   ReadCommandLine(s, in.args);
   return master_key;
+}
+
+KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check) {
+  KeysFolderNotice notice;
+  const std::string& folder = check.folder;
+  std::string why;       // for the box
+  std::string why_line;  // for the terminal
+  switch (check.state) {
+    case KeysFolderState::kLink:
+      why = "Is A Symbolic Link";
+      why_line = "is a symbolic link";
+      break;
+    case KeysFolderState::kNotOwned:
+      why = "Belongs To Another User (uid " + std::to_string(check.owner) + ")";
+      why_line = "belongs to another user (uid " + std::to_string(check.owner) + ")";
+      break;
+    case KeysFolderState::kNotFolder:
+      why = "Is Not A Folder";
+      why_line = "is not a folder";
+      break;
+    case KeysFolderState::kUsable:
+    case KeysFolderState::kAbsent:
+      break;
+  }
+  if (!why.empty()) {
+    notice.caption = kKeysFolderRefusedCaption;
+    notice.text = "The Keys Folder " + folder + " " + why +
+                  ".\r\nNo Key Is Read From It Or Saved In It. Put A Folder Of Your Own There "
+                  "(Only You May Use It) And Start Again.";
+    notice.line = "the keys folder " + folder + " " + why_line + ": refused, no key is read or saved there";
+    return notice;
+  }
+
+  const std::size_t files = check.files_tightened.size();
+  if (!check.folder_tightened && files == 0) return notice;
+  // At most this many file names are listed; the rest are counted.
+  constexpr std::size_t kNamesListed = 10;
+  std::string names;
+  for (std::size_t i = 0; i < files && i < kNamesListed; ++i) {
+    if (i > 0) names += ", ";
+    names += check.files_tightened[i];
+  }
+  if (files > kNamesListed) names += ", and " + std::to_string(files - kNamesListed) + " more";
+  const std::string count = std::to_string(files) + (files == 1 ? " key file" : " key files");
+
+  std::string text = "Other Users Could Reach Your Keys. Only You May Use Them Now:";
+  std::string line = "made owner-only, as others could reach them:";
+  if (check.folder_tightened) {
+    text += "\r\nThe Keys Folder " + folder + " (Now 0700)";
+    line += " the keys folder " + folder + " (now 0700)";
+  }
+  if (files > 0) {
+    text += "\r\n" + std::to_string(files) + (files == 1 ? " Key File" : " Key Files") + " In " + folder +
+            " (Now 0600): " + names;
+    line += std::string(check.folder_tightened ? ";" : "") + " " + count + " in " + folder + " (now 0600): " + names;
+  }
+  notice.caption = kKeysFolderTightenedCaption;
+  notice.text = text;
+  notice.line = line;
+  return notice;
 }
 
 }  // namespace vexo

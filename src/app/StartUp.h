@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/ProgramState.h"
+#include "keys/KeyStore.h"
 
 namespace vexo {
 
@@ -29,8 +30,11 @@ std::string JoinCommandLine(const std::vector<std::string>& args);
 
 // Folders and settings paths, in start-up order; creates settings/, keys/
 // and log/ one level deep when missing (failures are not reported here: the
-// operations that use a folder report their own).
-void ResolveFolders(ProgramState& state, const ProcessInputs& in);
+// operations that use a folder report their own). The keys folder is then
+// checked (SecureKeysFolder): one that is refused leaves keys_folder empty,
+// so that no key is read or saved anywhere; what was found goes into
+// *keys_check when given.
+void ResolveFolders(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* keys_check = nullptr);
 
 // Fills cmdline_initial, cmdline, the eight parameters and file_to_decrypt.
 void ReadCommandLine(ProgramState& state, const std::vector<std::string>& args);
@@ -38,8 +42,21 @@ void ReadCommandLine(ProgramState& state, const std::vector<std::string>& args);
 // Every start-up step that needs no window, in order. Returns the master key
 // setting's outcome (a MasterKeySource of keys/KeyStore.h): negative when
 // the setting was refused and the default is in force, which the caller
-// tells the user.
-int StartUpCore(ProgramState& state, const ProcessInputs& in);
+// tells the user. What the keys folder check found goes into *keys_check
+// when given, for the caller to tell (TellKeysFolder).
+int StartUpCore(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* keys_check = nullptr);
+
+// What to tell about the keys folder after start-up: a refused folder, or
+// what was made owner-only. Empty caption: nothing to tell. The dialogs show
+// text and caption in a box (OK, exclamation); vexo prints the one line.
+struct KeysFolderNotice {
+  std::string caption;
+  std::string text;
+  std::string line;
+};
+inline constexpr std::string_view kKeysFolderRefusedCaption = "Keys Folder Refused";
+inline constexpr std::string_view kKeysFolderTightenedCaption = "Keys Folder Made Private";
+KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check);
 
 // Puts the cipher engine named by VEXO_CIPHER_ENGINE (or the fastest the
 // processor has) in force. Returns why the setting was refused, or "" when

@@ -54,7 +54,8 @@ void UsageError(Console& console, std::string_view where, std::string_view error
 }
 
 // The start-up steps that need no window, as the dialogs' start runs them,
-// and the master key setting's refusal shown as that start shows it.
+// and the master key setting's refusal shown as that start shows it; what
+// was found at the keys folder is one line.
 // False, having said why, when the base folder named by VEXOSAFE is not
 // there and cannot be made.
 bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console) {
@@ -64,10 +65,13 @@ bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console)
                   << " (VEXOSAFE) does not exist and cannot be created\n";
     return false;
   }
-  if (StartUpCore(state, inputs) < 0) {
+  KeysFolderCheck keys_check;
+  if (StartUpCore(state, inputs, &keys_check) < 0) {
     CliPrompt prompt(console, false);
     prompt.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
   }
+  const KeysFolderNotice keys_notice = TellKeysFolder(keys_check);
+  if (!keys_notice.line.empty()) console.err() << "vexo: " << Printable(keys_notice.line) << '\n';
   return true;
 }
 
@@ -97,6 +101,7 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
 
   // Every text has its fixed buffer: the state is too large for the stack.
   auto state = std::make_unique<ProgramState>();
+  const KeysWipedAtExit wipe_keys(*state);
   CliContext context{*state, console, clock};
   const std::vector<std::unique_ptr<CliCommand>> commands = MakeCommands(context);
   auto find = [&](std::string_view name) -> CliCommand* {

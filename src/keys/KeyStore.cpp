@@ -20,6 +20,11 @@ namespace vexo {
 
 namespace {
 
+// The payload is whole blocks of the cipher; the key's last block is filled
+// up with this character.
+constexpr std::size_t kKeyBlockBytes = 32;
+constexpr char kKeyFillCharacter = '0';
+
 // The fixed reordering that turns the master key setting into the key text
 // of every key file: out[i] = in[kPermutation[i]].
 constexpr std::array<std::uint8_t, kMasterKeyLength> kPermutation{
@@ -50,7 +55,8 @@ KeyLoadResult ReadKeyFileBytes(const std::string& path, std::array<std::uint8_t,
   return KeyLoadResult::kLoaded;
 }
 
-// The key deciphered from a key file's bytes.
+// The key deciphered from a key file's bytes, taken only when the file is
+// what SaveKey writes: see LoadKey.
 KeyLoadResult DecipherKeyFile(std::span<const std::uint8_t> file, std::string_view master_key_text,
                               std::string& key_out) {
   const std::int32_t header_length = ParseHeaderLength(file.first(std::min<std::size_t>(file.size(), 25)));
@@ -59,27 +65,34 @@ KeyLoadResult DecipherKeyFile(std::span<const std::uint8_t> file, std::string_vi
   GetHeaderField(file, std::min<std::size_t>(static_cast<std::size_t>(header_length), kKeyHeaderTextLimit), 5,
                  pad_text, static_cast<long>(kKeyHeaderTextLimit));
   const std::int32_t pad_length = ParseHeaderNumber(pad_text.view());
-  if (pad_length < 0) return KeyLoadResult::kBadHeaderNumbers;  // would ask for more bytes than deciphered
+  // A key is never empty, so its pad is never a whole block.
+  if (pad_length < 0 || pad_length >= static_cast<std::int32_t>(kKeyBlockBytes))
+    return KeyLoadResult::kBadHeaderNumbers;
 
   const std::span<const std::uint8_t> payload =
       file.subspan(std::min<std::size_t>(static_cast<std::size_t>(header_length), file.size()));
   if (payload.size() > kKeyPayloadCapacity) return KeyLoadResult::kPayloadTooLong;
+  if (payload.empty() || payload.size() % kKeyBlockBytes != 0) return KeyLoadResult::kNoPayload;
 
   std::array<std::uint8_t, kKeyPayloadCapacity> enciphered{};
   std::array<std::uint8_t, kKeyPayloadCapacity> deciphered{};
   std::copy(payload.begin(), payload.end(), enciphered.begin());
   FixedText<1000> trace;
   std::int32_t key_length = 0;
-  const auto key = MasterKeyBytes(master_key_text);
+  auto key = MasterKeyBytes(master_key_text);
   DecryptBuffer(enciphered, deciphered, static_cast<std::int32_t>(payload.size()), key_length, key, pad_length,
                 trace, 1000);
-  if (key_length <= 0) return KeyLoadResult::kNoKey;
-  // key_length <= payload size, since the pad length is not negative. The
-  // key is a text: it ends at a zero byte, as it always has.
-  std::string_view text(reinterpret_cast<const char*>(deciphered.data()), static_cast<std::size_t>(key_length));
-  key_out.assign(text.substr(0, text.find('\0')));
+  WipeBytes(key.data(), key.size());
+
+  // The pad is below one block and the payload at least one: key_length > 0.
+  const auto* plain = reinterpret_cast<const char*>(deciphered.data());
+  const std::string_view text(plain, static_cast<std::size_t>(key_length));
+  const std::string_view fill(plain + text.size(), payload.size() - text.size());
+  const bool whole = text.size() <= kMaxKeyLength && std::all_of(text.begin(), text.end(), IsKeyCharacter) &&
+                     std::all_of(fill.begin(), fill.end(), [](char c) { return c == kKeyFillCharacter; });
+  if (whole) key_out.assign(text);
   WipeBytes(deciphered.data(), deciphered.size());
-  return KeyLoadResult::kLoaded;
+  return whole ? KeyLoadResult::kLoaded : KeyLoadResult::kNotAKey;
 }
 
 bool IsDirectoryEntry(DIR* dir, const dirent& entry) {
@@ -128,6 +141,8 @@ int PermuteKeyText(TextSpan out, std::string_view in) {
   std::array<char, kMasterKeyLength> permuted{};
   for (std::size_t i = 0; i < kMasterKeyLength; ++i) permuted[i] = source[kPermutation[i]];
   out.SetUnchecked(std::string_view(permuted.data(), permuted.size()));
+  WipeBytes(source.data(), source.size());
+  WipeBytes(permuted.data(), permuted.size());
   return 0;
 }
 
@@ -157,12 +172,13 @@ std::string KeyFilePath(std::string_view folder, std::string_view file_name) {
 }
 
 bool KeyFileExists(std::string_view folder, std::string_view file_name) {
-  return IsBareFileName(file_name) && FileExists(KeyFilePath(folder, file_name), "") == 1;
+  return !folder.empty() && IsBareFileName(file_name) && FileExists(KeyFilePath(folder, file_name), "") == 1;
 }
 
 KeySaveResult SaveKey(const KeySaveRequest& r, const Clock& clock) {
   if (!IsBareFileName(r.file_name)) return KeySaveResult::kNotBareName;
   if (r.key_text.empty() || r.key_text.size() > kMaxKeyLength) return KeySaveResult::kUnusableKey;
+  if (r.folder.empty()) return KeySaveResult::kCannotCreate;
   const std::string path = KeyFilePath(r.folder, r.file_name);
 
   // Enciphered under the master key, padded with '0' to 32 or 64 bytes.
@@ -172,10 +188,11 @@ KeySaveResult SaveKey(const KeySaveRequest& r, const Clock& clock) {
   std::uint32_t padded_length = 0;
   std::uint32_t pad_length = 0;
   FixedText<1000> trace;
-  const auto master = MasterKeyBytes(r.master_key_text);
+  auto master = MasterKeyBytes(r.master_key_text);
   EncryptBuffer(plain, enciphered, static_cast<std::uint32_t>(r.key_text.size()), padded_length, master, pad_length,
                 trace, 1000);
   WipeBytes(plain.data(), plain.size());
+  WipeBytes(master.data(), master.size());
 
   const LocalTime now = clock.Now();
   const std::string date = FormatDate(now);
@@ -212,12 +229,12 @@ KeySaveResult SaveKey(const KeySaveRequest& r, const Clock& clock) {
 KeyLoadResult LoadKey(std::string_view folder, std::string_view file_name, std::string_view master_key_text,
                       std::string& key_out) {
   if (!IsBareFileName(file_name)) return KeyLoadResult::kNotBareName;
+  if (folder.empty()) return KeyLoadResult::kCannotOpen;
   std::array<std::uint8_t, kKeyFileReadLimit> bytes{};
   std::size_t length = 0;
-  const KeyLoadResult read = ReadKeyFileBytes(KeyFilePath(folder, file_name), bytes, length);
-  if (read != KeyLoadResult::kLoaded) return read;
-  const KeyLoadResult result =
-      DecipherKeyFile(std::span<const std::uint8_t>(bytes.data(), length), master_key_text, key_out);
+  KeyLoadResult result = ReadKeyFileBytes(KeyFilePath(folder, file_name), bytes, length);
+  if (result == KeyLoadResult::kLoaded)
+    result = DecipherKeyFile(std::span<const std::uint8_t>(bytes.data(), length), master_key_text, key_out);
   WipeBytes(bytes.data(), bytes.size());
   return result;
 }
@@ -241,7 +258,86 @@ std::vector<std::string> ListKeys(std::string_view folder) {
 
 KeyDeleteResult DeleteKey(std::string_view folder, std::string_view file_name) {
   if (!IsBareFileName(file_name)) return KeyDeleteResult::kNotBareName;
+  if (folder.empty()) return KeyDeleteResult::kFailed;
   return unlink(KeyFilePath(folder, file_name).c_str()) == 0 ? KeyDeleteResult::kDeleted : KeyDeleteResult::kFailed;
+}
+
+// ---------------------------------------------------------------- the folder
+
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kKeyFileMode = 0600;
+
+// Only the permission bits count: others' access is what is taken away.
+bool WiderThan(mode_t mode, mode_t allowed) { return (mode & 0777 & ~allowed) != 0; }
+
+// Makes one entry of the open keys folder owner-only when it is a regular
+// file of the user's own that others may use. A link is never followed.
+bool TightenKeyFile(int folder_fd, const char* name) {
+  struct stat st {};
+  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || !WiderThan(st.st_mode, kKeyFileMode)) return false;
+  // Opened without following a link and checked to be the file just seen;
+  // a file its owner cannot read is changed by name instead, which no one
+  // else can swap in a folder that is the owner's alone.
+  const UniqueFd fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.valid()) {
+    struct stat opened {};
+    if (fstat(fd.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) return false;
+    return fchmod(fd.get(), kKeyFileMode) == 0;
+  }
+  return fchmodat(folder_fd, name, kKeyFileMode, 0) == 0;
+}
+
+}  // namespace
+
+KeysFolderCheck SecureKeysFolder(std::string_view folder) {
+  KeysFolderCheck check;
+  check.folder.assign(folder);
+  std::string path(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return check;
+
+  // The folder is opened first and everything after is asked of what was
+  // opened, so nothing put at its name meanwhile is ever changed.
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid()) {
+    if (lstat(path.c_str(), &st) != 0) return check;
+    if (S_ISLNK(st.st_mode)) {
+      check.state = KeysFolderState::kLink;
+    } else if (st.st_uid != geteuid()) {
+      check.state = KeysFolderState::kNotOwned;
+      check.owner = st.st_uid;
+    } else if (!S_ISDIR(st.st_mode)) {
+      check.state = KeysFolderState::kNotFolder;
+    }
+    return check;  // a folder of the user's own that cannot be opened: left to the operations
+  }
+  if (fstat(fd.get(), &st) != 0) return check;
+  if (st.st_uid != geteuid()) {
+    check.state = KeysFolderState::kNotOwned;
+    check.owner = st.st_uid;
+    return check;
+  }
+  check.state = KeysFolderState::kUsable;
+  if (WiderThan(st.st_mode, kFolderMode)) check.folder_tightened = fchmod(fd.get(), kFolderMode) == 0;
+
+  // The listing gets a descriptor of its own: closedir closes it.
+  const int list_fd = dup(fd.get());
+  DIR* dir = list_fd < 0 ? nullptr : fdopendir(list_fd);
+  if (dir == nullptr) {
+    if (list_fd >= 0) close(list_fd);
+    return check;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    if (TightenKeyFile(fd.get(), entry->d_name)) check.files_tightened.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(check.files_tightened.begin(), check.files_tightened.end(), ListOrder);
+  return check;
 }
 
 }  // namespace vexo

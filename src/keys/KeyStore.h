@@ -1,8 +1,9 @@
 // Saved keys: one key file per nickname in the keys folder, the key in it
 // enciphered under the master key text. The store only saves, loads, lists
-// and deletes key files and tells how each went by a result code; what the
-// user is told, and asked, is for its callers: the Key dialog's handlers
-// (app/KeyHandlers) and the vexo command's keys.
+// and deletes key files, and checks their folder, and tells how each went by
+// a result; what the user is told, and asked, is for its callers: the Key
+// dialog's handlers (app/KeyHandlers), start-up (app/StartUp) and the vexo
+// command's keys.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,11 @@ inline constexpr std::size_t kKeyPayloadCapacity = 200;
 // other name without touching a file.
 bool IsBareFileName(std::string_view name);
 
+// An empty folder text is no keys folder at all: start-up leaves it so when
+// the keys folder was refused (or its path did not fit). Every operation
+// below then fails as on a folder that cannot be opened, and none of them
+// falls back to the working directory.
+
 // The name a nickname is saved under: every byte other than A-Z, a-z, 0-9,
 // '_' and '-' becomes '_', and ".key" follows. "" for an empty nickname or
 // one longer than kMaxNicknameLength.
@@ -105,20 +111,26 @@ enum class KeySaveResult {
 KeySaveResult SaveKey(const KeySaveRequest& request, const Clock& clock);
 
 enum class KeyLoadResult {
-  kLoaded,            // key_out = the key (the deciphered bytes up to a zero byte)
-  kNoKey,             // the file was read but deciphers to nothing: key_out untouched
+  kLoaded,            // key_out = the key
+  kNoKey,             // not given any more: a file without a key in it is damaged (kNoPayload)
   kNotBareName,       // nothing opened
-  kCannotOpen,        // missing, unreadable, or a link
+  kCannotOpen,        // missing, unreadable, a link, or no keys folder
   kNoLength,          // not a regular file, or its length cannot be had
   kReadFailed,
   kTooLarge,          // over 2000 bytes: more than any key file holds
-  kBadHeaderNumbers,  // damaged: a negative or impossible header length or pad length
+  kBadHeaderNumbers,  // damaged: a negative or impossible header length, or a pad length outside 0 to 31
   kPayloadTooLong,    // damaged: more than 200 bytes after the header
+  kNoPayload,         // damaged: nothing, or no whole number of 32-byte blocks, after the header
+  kNotAKey,           // damaged, or saved under another master key: see LoadKey
 };
 
 // Reads and deciphers folder/file_name, never through a link. A key file
-// is not validated: one saved under another master key loads as whatever
-// it deciphers to. key_out is changed only with kLoaded.
+// loads only when its header and payload agree as SaveKey writes them: the
+// payload is one or more whole 32-byte blocks, the pad length is 0 to 31,
+// the bytes it strips off the deciphered payload are all the fill '0', and
+// what is left is a key of 1 to 64 letters and digits. Anything else is
+// damage (a file saved under another master key deciphers to noise and is
+// refused the same way). key_out is changed only with kLoaded.
 KeyLoadResult LoadKey(std::string_view folder, std::string_view file_name, std::string_view master_key_text,
                       std::string& key_out);
 
@@ -135,5 +147,30 @@ enum class KeyDeleteResult {
 
 // Removes folder/file_name (a link itself, never what it points to).
 KeyDeleteResult DeleteKey(std::string_view folder, std::string_view file_name);
+
+// ---------------------------------------------------------------- the folder
+
+enum class KeysFolderState {
+  kUsable,     // a folder of this user's own (made owner-only if it was not)
+  kAbsent,     // nothing there, or it cannot be examined: left to the operations to report
+  kLink,       // refused: a symbolic link
+  kNotOwned,   // refused: belongs to another user
+  kNotFolder,  // refused: something other than a folder
+};
+
+// What start-up found at the keys folder and what it changed there.
+struct KeysFolderCheck {
+  std::string folder;  // as checked, ending with '/'
+  KeysFolderState state = KeysFolderState::kAbsent;
+  unsigned owner = 0;               // kNotOwned: whose it is
+  bool folder_tightened = false;    // its mode was wider than 0700 and is 0700 now
+  std::vector<std::string> files_tightened;  // key files wider than 0600 that are 0600 now, sorted
+};
+
+// Looks at the keys folder without following a link at its own name. A
+// folder of this user's own is made owner-only (0700), and so is every
+// regular file of the user's in it (0600); links, folders and other users'
+// entries in it are left alone. A refused folder is not touched at all.
+KeysFolderCheck SecureKeysFolder(std::string_view folder);
 
 }  // namespace vexo

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/BaseFolder.h"
+#include "app/KeyHandlers.h"
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "ui/Framework.h"
@@ -25,6 +26,7 @@ int CTarnelApp::InitInstance(int argc, char** argv) {
 
   // The state is large (every text has its fixed buffer): keep it off the stack.
   auto state = std::make_unique<ProgramState>();
+  const KeysWipedAtExit wipe_keys(*state);
   QtUserPrompt prompt;
   QtFileChooser chooser;
   {

@@ -295,9 +295,13 @@ void CTarnelDlg::DoDataExchange(DataExchange& dx) {
 
 bool CTarnelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  const int master_key = StartUpCore(state_, inputs_);
+  KeysFolderCheck keys_check;
+  const int master_key = StartUpCore(state_, inputs_, &keys_check);
   if (master_key < 0)
     prompt_.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
+  const KeysFolderNotice keys_notice = TellKeysFolder(keys_check);
+  if (!keys_notice.caption.empty())
+    prompt_.MessageBox(keys_notice.text, keys_notice.caption, BoxStyle::kOkExclamation);
   const std::string engine_refusal = SelectCipherEngine(inputs_);
   if (!engine_refusal.empty())
     prompt_.MessageBox(engine_refusal, kCipherEngineRefusedCaption, BoxStyle::kOkExclamation);

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 
+#include "app/KeyHandlers.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempFolder.h"
 
 namespace vexo {
@@ -107,6 +112,217 @@ TEST_F(StartUpTest, OverlongInputsNeverOverrunAField) {
   EXPECT_EQ(s3->current_dir, "");
   EXPECT_EQ(s3->base_folder, tmp.folder());
 }
+
+// ------------------------------------------------------------ the keys folder
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The working directory for as long as the object lives.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(before_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
+class NoonClock final : public Clock {
+ public:
+  LocalTime Now() const override { return LocalTime{2024, 3, 5, 12, 0, 0}; }
+};
+
+struct KeysFolderTest : StartUpTest {
+  KeysFolderTest() {
+    fs::create_directory(work);
+    fs::create_directory(elsewhere);
+  }
+  // Start-up with the base folder in the temporary folder, from `work`.
+  KeysFolderCheck Start(ProgramState& s) {
+    KeysFolderCheck check;
+    StartUpCore(s, ProcessInputs{work, base, {"vexosafe"}}, &check);
+    return check;
+  }
+  const std::string base = tmp.folder();
+  const std::string keys = base + "keys";
+  const std::string work = tmp.Path("work");
+  const std::string elsewhere = tmp.Path("elsewhere");  // a folder with a key file, open to all
+};
+
+// A keys folder that is not the user's own folder is refused whole: start-up
+// leaves no keys folder, changes nothing there, and no key is listed, loaded
+// or saved, there or anywhere else.
+struct Refusal {
+  const char* name;
+  bool needs_root;  // only root can give a folder to another user
+  std::function<void(const KeysFolderTest&)> make;
+  KeysFolderState state;
+  std::string reason;  // in the box
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class RefusedKeysFolder : public KeysFolderTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedKeysFolder, LeavesNoKeysFolderAndTouchesNothing) {
+  const Refusal& c = GetParam();
+  if (c.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "a folder of another user can only be made by root (chown); this test runs as uid "
+                 << geteuid();
+  tmp.WriteFile("elsewhere/home.key", "precious");
+  fs::permissions(elsewhere + "/home.key", fs::perms(0644));
+  c.make(*this);
+  const mode_t folder_mode = ModeOf(elsewhere);
+  const auto elsewhere_tree = Tree(elsewhere);
+
+  const KeysFolderCheck check = Start(*state);
+  EXPECT_EQ(check.state, c.state);
+  EXPECT_EQ(check.folder, base + "keys/");
+  EXPECT_EQ(state->keys_folder, "");
+  EXPECT_FALSE(check.folder_tightened);
+  EXPECT_TRUE(check.files_tightened.empty());
+
+  const KeysFolderNotice notice = TellKeysFolder(check);
+  EXPECT_EQ(notice.caption, "Keys Folder Refused");
+  EXPECT_EQ(notice.text, "The Keys Folder " + base + "keys/ " + c.reason +
+                             ".\r\nNo Key Is Read From It Or Saved In It. Put A Folder Of Your Own There "
+                             "(Only You May Use It) And Start Again.");
+  EXPECT_NE(notice.line.find("the keys folder " + base + "keys/ "), std::string::npos) << notice.line;
+  EXPECT_NE(notice.line.find(": refused, no key is read or saved there"), std::string::npos) << notice.line;
+
+  // Nothing is read or saved: not through the refused folder, and not in
+  // the working directory either, where paths on an empty folder would land.
+  tmp.WriteFile("work/home.key", "precious");
+  const InFolder in_work(work);
+  const auto other_tree = Tree(tmp.path());
+  EXPECT_TRUE(ListKeys(state->keys_folder.view()).empty());
+  std::string key = "untouched";
+  EXPECT_EQ(LoadKey(state->keys_folder.view(), "home.key", state->master_key_text.view(), key),
+            KeyLoadResult::kCannotOpen);
+  EXPECT_EQ(key, "untouched");
+  EXPECT_EQ(DeleteKey(state->keys_folder.view(), "home.key"), KeyDeleteResult::kFailed);
+
+  state->key_text.Assign("NewKey1");
+  test::ScriptedPrompt prompt;
+  const NicknameSave step = SaveUnderNickname(*state, prompt, "fresh", NoonClock(), [] {});
+  ASSERT_TRUE(step.saved.has_value());
+  EXPECT_EQ(*step.saved, KeySaveResult::kCannotCreate);
+  EXPECT_TRUE(prompt.shown().empty());
+
+  EXPECT_EQ(Tree(tmp.path()), other_tree) << "a file was made or removed";
+  EXPECT_EQ(test::TempFolder::ReadFile(elsewhere + "/home.key"), "precious");
+  EXPECT_EQ(test::TempFolder::ReadFile(work + "/home.key"), "precious");
+  EXPECT_EQ(ModeOf(elsewhere), folder_mode);
+  EXPECT_EQ(ModeOf(elsewhere + "/home.key"), 0644u);
+  EXPECT_EQ(Tree(elsewhere), elsewhere_tree);
+  EXPECT_FALSE(fs::exists(tmp.Path("nowhere")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedKeysFolder,
+    ::testing::Values(
+        Refusal{"Link",
+                false,
+                [](const KeysFolderTest& t) {
+                  fs::permissions(t.elsewhere, fs::perms(0777));
+                  fs::create_directory_symlink(t.elsewhere, t.keys);
+                },
+                KeysFolderState::kLink, "Is A Symbolic Link"},
+        Refusal{"DanglingLink", false,
+                [](const KeysFolderTest& t) { fs::create_directory_symlink(t.tmp.Path("nowhere"), t.keys); },
+                KeysFolderState::kLink, "Is A Symbolic Link"},
+        Refusal{"NotAFolder", false, [](const KeysFolderTest& t) { t.tmp.WriteFile("keys", "x"); },
+                KeysFolderState::kNotFolder, "Is Not A Folder"},
+        Refusal{"AnotherUsers", true,
+                [](const KeysFolderTest& t) {
+                  fs::create_directory(t.keys);
+                  fs::permissions(t.keys, fs::perms(0777));
+                  ASSERT_EQ(chown(t.keys.c_str(), 4242, 4242), 0);
+                },
+                KeysFolderState::kNotOwned, "Belongs To Another User (uid 4242)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A keys folder of the user's own that others could reach is made
+// owner-only, and so are the user's key files in it; start-up says so once.
+struct Tightening {
+  const char* name;
+  mode_t folder_mode;
+  std::vector<std::pair<std::string, mode_t>> files;
+  bool folder_tightened;
+  std::vector<std::string> files_tightened;
+  std::string line;  // what the terminal is told, after its opening words; {keys}: the folder
+};
+
+void PrintTo(const Tightening& c, std::ostream* os) { *os << c.name; }
+
+class TightenedKeysFolder : public KeysFolderTest, public ::testing::WithParamInterface<Tightening> {};
+
+TEST_P(TightenedKeysFolder, IsMadeOwnerOnlyAndToldOnce) {
+  const Tightening& c = GetParam();
+  fs::create_directory(keys);
+  for (const auto& [name, mode] : c.files) {
+    tmp.WriteFile("keys/" + name, "k");
+    ASSERT_EQ(chmod((keys + "/" + name).c_str(), mode), 0);
+  }
+  // Left alone whatever their modes: a link (and what it points to), a folder.
+  tmp.WriteFile("elsewhere/target.key", "t");
+  ASSERT_EQ(chmod((elsewhere + "/target.key").c_str(), 0666), 0);
+  fs::create_symlink(elsewhere + "/target.key", keys + "/link.key");
+  fs::create_directory(keys + "/sub.key");
+  ASSERT_EQ(chmod((keys + "/sub.key").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(keys.c_str(), c.folder_mode), 0);
+
+  const KeysFolderCheck check = Start(*state);
+  EXPECT_EQ(check.state, KeysFolderState::kUsable);
+  EXPECT_EQ(state->keys_folder, base + "keys/");
+  EXPECT_EQ(check.folder_tightened, c.folder_tightened);
+  EXPECT_EQ(check.files_tightened, c.files_tightened);
+  EXPECT_EQ(ModeOf(keys), 0700u);
+  for (const auto& [name, mode] : c.files) {
+    const bool wide = (mode & 0177) != 0;
+    EXPECT_EQ(ModeOf(keys + "/" + name), wide ? 0600u : mode) << name;
+  }
+  EXPECT_EQ(ModeOf(elsewhere + "/target.key"), 0666u);
+  EXPECT_EQ(ModeOf(keys + "/sub.key"), 0755u);
+
+  const KeysFolderNotice notice = TellKeysFolder(check);
+  if (c.line.empty()) {
+    EXPECT_EQ(notice.caption, "");
+    EXPECT_EQ(notice.line, "");
+  } else {
+    EXPECT_EQ(notice.caption, "Keys Folder Made Private");
+    std::string line = c.line;
+    for (std::size_t at; (at = line.find("{keys}")) != std::string::npos;) line.replace(at, 6, base + "keys/");
+    EXPECT_EQ(notice.line, "made owner-only, as others could reach them:" + line);
+    for (const std::string& name : c.files_tightened) EXPECT_NE(notice.text.find(name), std::string::npos);
+  }
+
+  // Told once: the next start finds nothing to change.
+  auto again = std::make_unique<ProgramState>();
+  const KeysFolderCheck second = Start(*again);
+  EXPECT_EQ(second.state, KeysFolderState::kUsable);
+  EXPECT_EQ(TellKeysFolder(second).caption, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TightenedKeysFolder,
+    ::testing::Values(
+        Tightening{"FolderOpenToAll", 0777, {{"home.key", 0600}}, true, {}, " the keys folder {keys} (now 0700)"},
+        Tightening{"KeyFileReadableByAll", 0700, {{"home.key", 0644}, {"work.key", 0600}}, false, {"home.key"},
+                   " 1 key file in {keys} (now 0600): home.key"},
+        Tightening{"Both",
+                   0755,
+                   {{"b.key", 0640}, {"A.key", 0666}, {"notes.txt", 0604}, {"c.key", 0400}},
+                   true,
+                   {"A.key", "b.key", "notes.txt"},
+                   " the keys folder {keys} (now 0700); 3 key files in {keys} (now 0600): A.key, b.key, notes.txt"},
+        Tightening{"AlreadyPrivate", 0700, {{"home.key", 0600}, {"read.key", 0400}}, false, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CommandLineCase {
   std::vector<std::string> args;

@@ -369,7 +369,7 @@ TEST_F(KeyHandlersTest, LoadDoesNotFollowALinkInTheKeysFolder) {
   EXPECT_EQ(state->key_text, "Prior1");
 }
 
-TEST_F(KeyHandlersTest, KeyFileFromAnotherMasterKeyLoadsWhatItDeciphersTo) {
+TEST_F(KeyHandlersTest, KeyFileFromAnotherMasterKeyIsRefusedAsDamaged) {
   auto other = std::make_unique<ProgramState>();
   other->keys_folder.Assign(keys);
   LoadMasterKeyConstant(*other, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");
@@ -380,10 +380,11 @@ TEST_F(KeyHandlersTest, KeyFileFromAnotherMasterKeyLoadsWhatItDeciphersTo) {
   ASSERT_EQ(SaveKeyFile(*other, prompt, view, clock), kKeyStoreOk);
   ForgetBoxes();
   state->key_text.Assign("Prior1");
-  ASSERT_EQ(LoadFromList("alien"), kKeyStoreOk);
-  EXPECT_TRUE(NewBoxes().empty()) << "a key file is not validated";
-  EXPECT_NE(state->key_text, "Alien123");
-  EXPECT_LE(state->key_text.size(), 8u);
+  prompt.Expect();
+  ASSERT_EQ(LoadFromList("alien"), kKeyStoreDamaged);
+  EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Key File Damaged"})
+      << "it deciphers to noise, not to a key and its fill";
+  EXPECT_EQ(state->key_text, "Prior1");
 }
 
 // --------------------------------------------------------------- bad files
@@ -405,14 +406,16 @@ std::vector<BadFile> BadFiles() {
   const std::string too_big = "Requested Read Length Greater Than Declared Data Array.";
   std::string over_2000 = header + payload;
   over_2000.resize(2001, 'x');
+  const std::string damaged = "Key File Damaged";
   return {
-      // Nothing to decipher: key_text keeps its content, and nothing is said.
-      {"Empty", "", "", "", "", KeyLoadResult::kNoKey},
-      {"HeaderOnly", header, "", "", "", KeyLoadResult::kNoKey},
-      {"ShorterThanItsHeader", header.substr(0, 30), "", "", "", KeyLoadResult::kNoKey},
-      {"TruncatedPayload", header + payload.substr(0, 16), "", "", "", KeyLoadResult::kNoKey},
-      {"PadLengthPastPayload", Scramble(PlainHeader("99", "", "k.key", "32")) + payload, "", "", "",
-       KeyLoadResult::kNoKey},
+      // Nothing to decipher, or no whole block: damaged, key_text keeps its content.
+      {"Empty", "", damaged, "*", "Key File Damaged*", KeyLoadResult::kNoPayload},
+      {"HeaderOnly", header, damaged, "*", "Key File Damaged*", KeyLoadResult::kNoPayload},
+      {"ShorterThanItsHeader", header.substr(0, 30), damaged, "*", "Key File Damaged*", KeyLoadResult::kNoPayload},
+      {"TruncatedPayload", header + payload.substr(0, 16), damaged, "*", "Key File Damaged*",
+       KeyLoadResult::kNoPayload},
+      {"PadLengthPastPayload", Scramble(PlainHeader("99", "", "k.key", "32")) + payload, damaged, "*",
+       "Key File Damaged*", KeyLoadResult::kBadHeaderNumbers},
       // Beyond any file the program writes.
       {"NegativePadLength", Scramble(PlainHeader("-5", "", "k.key", "32")) + payload, "Key File Damaged", "*",
        "Key File Damaged*", KeyLoadResult::kBadHeaderNumbers},
@@ -426,6 +429,8 @@ std::vector<BadFile> BadFiles() {
       {"Over2000Bytes", over_2000, too_big, read_error, read_error + ". " + too_big, KeyLoadResult::kTooLarge},
   };
 }
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
 class BadKeyFile : public KeyHandlersTest, public ::testing::WithParamInterface<BadFile> {
  protected:
@@ -476,6 +481,141 @@ TEST_P(BadKeyFile, StraightFromTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(Files, BadKeyFile, ::testing::ValuesIn(BadFiles()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------- a real key file, altered
+
+// A key file saved by the program, its unscrambled header and its payload
+// apart, and one thing changed: the file the change gives.
+struct SavedKeyFile {
+  std::string header;   // unscrambled
+  std::string payload;  // as saved
+};
+
+// The header with pad_length= set to `pad`, and header_length= made to fit.
+std::string WithPadLength(const std::string& header, std::string_view pad) {
+  const std::size_t start = header.find(",pad_length=") + 12;
+  std::string changed = header;
+  changed.replace(start, header.find(',', start) - start, pad);
+  char length[16];
+  std::snprintf(length, sizeof length, "%010zu", changed.size());
+  changed.replace(14, 10, length);
+  return changed;
+}
+
+constexpr std::string_view kSavedKey = "Tk5Zq";  // 5 characters: a pad of 27
+
+// The key enciphered as the store does, into a payload of its own.
+std::string EncipherRaw(std::string_view plain) {
+  std::uint32_t pad = 0;
+  return Encipher(plain, pad);
+}
+
+struct Alteration {
+  const char* name;
+  std::string (*make)(const SavedKeyFile& saved);
+  KeyLoadResult result;
+};
+
+void PrintTo(const Alteration& c, std::ostream* os) { *os << c.name; }
+
+const Alteration kAlterations[] = {
+    // The stripped characters would be key characters, not the fill.
+    {"PadLength31", [](const SavedKeyFile& f) { return Scramble(WithPadLength(f.header, "31")) + f.payload; },
+     KeyLoadResult::kNotAKey},
+    {"PadLength32", [](const SavedKeyFile& f) { return Scramble(WithPadLength(f.header, "32")) + f.payload; },
+     KeyLoadResult::kBadHeaderNumbers},
+    {"PadLength33", [](const SavedKeyFile& f) { return Scramble(WithPadLength(f.header, "33")) + f.payload; },
+     KeyLoadResult::kBadHeaderNumbers},
+    {"PadLengthMinus1", [](const SavedKeyFile& f) { return Scramble(WithPadLength(f.header, "-1")) + f.payload; },
+     KeyLoadResult::kBadHeaderNumbers},
+    {"HeaderOnly", [](const SavedKeyFile& f) { return Scramble(f.header); }, KeyLoadResult::kNoPayload},
+    {"CutMidBlock", [](const SavedKeyFile& f) { return Scramble(f.header) + f.payload.substr(0, 20); },
+     KeyLoadResult::kNoPayload},
+    {"ExtraBlock", [](const SavedKeyFile& f) { return Scramble(f.header) + f.payload + std::string(32, 'x'); },
+     KeyLoadResult::kNotAKey},
+    // Properly enciphered, with the same pad, but no key of letters and digits.
+    {"KeyWithABlank", [](const SavedKeyFile& f) { return Scramble(f.header) + EncipherRaw("Tk Zq"); },
+     KeyLoadResult::kNotAKey},
+    {"KeyWithAZeroByte",
+     [](const SavedKeyFile& f) { return Scramble(f.header) + EncipherRaw(std::string("Tk\0Zq", 5)); },
+     KeyLoadResult::kNotAKey},
+    // The key, then '1' where the writer puts its fill of '0'.
+    {"FillNotZeros",
+     [](const SavedKeyFile& f) {
+       return Scramble(f.header) + EncipherRaw(std::string(kSavedKey) + std::string(27, '1'));
+     },
+     KeyLoadResult::kNotAKey},
+};
+
+struct SavedKeyFileTest : KeyHandlersTest {
+  SavedKeyFileTest() {
+    prompt.ExpectCaption(std::string(kSuccess));
+    EXPECT_EQ(Save("real", kSavedKey), kKeyStoreOk);
+    path = keys + "real.key";
+    Split(path, saved.header, saved.payload);
+    original = test::TempFolder::ReadFile(path);
+    ForgetBoxes();
+  }
+  std::string path;
+  SavedKeyFile saved;
+  std::string original;
+};
+
+class AlteredKeyFile : public SavedKeyFileTest, public ::testing::WithParamInterface<Alteration> {};
+
+TEST_P(AlteredKeyFile, IsDamagedAndTheKeyInForceStays) {
+  const Alteration& c = GetParam();
+  ASSERT_EQ(HeaderField(path, "pad_length"), "27");
+  tmp.WriteFile("keys/real.key", c.make(saved));
+  ASSERT_NE(test::TempFolder::ReadFile(path), original);
+
+  std::string key = "untouched";
+  EXPECT_EQ(LoadKey(keys, "real.key", state->master_key_text.view(), key), c.result);
+  EXPECT_EQ(key, "untouched");
+
+  // From the list: the damaged box, and the key in force as it was.
+  state->key_text.Assign("Prior1");
+  prompt.Expect();
+  EXPECT_EQ(LoadFromList("real"), kKeyStoreDamaged);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Key File Damaged");
+  EXPECT_EQ(state->key_text, "Prior1");
+
+  // Automatically: no box, the damage in auto_load_error.
+  EXPECT_EQ(AutoLoad("real.key"), kKeyStoreDamaged);
+  EXPECT_TRUE(NewBoxes().empty());
+  EXPECT_EQ(state->auto_load_error.view().substr(0, 17), "Key File Damaged:");
+  EXPECT_EQ(state->key_text, "Prior1");
+
+  // The file as it was saved still loads.
+  tmp.WriteFile("keys/real.key", original);
+  ASSERT_EQ(LoadFromList("real"), kKeyStoreOk);
+  EXPECT_EQ(state->key_text, kSavedKey);
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AlteredKeyFile, ::testing::ValuesIn(kAlterations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the format cannot tell: a pad length made smaller leaves part of the
+// fill on the key, and the file is then byte for byte the payload of a real
+// save of that longer key (the header's pad_length is its only record of
+// where the key ends). It loads as that key.
+TEST_F(SavedKeyFileTest, ASmallerPadLengthGivesTheKeyWithPartOfItsFill) {
+  const std::string longer = std::string(kSavedKey) + std::string(27, '0');
+  prompt.ExpectCaption(std::string(kSuccess));
+  ASSERT_EQ(Save("longer", longer), kKeyStoreOk);
+  std::string longer_header, longer_payload;
+  Split(keys + "longer.key", longer_header, longer_payload);
+  EXPECT_EQ(longer_payload, saved.payload);
+  EXPECT_EQ(HeaderField(keys + "longer.key", "pad_length"), "0");
+
+  tmp.WriteFile("keys/real.key", Scramble(WithPadLength(saved.header, "0")) + saved.payload);
+  std::string key;
+  EXPECT_EQ(LoadKey(keys, "real.key", state->master_key_text.view(), key), KeyLoadResult::kLoaded);
+  EXPECT_EQ(key, longer);
+}
 
 TEST_F(KeyHandlersTest, DirectoryNamedLikeAKeyHasNoLength) {
   fs::create_directory(keys + "dir.key");
@@ -620,6 +760,22 @@ TEST_F(KeyHandlersTest, DeleteNeedsASelectionAndNeverLeavesTheFolder) {
   ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreFileError);
   EXPECT_EQ(NewBoxes().back().caption, "Error, Can't Delete File, Try Another Name");
   EXPECT_TRUE(fs::is_regular_file(tmp.Path("victim.key")));
+}
+
+// ------------------------------------------------------------------ the end
+
+TEST_F(KeyHandlersTest, KeysInForceAreWipedWhenTheStateIsDoneWith) {
+  state->key_text.Assign("AnEarlierLongerKey9");
+  state->key_text.Assign("Key2");  // the earlier key's tail stays behind it
+  state->job_key_text.Assign(std::string(64, 'J'));
+  state->job_input.key_text = std::string(64, 'J');
+  ASSERT_EQ(state->master_key_text.size(), 32u);
+  { const KeysWipedAtExit wipe(*state); }
+  for (TextSpan text : {state->key_text.span(), state->job_key_text.span(), state->master_key_text.span()}) {
+    EXPECT_EQ(*text.length, 0u);
+    EXPECT_EQ(std::string(text.data, text.capacity + 1), std::string(text.capacity + 1, '\0'));
+  }
+  EXPECT_TRUE(state->job_input.key_text.empty());
 }
 
 // ---------------------------------------------------------- automatic load

@@ -81,11 +81,10 @@ TEST_F(KeyStoreApi, TheMasterKeyTextEnciphersTheKey) {
   std::string key;
   ASSERT_EQ(Load("alien.key", key, other), KeyLoadResult::kLoaded);
   EXPECT_EQ(key, "Alien123");
-  // Under another master key it deciphers to something else, unchecked.
-  std::string wrong = "Alien123";
-  const KeyLoadResult result = Load("alien.key", wrong);
-  EXPECT_TRUE(result == KeyLoadResult::kLoaded || result == KeyLoadResult::kNoKey);
-  EXPECT_NE(wrong, "Alien123");
+  // Under another master key it deciphers to noise: no key and its fill.
+  std::string wrong = "untouched";
+  EXPECT_EQ(Load("alien.key", wrong), KeyLoadResult::kNotAKey);
+  EXPECT_EQ(wrong, "untouched");
 }
 
 TEST_F(KeyStoreApi, UnusableKeysAreNotSaved) {
