@@ -2,13 +2,26 @@
 // the e-mail client, and the batch line. The batch line is checked against
 // what it promises: cut into words the way a shell does, it must give the
 // words of the template with each path standing whole, as plain bytes,
-// inside the word its placeholder was written in.
+// inside the word its placeholder was written in. Some templates also run
+// under real shells (RunUnderShells), where a recorder must receive exactly
+// the paths and no path may run as code.
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -175,6 +188,12 @@ void CheckShellLine(std::span<const std::uint8_t> choice, std::string_view origi
   const bool uses_resulting = switches.find(vexo::kResultingPlaceholder) != std::string::npos;
   const bool zero_path = (uses_original && original.find('\0') != std::string_view::npos) ||
                          (uses_resulting && resulting.find('\0') != std::string_view::npos);
+  if (rc == vexo::kShellLineSecondShell) {
+    // The pieces make a command word after a line break or a brace, "[[",
+    // or an array assignment a[...]=; a path decides what a word is.
+    Check(line.empty() && (uses_original || uses_resulting), "MakeShellLine second shell refusal");
+    return;
+  }
   if (rc != vexo::kShellLineOk) {
     // Refused only for a zero byte, or after text whose quoting is not followed.
     Check(rc == vexo::kShellLineUnquotable && line.empty(), "MakeShellLine refusal");
@@ -187,6 +206,186 @@ void CheckShellLine(std::span<const std::uint8_t> choice, std::string_view origi
   const Substitution subs[] = {{vexo::kOriginalPlaceholder, original}, {vexo::kResultingPlaceholder, resulting}};
   Check(ShellWords(std::string_view(line).substr(4)) == ShellWords(switches, subs),
         "batch line words differ from the template's words with the paths put in");
+}
+
+// ------------------------------------------------------------------ shells
+
+// Pieces of the templates that real shells run. Besides quoting they make
+// second shells (sh -c, eval, let, [[ ]], $[ ], trap ...), which must be
+// refused whenever a path is in the line, and their neighbours. Nothing
+// else can come of them: no redirections, pipes, background jobs or
+// subshells (a '(' comes only as "(("), and no letters beyond these words,
+// so that no other program can be named.
+constexpr std::array<std::string_view, 46> kShellPieces{
+    " ",      " ",   " ",      "a",        "0",          "-",           "=",           "/",           ".",    "\t",
+    "\n",     ";",   "'",      "\"",       "\\",         "$",           "{",           "}",           "${A}", "[",
+    "]",      "#",   ",",      "~",        "[original]", "[resulting]", "[original]",  "[resulting]", "x=",   "$x",
+    "\"$x\"", "sh ", "sh -c ", "bash -c ", "eval ",      "let ",        "declare -i ", "trap ",       "[[ ",  " ]]",
+    "$[",     "((",  ")",      "-c",       "-eq ",       "echo "};
+
+// The paths the shells get. Each that runs as code creates a file whose
+// name starts with CANARY in the working folder; the others are harmless
+// alone and dangerous as a word of their own (eval, -c, sh), and the last
+// is both when a shell splits it into words.
+constexpr std::array<std::string_view, 21> kShellPaths{
+    "/no such/dir/it's here.txt",
+    "a[$(:>CANARY_subscript)]",
+    "x'; :>CANARY_quote; '",
+    "x; :>CANARY_semicolon",
+    "$(:>CANARY_substitution)",
+    "`:>CANARY_backquote`",
+    "\"; :>CANARY_double; \"",
+    ":>CANARY_plain",
+    "eval",
+    "-c",
+    "sh",
+    "x=1",
+    "",
+    "line\nbreak",
+    "\\",
+    "$x ${A}",
+    "a b\tc",
+    "-",
+    "#",
+    "0",
+    "eval :>CANARY_split",
+};
+
+// Harmless stand-ins for the paths: the same line with these must give the
+// same record, the markers replaced by the paths.
+constexpr std::string_view kOriginalMarker = "@@O@@";
+constexpr std::string_view kResultingMarker = "@@R@@";
+
+// A folder with the shells and a recorder (VREC, in upper case so that no
+// piece can name it) on a PATH of its own, an empty working folder, and
+// the batch file. Made once per fuzzing run.
+class ShellSandbox {
+ public:
+  ShellSandbox() : root_("templates") {
+    const std::string bin = root_.path() + "BIN";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(work());
+    for (const char* shell : {"sh", "dash", "bash"}) {
+      const std::string real = std::string("/bin/") + shell;
+      std::error_code ec;
+      if (access(real.c_str(), X_OK) == 0) std::filesystem::create_symlink(real, bin + "/" + shell, ec);
+    }
+    vexo::fuzz::WriteBytes(bin + "/VREC",
+                           "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done >> '" + record() + "'\n");
+    chmod((bin + "/VREC").c_str(), 0755);
+    environment_ = {"PATH=" + bin, "HOME=" + work()};
+    if (access("/bin/dash", X_OK) == 0) shells_.push_back({"/bin/dash"});
+    if (access("/bin/bash", X_OK) == 0) shells_.push_back({"/bin/bash", "--posix"});
+    if (shells_.empty()) shells_.push_back({"/bin/sh"});
+  }
+
+  const std::vector<std::vector<std::string>>& shells() const { return shells_; }
+
+  // Runs the line as a batch file under the shell, in the empty working
+  // folder, for at most two seconds; then its whole process group goes.
+  // Gives back what the recorder received, and fails when a path ran.
+  std::string Run(const std::vector<std::string>& shell, const std::string& line) {
+    vexo::fuzz::WriteBytes(batch(), line);
+    std::vector<std::string> args = shell;
+    args.push_back(batch());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment_) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addchdir_np(&actions, work().c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    Check(spawned == 0, "cannot start a shell");
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto pause = std::chrono::microseconds(50);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+    kill(-pid, SIGKILL);  // whatever it left behind
+
+    std::ifstream in(record(), std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(record());
+    for (const auto& entry : std::filesystem::directory_iterator(work())) {
+      const std::string name = entry.path().filename().string();
+      Check(!name.starts_with("CANARY"), "a path in the batch line ran as code");
+      std::filesystem::remove_all(entry.path());
+    }
+    return got;
+  }
+
+ private:
+  std::string work() const { return root_.path() + "WORK"; }
+  std::string record() const { return root_.path() + "RECORD"; }
+  std::string batch() const { return root_.path() + "LINE"; }
+
+  vexo::fuzz::TempFolder root_;
+  std::vector<std::string> environment_;
+  std::vector<std::vector<std::string>> shells_;
+};
+
+// At most half of the fuzzing time goes to the shells, however many inputs
+// ask for them; the first input always gets them, so a saved input replays.
+bool ShellTimeLeft(std::chrono::steady_clock::duration spent) {
+  static const auto start = std::chrono::steady_clock::now();
+  static bool first = true;
+  if (first) {
+    first = false;
+    return true;
+  }
+  return spent * 2 < std::chrono::steady_clock::now() - start;
+}
+
+// choice[0] and choice[1] pick the paths, the rest the pieces (at most 40).
+// The line, with the recorder as its command, runs under dash and bash
+// --posix; with hostile paths it must give the recorder what it gives with
+// harmless markers, the markers replaced by the paths, and run no path.
+void RunUnderShells(std::span<const std::uint8_t> choice) {
+  static std::chrono::steady_clock::duration spent{};
+  if (choice.size() < 3 || !ShellTimeLeft(spent)) return;
+  const auto began = std::chrono::steady_clock::now();
+  static ShellSandbox sandbox;
+  const std::string_view original = kShellPaths[choice[0] % kShellPaths.size()];
+  const std::string_view resulting = kShellPaths[choice[1] % kShellPaths.size()];
+  std::string switches;
+  for (const std::uint8_t c : choice.subspan(2, std::min<std::size_t>(choice.size() - 2, 40)))
+    switches += kShellPieces[c % kShellPieces.size()];
+  // The shell's process number differs from run to run.
+  if (ReplaceAll(switches, "\\\n", "").find("$$") != std::string::npos) return;
+
+  std::string line;
+  std::string marked;
+  if (vexo::MakeShellLine(line, "VREC", switches, original, resulting) == vexo::kShellLineOk &&
+      vexo::MakeShellLine(marked, "VREC", switches, kOriginalMarker, kResultingMarker) == vexo::kShellLineOk) {
+    for (const auto& shell : sandbox.shells()) {
+      const std::string expected =
+          ReplaceAll(ReplaceAll(sandbox.Run(shell, marked), kOriginalMarker, original), kResultingMarker, resulting);
+      Check(sandbox.Run(shell, line) == expected, "the recorder did not receive the paths as given");
+    }
+  }
+  spent += std::chrono::steady_clock::now() - began;
 }
 
 }  // namespace
@@ -204,10 +403,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckExpansion(switches, original, resulting, placeholder, capacity);
   CheckDirectRun(command, switches, original, resulting);
 
-  // The batch line for any text must not crash; for templates made of the
-  // pieces above it must keep every path whole.
+  // The batch line for any text must not crash, and refuses a second shell
+  // only where a path would go; for templates made of the pieces above it
+  // must keep every path whole.
+  bool holds_path = false;
+  for (const std::string& word : vexo::SplitSwitchWords(switches)) {
+    holds_path = holds_path || word.find(vexo::kOriginalPlaceholder) != std::string::npos ||
+                 word.find(vexo::kResultingPlaceholder) != std::string::npos;
+  }
   std::string line;
-  vexo::MakeShellLine(line, command, switches, original, resulting);
+  if (vexo::MakeShellLine(line, command, switches, original, resulting) == vexo::kShellLineSecondShell)
+    Check(switches.find(vexo::kOriginalPlaceholder) != std::string::npos ||
+              switches.find(vexo::kResultingPlaceholder) != std::string::npos,
+          "a second shell refused without a path");
+  if (vexo::DirectRunEvaluatesPaths(command, switches, original, resulting))
+    Check(holds_path, "a direct run refused without a path");
   CheckShellLine(pieces, original, resulting);
+  RunUnderShells(pieces);
   return 0;
 }

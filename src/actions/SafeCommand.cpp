@@ -1,5 +1,10 @@
 #include "actions/SafeCommand.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "actions/Templates.h"
 
 namespace vexo {
@@ -43,14 +48,467 @@ std::size_t SimpleBraceParameter(std::string_view text, std::size_t i) {
   return j < text.size() && text[j] == '}' ? j + 1 - i : 0;
 }
 
+constexpr std::size_t kNowhere = std::string_view::npos;
+
+template <std::size_t N>
+bool IsOneOf(std::string_view word, const std::string_view (&names)[N]) {
+  return std::find(std::begin(names), std::end(names), word) != std::end(names);
+}
+
+// Builtins and keywords that read text as shell code or as arithmetic, in
+// which bash also evaluates the subscripts of array names, a[$(cmd)]
+// included, and reads variables' values as expressions.
+constexpr std::string_view kEvaluatingWords[] = {"eval", "let", "trap", "alias", "[["};
+// Builtins whose operands are names of variables: a name such as a[...]
+// has its subscript evaluated.
+constexpr std::string_view kNameTakingWords[] = {"read", "unset", "mapfile", "readarray", "getopts", "wait"};
+// Builtins that declare variables: -i makes every later value arithmetic,
+// -n makes a value a name, and a name may carry a subscript.
+constexpr std::string_view kDeclaringWords[] = {"declare", "typeset", "local", "export", "readonly"};
+// Shells, by the last part of their path.
+constexpr std::string_view kShells[] = {"sh",    "ash",  "bash", "dash", "zsh",  "ksh",   "ksh93", "mksh", "lksh",
+                                        "pdksh", "oksh", "posh", "yash", "hush", "rbash", "fish",  "csh",  "tcsh"};
+// Programs whose -c (or --command) option takes a command line for a shell.
+constexpr std::string_view kCommandOptionPrograms[] = {"su", "runuser", "flock", "script"};
+// Programs that join their arguments into a command line for a shell.
+constexpr std::string_view kArgumentsToShell[] = {"ssh",   "rsh",      "watch",   "sg",  "at",
+                                                  "batch", "parallel", "crontab", "tmux"};
+// Words that run another command named among their own arguments.
+constexpr std::string_view kWrappers[] = {
+    "command", "builtin", "exec",        "time",     "coproc",   "function", "env",    "nohup",   "nice",
+    "sudo",    "doas",    "xargs",       "find",     "timeout",  "setsid",   "stdbuf", "chroot",  "ionice",
+    "taskset", "chrt",    "busybox",     "fakeroot", "unbuffer", "strace",   "ltrace", "nsenter", "unshare",
+    "screen",  "pkexec",  "systemd-run", "su",       "runuser",  "flock"};
+// Reserved words after which a command word still follows.
+constexpr std::string_view kCommandLeads[] = {"!",  "{",     "}",     "if", "then", "else", "elif",
+                                              "fi", "while", "until", "do", "done", "esac"};
+// Variables whose values a shell expands, command substitutions included,
+// when it uses them.
+constexpr std::string_view kExpandedVariables[] = {"PS0",     "PS1", "PS2", "PS3", "PS4", "ENV", "PROMPT_COMMAND",
+                                                   "BASH_ENV"};
+
+std::string_view LastPathPart(std::string_view word) {
+  const std::size_t slash = word.rfind('/');
+  return slash == kNowhere ? word : word.substr(slash + 1);
+}
+
+// An option that hands the next word, or its own value, to a shell as a
+// command line: -c, or a cluster holding c (-ec), or a long option
+// --command, also abbreviated.
+bool IsCommandOption(std::string_view word) {
+  if (word.size() < 2) return false;
+  if (word.starts_with("--")) {
+    const std::string_view name = word.substr(2, word.find('=') == kNowhere ? kNowhere : word.find('=') - 2);
+    return !name.empty() &&
+           (std::string_view("command").starts_with(name) || std::string_view("session-command").starts_with(name));
+  }
+  return (word[0] == '-' || word[0] == '+') && word.find('c', 1) != kNowhere;
+}
+
+bool AssignsExpandedVariable(std::string_view word) {
+  for (const std::string_view name : kExpandedVariables) {
+    if (word.size() > name.size() && word.starts_with(name) && word[name.size()] == '=') return true;
+  }
+  return false;
+}
+
+// Whether the ${...} at text[i] makes the shell read a value as an
+// expression or as a name: ${!x}, ${x[...]}, ${x:offset}, ${x@P} ... The
+// forms ${x}, ${#x}, ${x:-word}, ${x%pattern}, ${x/a/b} and their kin do not.
+bool BraceEvaluates(std::string_view text, std::size_t i) {
+  std::size_t j = i + 2;
+  if (j < text.size() && text[j] == '#') ++j;
+  if (j >= text.size()) return true;
+  if (IsNameStart(text[j])) {
+    while (j < text.size() && IsNameChar(text[j])) ++j;
+  } else if (text[j] >= '0' && text[j] <= '9') {
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+  } else if (std::string_view("@*#?-$!").find(text[j]) != kNowhere) {
+    ++j;
+  } else {
+    return true;
+  }
+  if (j >= text.size()) return true;
+  if (text[j] == '}') return false;
+  if (text[j] == ':') return j + 1 >= text.size() || std::string_view("-=+?").find(text[j + 1]) == kNowhere;
+  return std::string_view("-=+?%#/^,").find(text[j]) == kNowhere;
+}
+
+// Once the quoting of a line can no longer be followed, neither can its
+// words: then any mention of something that reads text again counts,
+// wherever it stands.
+bool MentionsSecondShell(std::string_view text) {
+  std::string joined;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i).starts_with("\\\n")) {
+      i += 2;
+    } else if (text.substr(i).starts_with(kOriginalPlaceholder)) {
+      joined += ' ';
+      i += kOriginalPlaceholder.size();
+    } else if (text.substr(i).starts_with(kResultingPlaceholder)) {
+      joined += ' ';
+      i += kResultingPlaceholder.size();
+    } else {
+      joined += text[i++];
+    }
+  }
+  for (const std::string_view sign : {"((", "$[", "[[", "]=", "]+=", "=("}) {
+    if (joined.find(sign) != std::string::npos) return true;
+  }
+  for (std::size_t at = joined.find("${"); at != std::string::npos; at = joined.find("${", at + 1)) {
+    if (SimpleBraceParameter(joined, at) == 0 && BraceEvaluates(joined, at)) return true;
+  }
+  bool variable_option = false;
+  bool names_variables = false;
+  auto in_word = [](char c) { return IsNameChar(c) || std::string_view("./+-[").find(c) != kNowhere; };
+  std::size_t i = 0;
+  while (i < joined.size()) {
+    if (!in_word(joined[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < joined.size() && in_word(joined[end])) ++end;
+    const std::string_view word = std::string_view(joined).substr(i, end - i);
+    const std::string_view program = LastPathPart(word);
+    if (IsOneOf(word, kEvaluatingWords) || IsOneOf(word, kNameTakingWords) || IsOneOf(word, kDeclaringWords) ||
+        IsOneOf(program, kShells) || IsOneOf(program, kCommandOptionPrograms) || IsOneOf(program, kArgumentsToShell) ||
+        AssignsExpandedVariable(std::string_view(joined).substr(i))) {
+      return true;
+    }
+    variable_option = variable_option || word == "-v" || word == "-R";
+    names_variables = names_variables || word == "printf" || word == "test" || word == "[";
+    i = end;
+  }
+  return variable_option && names_variables;
+}
+
+// A word of a command as the program receives it: quotes removed, paths in
+// place, and where the first path and the first expansion ($ or `) start.
+// `literal` is the text with each path as a zero byte: what the template
+// itself wrote.
+struct ScanWord {
+  std::string text;
+  std::size_t path_at = kNowhere;
+  std::size_t expansion_at = kNowhere;
+  std::string literal;
+  // Parameters expanded outside quotes, so split into words: $x, ${1} ...
+  std::vector<std::string> split_parameters;
+};
+
+// The name of the parameter that the '$' at text[i] expands: x for $x or
+// ${x}, 1 for $1, @ for $@; empty for anything else.
+std::string ExpandedParameter(std::string_view text, std::size_t i) {
+  std::size_t j = i + 1;
+  const bool braced = j < text.size() && text[j] == '{';
+  if (braced) ++j;
+  const std::size_t from = j;
+  if (j < text.size() && IsNameStart(text[j])) {
+    while (j < text.size() && IsNameChar(text[j])) ++j;
+  } else if (j < text.size() && std::string_view("0123456789@*").find(text[j]) != kNowhere) {
+    ++j;
+    while (braced && j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+  }
+  return std::string(text.substr(from, j - from));
+}
+
+// NAME=..., NAME+=... or NAME[...]=...: the length of NAME; 0 when the word
+// assigns nothing. The shell takes a word for an assignment only when NAME
+// is written out, so a NAME that comes from a path or an expansion is none.
+std::size_t AssignedNameLength(const ScanWord& word) {
+  const std::string_view text = word.text;
+  if (text.empty() || !IsNameStart(text[0])) return 0;
+  std::size_t n = 1;
+  while (n < text.size() && IsNameChar(text[n])) ++n;
+  if (n == text.size() || n >= std::min(word.path_at, word.expansion_at)) return 0;
+  const std::string_view rest = text.substr(n);
+  if (rest[0] == '=' || rest.starts_with("+=") || (rest[0] == '[' && rest.find('=') != kNowhere)) return n;
+  return 0;
+}
+
+// Follows the simple commands of a line word by word and tells whether any
+// of them reads text as shell code a second time. It errs on the side of
+// finding one: a word that may be a command is taken as one, and a command
+// named by an expansion may be anything. With through_shell false the
+// words are the program and arguments of a direct start, where no
+// assignments, reserved words or redirections exist and no pipe carries a
+// path.
+class CommandScan {
+ public:
+  explicit CommandScan(bool through_shell) : through_shell_(through_shell) {}
+
+  // The pieces of a shell line, as the writer meets them.
+  void Char(char c) {
+    Touch();
+    word_.text += c;
+    word_.literal += c;
+  }
+  void QuoteMark() { Touch(); }
+  // `split_parameter`: the parameter expanded outside quotes, if any.
+  void Expansion(std::string_view raw, std::string_view split_parameter = {}) {
+    Touch();
+    if (word_.expansion_at == kNowhere) word_.expansion_at = word_.text.size();
+    word_.text.append(raw);
+    word_.literal.append(raw);
+    if (!split_parameter.empty()) word_.split_parameters.emplace_back(split_parameter);
+  }
+  void Path(std::string_view value) {
+    Touch();
+    if (word_.path_at == kNowhere) word_.path_at = word_.text.size();
+    word_.text.append(value);
+    word_.literal += '\0';
+  }
+  void Blank() {
+    EndWord();
+    after_redirection_ = false;
+  }
+  // One of < > ; & | ( ) or a line break, outside quotes.
+  void Operator(char c) {
+    if (c == '<' || c == '>') {
+      if (in_word_ && IsDescriptor(word_)) {
+        word_ = {};
+        in_word_ = false;
+      } else {
+        EndWord();
+      }
+      redirection_target_ = true;
+      after_redirection_ = true;
+      return;
+    }
+    if (after_redirection_ && (c == '&' || c == '|')) return;  // >&, <&, >|
+    after_redirection_ = false;
+    // NAME=( ... ): an array, whose [subscripts] are evaluated.
+    if (c == '(' && in_word_ && word_.text.ends_with('=')) evaluates_ = true;
+    EndWord();
+    EndCommand();
+  }
+  void Finish() {
+    EndWord();
+    EndCommand();
+    // A command word made of a parameter split into words, where the
+    // parameter may hold a path: the path's words would pick the command
+    // (a file named "eval x" runs x).
+    for (const std::string& name : split_commands_) {
+      if (std::string_view("0123456789@*").find(name[0]) != kNowhere ||
+          std::find(assigned_.begin(), assigned_.end(), name) != assigned_.end()) {
+        evaluates_ = true;
+      }
+    }
+  }
+
+  // A whole word, in order.
+  void Word(const ScanWord& word) {
+    const std::string& text = word.text;
+    if (AssignsExpandedVariable(text)) evaluates_ = true;
+    if (command_position_) {
+      if (through_shell_) {
+        if (const std::size_t n = AssignedNameLength(word)) {
+          if (text[n] == '[') evaluates_ = true;
+          assigned_.push_back(text.substr(0, n));
+          return;
+        }
+        if (IsOneOf(text, kCommandLeads)) return;
+      }
+      command_position_ = false;
+      CommandWord(word, true);
+      return;
+    }
+    if (through_shell_ && (text == "{" || text == "}")) {
+      EndCommand();
+      return;
+    }
+    Argument(word);
+    if (command_.any_word_runs) CommandWord(word, false);
+  }
+
+  bool evaluates() const { return evaluates_; }
+
+ private:
+  // What is known of the simple command at hand.
+  struct CommandFacts {
+    bool any_word_runs = false;    // a wrapper: any later word may be the command it runs
+    bool command_options = false;  // -c would take a command line
+    bool names = false;            // operands are names of variables
+    bool declaring = false;
+    bool variable_option = false;  // printf: -v names a variable
+    bool variable_test = false;    // test, [: -v and -R name a variable
+    bool shell = false;
+    bool shell_operand = false;  // the shell was given a script file
+    bool shell_options_done = false;
+    bool shell_option_argument = false;  // the next word belongs to an option
+    bool shell_reads_input = false;
+    bool loop_variable = false;  // for, select: the next word names a variable
+  };
+
+  static bool IsDescriptor(const ScanWord& word) {
+    const std::string_view t = word.text;
+    if (t.empty() || word.path_at != kNowhere || word.expansion_at != kNowhere) return false;
+    if (t.size() > 2 && t.front() == '{' && t.back() == '}') return true;  // bash's {name}>file
+    return t.find_first_not_of("0123456789") == kNowhere;
+  }
+
+  void Touch() {
+    in_word_ = true;
+    after_redirection_ = false;
+  }
+
+  void EndWord() {
+    if (!in_word_) return;
+    const ScanWord word = std::move(word_);
+    word_ = {};
+    in_word_ = false;
+    if (redirection_target_) {
+      redirection_target_ = false;
+      return;
+    }
+    Word(word);
+  }
+
+  void EndCommand() {
+    // A shell without a script file reads its commands from standard
+    // input, where a pipe may bring a path.
+    if (through_shell_ && command_.shell && (command_.shell_reads_input || !command_.shell_operand)) evaluates_ = true;
+    command_ = {};
+    command_position_ = true;
+    redirection_target_ = false;
+  }
+
+  // A word that is, or (`proper` false) may be, the name of the command that
+  // runs.
+  void CommandWord(const ScanWord& word, bool proper) {
+    split_commands_.insert(split_commands_.end(), word.split_parameters.begin(), word.split_parameters.end());
+    if (word.expansion_at != kNowhere) {
+      command_.command_options = true;
+      command_.any_word_runs = true;
+      return;
+    }
+    const std::string_view name = word.text;
+    const std::string_view program = LastPathPart(name);
+    if (IsOneOf(program, kArgumentsToShell)) evaluates_ = true;
+    if (through_shell_) {
+      // The shell's own builtins; no program of these names reads code.
+      if (IsOneOf(name, kEvaluatingWords)) evaluates_ = true;
+      if (IsOneOf(name, kNameTakingWords)) command_.names = true;
+      if (IsOneOf(name, kDeclaringWords)) command_.declaring = true;
+      if (name == "printf") command_.variable_option = true;
+      if (name == "test" || name == "[") command_.variable_test = true;
+      if (name == "for" || name == "select") command_.loop_variable = true;
+      // Sourcing a file is running a script; sourcing standard input or a
+      // <( ) is reading text as code.
+      if (proper && (name == "." || name == "source")) StartShell();
+    }
+    if (IsOneOf(program, kShells)) {
+      StartShell();
+      command_.command_options = true;
+    }
+    if (IsOneOf(program, kCommandOptionPrograms)) command_.command_options = true;
+    if (IsOneOf(program, kWrappers)) command_.any_word_runs = true;
+  }
+
+  void StartShell() {
+    command_.shell = true;
+    command_.shell_operand = false;
+    command_.shell_options_done = false;
+    command_.shell_option_argument = false;
+  }
+
+  void Argument(const ScanWord& word) {
+    const std::string& text = word.text;
+    if (command_.loop_variable) {
+      assigned_.push_back(text);
+      command_.loop_variable = false;
+    }
+    // A shell named among the arguments of any program (a terminal's -e,
+    // dbus-launch ...) may be started with the -c that follows.
+    if (IsOneOf(LastPathPart(text), kShells)) command_.command_options = true;
+    if (command_.command_options && IsCommandOption(text)) evaluates_ = true;
+    // A wrapper's argument that holds blanks may be cut into a command
+    // (env -S "sh -c ...").
+    if (command_.any_word_runs && word.literal.find_first_of(" \t\n") != kNowhere && MentionsSecondShell(word.literal))
+      evaluates_ = true;
+    if (command_.names && (word.path_at != kNowhere || word.expansion_at != kNowhere)) evaluates_ = true;
+    if (command_.names && !text.starts_with('-')) assigned_.push_back(text);  // read x: a pipe may bring a path
+    if (command_.declaring) DeclarationArgument(word);
+    if (command_.variable_option && text == "-v") evaluates_ = true;
+    if (command_.variable_test && (text == "-v" || text == "-R")) evaluates_ = true;
+    if (command_.shell && !command_.shell_operand) ShellArgument(word);
+  }
+
+  // A path or an expansion may stand for an option (-i) or a name (a[...])
+  // of its own; written out, -i and -n make values arithmetic or names, and
+  // a name may carry a subscript.
+  void DeclarationArgument(const ScanWord& word) {
+    const std::string& text = word.text;
+    const std::size_t equals = text.find('=');
+    const std::size_t name_end = equals == kNowhere ? text.size() : equals;
+    if (word.path_at <= name_end || word.expansion_at <= name_end) evaluates_ = true;
+    if (text.size() > 1 && (text[0] == '-' || text[0] == '+')) {
+      if (text.find_first_of("in", 1) != kNowhere) evaluates_ = true;
+      return;
+    }
+    assigned_.push_back(text.substr(0, name_end));
+    if (text.find('[') < name_end) evaluates_ = true;
+    if (equals != kNowhere && equals + 1 < text.size() && text[equals + 1] == '(') evaluates_ = true;
+  }
+
+  // Options before the script file: -c anywhere was seen by Argument.
+  void ShellArgument(const ScanWord& word) {
+    const std::string& text = word.text;
+    if (command_.shell_option_argument) {
+      command_.shell_option_argument = false;
+      return;
+    }
+    if (!command_.shell_options_done) {
+      if (word.expansion_at == 0) {
+        evaluates_ = true;  // could be any option, -c included
+        return;
+      }
+      if (text == "--") {
+        command_.shell_options_done = true;
+        return;
+      }
+      if (text == "-") {
+        command_.shell_reads_input = true;
+        command_.shell_operand = true;
+        return;
+      }
+      if (text.size() > 1 && (text[0] == '-' || text[0] == '+')) {
+        if (text == "--rcfile" || text == "--init-file") {
+          command_.shell_option_argument = true;
+        } else if (text[1] != '-') {
+          if (text.find_first_of("oO", 1) != kNowhere) command_.shell_option_argument = true;
+          if (text.find('s', 1) != kNowhere) command_.shell_reads_input = true;
+        }
+        return;
+      }
+    }
+    command_.shell_operand = true;
+    if (text.starts_with("/dev/") || text.starts_with("/proc/")) command_.shell_reads_input = true;
+  }
+
+  const bool through_shell_;
+  ScanWord word_;
+  bool in_word_ = false;
+  bool command_position_ = true;
+  bool redirection_target_ = false;  // the next word names a redirection's file
+  bool after_redirection_ = false;   // the last byte was < or >
+  CommandFacts command_;
+  std::vector<std::string> assigned_;        // variables the line sets
+  std::vector<std::string> split_commands_;  // parameters split into command words
+  bool evaluates_ = false;
+};
+
 // Writes shell text through, following the quoting state a POSIX shell is in
 // at each byte, so that a path can be inserted as exactly one piece of the
 // word at hand. Where the state can no longer be followed with certainty
 // (command substitutions, complex parameter expansions, ANSI-C quotes,
-// arithmetic, here-documents), inserting is refused from then on.
+// arithmetic, here-documents), inserting is refused from then on. Along the
+// way the words go to a CommandScan, and the spots where the shell would
+// evaluate text again ($(( )), (( )), $[ ], ${x[...]} ...) are noted.
 class ShellLineWriter {
  public:
-  explicit ShellLineWriter(std::string& out) : out_(out) {}
+  // Text from `template_from` on may hold placeholders.
+  ShellLineWriter(std::string& out, std::size_t template_from) : out_(out), template_from_(template_from) {}
 
   // Copies the byte at text[i], or a whole plain ${NAME}; returns how many
   // bytes were taken.
@@ -63,39 +521,56 @@ class ShellLineWriter {
       if (c == '\n') {
         comment_ = false;
         word_start_ = true;
+        scan_.Operator(c);
       }
       out_ += c;
       return 1;
     }
     switch (quote_) {
       case Quote::kSingle:
-        if (c == '\'') quote_ = Quote::kNone;
+        if (c == '\'')
+          quote_ = Quote::kNone;
+        else
+          scan_.Char(c);
         break;
       case Quote::kDouble:
         if (escaped_) {
           escaped_ = false;
           // A backslash and a line break vanish and join what stands around
           // them ("$\<newline>(" is "$("): not followed here.
-          if (c == '\n') lost_ = true;
+          if (c == '\n') {
+            lost_ = true;
+          } else {
+            if (std::string_view("$`\"\\").find(c) == std::string_view::npos) scan_.Char('\\');
+            scan_.Char(c);
+          }
         } else if (c == '\\') {
           escaped_ = true;
         } else if (c == '"') {
           quote_ = Quote::kNone;
         } else if (c == '`') {
           lost_ = true;
+          scan_.Expansion("`");
         } else if (c == '$') {
           if (const std::size_t n = SimpleBraceParameter(text, i)) {
+            scan_.Expansion(text.substr(i, n));
             out_.append(text.substr(i, n));
             return n;
           }
+          NoteDollar(text, i, false);
           if (next == '(' || next == '{') lost_ = true;
           dollar_ = true;
+        } else {
+          scan_.Char(c);
         }
         break;
       case Quote::kNone:
         if (escaped_) {
           escaped_ = false;
-          if (c == '\n') lost_ = true;  // a line joined as above
+          if (c == '\n')
+            lost_ = true;  // a line joined as above
+          else
+            scan_.Char(c);
           word_start_ = false;
           break;
         }
@@ -107,21 +582,26 @@ class ShellLineWriter {
           case '\'':
             quote_ = Quote::kSingle;
             word_start_ = false;
+            scan_.QuoteMark();
             break;
           case '"':
             quote_ = Quote::kDouble;
             word_start_ = false;
+            scan_.QuoteMark();
             break;
           case '`':
             lost_ = true;
             word_start_ = false;
+            scan_.Expansion("`");
             break;
           case '$':
             if (const std::size_t n = SimpleBraceParameter(text, i)) {
+              scan_.Expansion(text.substr(i, n), ExpandedParameter(text, i));
               out_.append(text.substr(i, n));
               word_start_ = false;
               return n;
             }
+            NoteDollar(text, i, true);
             if (next == '(' || next == '{' || next == '\'') lost_ = true;
             dollar_ = true;
             word_start_ = false;
@@ -129,18 +609,29 @@ class ShellLineWriter {
           case '<':
             if (next == '<') lost_ = true;
             word_start_ = true;
+            scan_.Operator(c);
             break;
           case '#':
-            if (word_start_) comment_ = true;
+            if (word_start_)
+              comment_ = true;
+            else
+              scan_.Char(c);
             word_start_ = false;
             break;
           case '(':
             // "((" opens an arithmetic command in some shells.
-            if (next == '(') lost_ = true;
+            if (next == '(') {
+              lost_ = true;
+              evaluates_ = true;
+            }
             word_start_ = true;
+            scan_.Operator(c);
             break;
           case ' ':
           case '\t':
+            word_start_ = true;
+            scan_.Blank();
+            break;
           case '\n':
           case ';':
           case '&':
@@ -148,9 +639,11 @@ class ShellLineWriter {
           case '>':
           case ')':
             word_start_ = true;
+            scan_.Operator(c);
             break;
           default:
             word_start_ = false;
+            scan_.Char(c);
             break;
         }
         break;
@@ -187,6 +680,7 @@ class ShellLineWriter {
         if (escaped_) {
           // Inside double quotes "\[" is a literal backslash; keep it one.
           out_ += '\\';
+          scan_.Char('\\');
           escaped_ = false;
         } else if (dollar_) {
           ProtectDollar();
@@ -201,12 +695,38 @@ class ShellLineWriter {
         out_ += '\'';
         break;
     }
+    scan_.Path(value);
+    placed_ = true;
     dollar_ = false;
     return true;
   }
 
+  void Finish() { scan_.Finish(); }
+
+  // A path went into the line (outside comments).
+  bool placed() const { return placed_; }
+  // The quoting was lost somewhere on the way.
+  bool lost() const { return lost_; }
+  // Something in the line reads text as code or arithmetic once more.
+  bool evaluates() const { return evaluates_ || scan_.evaluates(); }
+
  private:
   enum class Quote { kNone, kSingle, kDouble };
+
+  // At an unquoted (`split`) or double-quoted '$': $(( )), $[ ] and some
+  // ${ } forms evaluate what they hold, variables' values included.
+  // "$[original]" is a '$' before a path, not bash's $[ ].
+  void NoteDollar(std::string_view text, std::size_t i, bool split) {
+    const std::string_view rest = text.substr(i + 1);
+    const bool before_placeholder =
+        i + 1 >= template_from_ && (rest.starts_with(kOriginalPlaceholder) || rest.starts_with(kResultingPlaceholder));
+    if (rest.starts_with("((") || (rest.starts_with('[') && !before_placeholder) ||
+        (rest.starts_with('{') && BraceEvaluates(text, i))) {
+      evaluates_ = true;
+    }
+    if (rest.starts_with('[') && !before_placeholder) lost_ = true;
+    scan_.Expansion("$", split && !rest.starts_with('{') ? ExpandedParameter(text, i) : "");
+  }
 
   void ProtectDollar() {
     out_.back() = '\\';
@@ -214,6 +734,8 @@ class ShellLineWriter {
   }
 
   std::string& out_;
+  const std::size_t template_from_;
+  CommandScan scan_{true};
   Quote quote_ = Quote::kNone;
   bool escaped_ = false;                 // the last byte written is an unescaped backslash
   bool dollar_ = false;                  // the last byte written is an unescaped '$'
@@ -221,6 +743,8 @@ class ShellLineWriter {
   bool comment_ = false;
   bool word_start_ = true;  // the next byte starts a word (so '#' would be a comment)
   bool lost_ = false;
+  bool placed_ = false;
+  bool evaluates_ = false;
 };
 
 }  // namespace
@@ -321,7 +845,7 @@ int MakeShellLine(std::string& line, std::string_view command, std::string_view 
   text.append(switches);
 
   line.clear();
-  ShellLineWriter writer(line);
+  ShellLineWriter writer(line, start);
   std::size_t i = 0;
   while (i < text.size()) {
     if (i >= start) {
@@ -346,7 +870,36 @@ int MakeShellLine(std::string& line, std::string_view command, std::string_view 
     }
     i += writer.Copy(text, i);
   }
+  writer.Finish();
+  if (writer.placed() && (writer.evaluates() || (writer.lost() && MentionsSecondShell(text)))) {
+    line.clear();
+    return kShellLineSecondShell;
+  }
   return kShellLineOk;
+}
+
+bool DirectRunEvaluatesPaths(std::string_view command, std::string_view switches, std::string_view original,
+                             std::string_view resulting) {
+  CommandScan scan(false);
+  const std::string program = ProgramOfCommand(command);
+  ScanWord program_word;
+  program_word.text = program;
+  program_word.literal = program;
+  scan.Word(program_word);
+  bool holds_path = false;
+  for (const std::string& word : SplitSwitchWords(switches)) {
+    // The text before the first placeholder is the same in the argument.
+    const std::size_t at = std::min(word.find(kOriginalPlaceholder), word.find(kResultingPlaceholder));
+    holds_path = holds_path || at != std::string::npos;
+    const std::string path_mark(1, '\0');
+    ScanWord argument;
+    argument.text = SubstitutePaths(word, original, resulting);
+    argument.path_at = at;
+    argument.literal = SubstitutePaths(word, path_mark, path_mark);
+    scan.Word(argument);
+  }
+  scan.Finish();
+  return holds_path && scan.evaluates();
 }
 
 }  // namespace vexo

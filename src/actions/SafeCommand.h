@@ -51,14 +51,38 @@ enum ShellLineResult : int {
   // ${NAME}, back-quotes, $' ' or a here-document; or a path holds a zero
   // byte.
   kShellLineUnquotable = -1,
+  // The line holds a path and something that reads text as shell code or
+  // as arithmetic a second time, where a quoted path would be read again:
+  // eval, trap, let, [[ ]], $[ ], $(( )), (( )), declare and its kin, a
+  // shell given a script string (sh -c ...) or reading its standard input,
+  // ssh, watch ... The whole line counts, since a path can reach such a
+  // place through a variable or a pipe.
+  kShellLineSecondShell = -2,
 };
+
+// What Action 1 and the e-mail client say when they refuse a command that
+// would hand a file name to a second shell (with the caption "Cannot Quote
+// The File Name").
+inline constexpr std::string_view kSecondShellText =
+    "A File Placeholder In The Switches Would Reach A Second Shell (sh -c, bash -c, eval, trap, let, "
+    "declare -i, [[ ]], $[ ] And The Like), Which Reads The File Name As Commands. Hand The File To A "
+    "Script File Instead, For Example: sh /path/to/script.sh [original]";
+
+// True when starting the run directly would hand a path to a program that
+// reads it as shell text once more: a shell with -c (also behind env,
+// nohup, xargs, busybox ...), su/flock/script -c, ssh, watch, or a
+// variable such as BASH_ENV that a shell expands. Only switches that hold
+// a placeholder are ever refused.
+bool DirectRunEvaluatesPaths(std::string_view command, std::string_view switches, std::string_view original,
+                             std::string_view resulting);
 
 // The line for the batch file: the command as written, one space, and the
 // switches template with each placeholder replaced by its path quoted for
 // the shell in the quoting context where the placeholder stands (outside
 // quotes, inside double quotes or inside single quotes), so that the path
 // stays inside the word it was written in. A placeholder inside a shell
-// comment is left as written.
+// comment is left as written. A line that would hand a path to a second
+// shell is refused as a whole (kShellLineSecondShell).
 int MakeShellLine(std::string& line, std::string_view command, std::string_view switches,
                   std::string_view original, std::string_view resulting);
 

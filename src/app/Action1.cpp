@@ -26,7 +26,15 @@ int RunThroughBatchFile(const ProgramState& state, const std::string& line) {
   const std::string path = state.process_cmd_path.str();
   if (unlink(path.c_str()) != 0 && errno != ENOENT) return kActionBatchNotWritten;
   if (AppendText(path, line) != static_cast<int>(line.size())) return kActionBatchNotWritten;
-  return SpawnDetached("/bin/sh", {path}) ? kActionStarted : kActionCannotStart;
+  // dash where it exists: a plain POSIX shell, with none of bash's places
+  // that evaluate text again should one have been missed.
+  const char* shell = access("/bin/dash", X_OK) == 0 ? "/bin/dash" : "/bin/sh";
+  return SpawnDetached(shell, {path}) ? kActionStarted : kActionCannotStart;
+}
+
+int SecondShell(UserPrompt& prompt) {
+  prompt.MessageBox(kSecondShellText, kUnquotableCaption, BoxStyle::kOkExclamation);
+  return kActionUnquotable;
 }
 
 }  // namespace
@@ -55,7 +63,9 @@ int RunAction1(ProgramState& state, UserPrompt& prompt) {
 
   if (state.process_cmd_pref == 1) {
     std::string line;
-    if (MakeShellLine(line, command.view(), switches_template.view(), original, resulting) != kShellLineOk) {
+    const int made = MakeShellLine(line, command.view(), switches_template.view(), original, resulting);
+    if (made == kShellLineSecondShell) return SecondShell(prompt);
+    if (made != kShellLineOk) {
       prompt.MessageBox(kUnquotableText, kUnquotableCaption, BoxStyle::kOkExclamation);
       return kActionUnquotable;
     }
@@ -64,6 +74,8 @@ int RunAction1(ProgramState& state, UserPrompt& prompt) {
     return RunThroughBatchFile(state, line);
   }
 
+  if (DirectRunEvaluatesPaths(command.view(), switches_template.view(), original, resulting))
+    return SecondShell(prompt);
   const DirectRun run = MakeDirectRun(command.view(), switches_template.view(), original, resulting);
   if (state.ema1_diagnostic == 1)
     prompt.MessageBox(ShowDirectRun(command.view(), run), kFinalAssembledCaption, BoxStyle::kOk);

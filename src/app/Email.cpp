@@ -42,6 +42,10 @@ int SendThroughClient(ProgramState& state, UserPrompt& prompt) {
     return kActionTooLong;
   }
 
+  if (DirectRunEvaluatesPaths(client.base.view(), switches_template.view(), original, resulting)) {
+    prompt.MessageBox(kSecondShellText, kUnquotableCaption, BoxStyle::kOkExclamation);
+    return kActionUnquotable;
+  }
   const DirectRun run = MakeDirectRun(client.base.view(), switches_template.view(), original, resulting);
   if (state.ema1_diagnostic == 1)
     prompt.MessageBox(ShowDirectRun(client.base.view(), run), kFinalAssembledCaption, BoxStyle::kOk);

@@ -2,14 +2,17 @@
 // command, run directly and through process_cmd.cmd.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ActionTestSupport.h"
+#include "actions/SafeCommand.h"
 #include "app/Action1.h"
 #include "app/ProgramState.h"
 #include "support/TempFolder.h"
@@ -70,6 +73,45 @@ TEST_P(Action1Test, HostileNamesArriveByteForByteAndNothingElseRuns) {
   }
   // Through the batch file, anything smuggled in would run after the
   // recorder; give it time to show.
+  if (Batch()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
+}
+
+// A shell given a script string would read the path as commands: refused
+// before anything is written or started, with or without the batch file.
+TEST_P(Action1Test, ShellGivenAScriptStringIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/bin/sh", "-c \"cat [original]\""},
+      {"/usr/bin/env", "LC_ALL=C sh -ec 'cat \"$1\"' sh [original]"},
+      {"/bin/sh", "[resulting] -c x"},  // any path in such a run counts
+  };
+  SetPaths("a[$(touch " + tmp_.folder() + "CANARY1)]", "x'; touch " + tmp_.folder() + "CANARY2; '");
+  for (const auto& [command, switches] : cases) {
+    state_.a1_cmd_base.Assign(command);
+    state_.a1_cmd_switches.Assign(switches);
+    ScriptedPrompt prompt;
+    prompt.ExpectCaption(std::string(kUnquotableCaption));
+    EXPECT_EQ(RunAction1(state_, prompt), kActionUnquotable) << command << " " << switches;
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, kSecondShellText);
+    EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOkExclamation);
+  }
+  EXPECT_FALSE(TempFolder::Exists(BatchFile()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
+}
+
+// A shell running a script file with the paths as its arguments is fine.
+TEST_P(Action1Test, ShellRunningAScriptFileGetsThePaths) {
+  const Words names = test::HostileNames(tmp_.folder());
+  state_.a1_cmd_base.Assign("/bin/sh");
+  state_.a1_cmd_switches.Assign(recorder_.program() + " [original] [resulting]");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& o = names[i];
+    const std::string& r = names[(i + 2) % names.size()];
+    SetPaths(o, r);
+    EXPECT_EQ(Visible(RunAndRecord()), Visible(RecordOf({o, r}))) << "ORIGINAL " << Visible(o);
+  }
   if (Batch()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
 }
@@ -204,6 +246,36 @@ TEST_P(BatchFileTest, PlaceholderInACommandSubstitutionIsRefused) {
   EXPECT_EQ(RunAction1(state_, prompt_), kActionUnquotable);
   EXPECT_EQ(prompt_.shown()[0].style, BoxStyle::kOkExclamation);
   EXPECT_FALSE(TempFolder::Exists(BatchFile()));
+}
+
+TEST_P(BatchFileTest, SecondShellInTheLineIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"eval", "cat [original]"},
+      {"x=1;", "let x=[original]"},
+      {recorder_.program(), "[original] | sh"},
+      {"true &&", "[[ [original] -eq 0 ]]"},
+      {"trap", "\"echo [original]\" EXIT"},
+  };
+  SetPaths("a[$(touch " + tmp_.folder() + "CANARY1)]", "");
+  for (const auto& [command, switches] : cases) {
+    state_.a1_cmd_base.Assign(command);
+    state_.a1_cmd_switches.Assign(switches);
+    ScriptedPrompt prompt;
+    prompt.ExpectCaption(std::string(kUnquotableCaption));
+    EXPECT_EQ(RunAction1(state_, prompt), kActionUnquotable) << command << " " << switches;
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, kSecondShellText);
+  }
+  EXPECT_FALSE(TempFolder::Exists(BatchFile()));
+  EXPECT_FALSE(recorder_.HasRecord());
+  EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
+}
+
+// dash, where it exists, runs the batch file: no bash arithmetic, no [[ ]].
+TEST_P(BatchFileTest, RunByDashWhereItExists) {
+  if (access("/bin/dash", X_OK) != 0) GTEST_SKIP() << "no /bin/dash";
+  state_.a1_cmd_switches.Assign("\"$(readlink /proc/$$/exe)\"");
+  EXPECT_EQ(RunAndRecord(), RecordOf({std::filesystem::canonical("/bin/dash").string()}));
 }
 
 TEST_P(BatchFileTest, BatchFileThatCannotBeReplacedRunsNothing) {

@@ -82,6 +82,10 @@ std::vector<std::string> HostileNames(const std::string& canary_folder) {
       "$HOME ${PATH} \\ \t|& > " + c + "7",
       "",
       "/data/[resulting] and [original].txt",
+      // Harmless to one shell; a second one (bash arithmetic, eval, sh -c)
+      // runs what the subscript or the broken quote holds.
+      "a[$(touch " + c + "8)]",
+      "x'; touch " + c + "9; '",
   };
 }
 

@@ -52,9 +52,11 @@ class ScopedPath {
 
 // File paths that a shell would take apart or act on if they reached it
 // unquoted: spaces, quotes of both kinds, ';', $( ), back-quotes, '*', a
-// leading '-', a line break, bytes above 127, an empty path, and a path
-// that holds a placeholder. Those that would run something try to create a
-// file in `canary_folder` whose name starts with "CANARY".
+// leading '-', a line break, bytes above 127, an empty path, a path that
+// holds a placeholder, and paths that only a second shell would act on (an
+// array subscript holding $( ), a broken single quote). Those that would
+// run something try to create a file in `canary_folder` whose name starts
+// with "CANARY".
 std::vector<std::string> HostileNames(const std::string& canary_folder);
 // The CANARY files that exist in the folder (none, when nothing ran).
 std::vector<std::string> CanariesIn(const std::string& canary_folder);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ActionTestSupport.h"
+#include "actions/SafeCommand.h"
 #include "app/Email.h"
 #include "app/ProgramState.h"
 #include "support/TempFolder.h"
@@ -154,6 +155,32 @@ TEST_F(EmailTest, ClientWithHostileAttachmentName) {
   const auto record = client.WaitForRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(Visible(*record), Visible(RecordOf({hostile})));
+}
+
+TEST_F(EmailTest, ClientHandingTheFileToAShellStringIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/bin/sh", "-c \"mail -a [resulting] [original]\""},
+      {"env", "bash -c 'mail -a \"$1\"' sh [original]"},
+  };
+  // The RESULTING file must exist, so the hostile name goes in as ORIGINAL.
+  state_.original_path.Assign("x'; touch " + tmp_.folder() + "CANARY1; '");
+  for (const auto& [command, switches] : cases) {
+    SetClient(command, switches);
+    prompt_.ExpectCaption(std::string(kUnquotableCaption));
+    EXPECT_EQ(SendEmail(state_, prompt_), kActionUnquotable) << command << " " << switches;
+    EXPECT_EQ(prompt_.shown().back().text, kSecondShellText);
+    EXPECT_EQ(prompt_.shown().back().style, BoxStyle::kOkExclamation);
+  }
+  EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
+}
+
+TEST_F(EmailTest, ClientShellRunningAScriptFileGetsTheAttachment) {
+  ArgRecorder client(tmp_, "bin/mailer");
+  SetClient("/bin/sh", client.program() + " -a [resulting]");
+  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  const auto record = client.WaitForRecord();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(*record, RecordOf({"-a", attachment_}));
 }
 
 TEST_F(EmailTest, ClientSwitchesSlashAOnlyPassNoFile) {

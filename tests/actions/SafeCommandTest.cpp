@@ -134,6 +134,248 @@ TEST(MakeShellLine, RefusesWhereTheQuotingCannotBeFollowed) {
   EXPECT_EQ(MakeShellLine(line, "prog", "[original]", std::string("a\0b", 3), "/r"), kShellLineUnquotable);
 }
 
+// Templates whose paths a shell would read a second time: as code (eval,
+// trap, sh -c ...) or as arithmetic, where bash evaluates a subscript such
+// as a[$(cmd)] (let, [[ ]], $[ ], declare -i ...). The construct stands in
+// the command or in the switches, in every place a command word can take.
+struct SecondShellCase {
+  std::string command;
+  std::string switches;
+  int code = kShellLineSecondShell;
+  bool safe_to_run = true;  // if it ever ran by mistake, it would touch nothing but the canaries
+};
+
+const SecondShellCase kSecondShellCases[] = {
+    // Arithmetic.
+    {"prog;", "echo $[ [original] ]", kShellLineUnquotable},
+    {"prog", "\"$[1+[original]]\"", kShellLineUnquotable},
+    {"prog", "x=[original]; echo $[x]"},
+    {"prog", "x=[original]; echo $((x))"},
+    {"prog", "x=[original]; ((x)) && [resulting]", kShellLineUnquotable},
+    {"[[", "[original] -eq 0 ]]"},
+    {"prog &&", "[[ [original] -lt 1 ]]"},
+    {"let", "x=[original]"},
+    {"let", "\"x=[original]\""},
+    {"declare", "-i x=[original]"},
+    {"typeset", "-i x; x=[original]"},
+    {"f() { local", "-i x=[original]; }; f"},
+    {"declare", "-ix x=[original]"},
+    {"declare", "-n ref=[original]; echo $ref"},
+    {"declare", "[original]=1"},
+    {"a=(", "[[original]]=1 )"},
+    {"prog;", "a[[original]]=1"},
+    {"prog", "; x=[original]; echo ${a[x]}"},
+    {"prog", "; x=[original]; echo ${!x}"},
+    {"prog", "; x=[original]; echo ${x@P}"},
+    {"read", "[original] < /dev/null"},
+    {"printf", "-v x %s [original]"},
+    {"test", "-v [original]"},
+    {"unset", "[original]"},
+    {"alias", "x=[original]"},
+    // Code.
+    {"eval", "cat [original]"},
+    {"eval", "\"cat [original]\""},
+    {"'e'val", "cat [original]"},
+    {"trap", "\"echo [original]\" EXIT"},
+    {"trap", "'echo '[original] 0"},
+    {"sh", "-c \"cat [original]\""},
+    {"bash", "-c 'cat \"$1\"' sh [original]"},
+    {"dash", "-c \"echo [original]\""},
+    {"zsh", "-c \"echo [original]\"", kShellLineSecondShell, false},
+    {"ksh", "-c \"echo [original]\"", kShellLineSecondShell, false},
+    {"/bin/sh", "-ec \"echo [original]\""},
+    {"/usr/bin/env", "sh -c \"echo [original]\""},
+    {"busybox", "sh -c \"echo [original]\"", kShellLineSecondShell, false},
+    {"nohup", "sh -x -c \"echo [original]\""},
+    {"exec", "bash --norc -c \"echo [original]\""},
+    {"command", "sh -c \"echo [original]\""},
+    {"timeout", "5 sh -c \"echo [original]\""},
+    {"xargs", "-0 sh -c 'echo \"$@\"' sh [original] < /dev/null"},
+    {"prog;", "X=[original] sh -c 'echo $X'"},
+    {"prog", "[original] | sh"},
+    {"echo", "[original] | bash -s"},
+    {"echo", "[original] | sh -"},
+    {"sh", "<(echo [original])"},
+    {"sh", "-o errexit < /dev/null; echo [original]"},  // errexit is no script file
+    {"find", ". -exec sh -c 'echo {}' \\; [original]"},
+    {"env", "-S \"sh -c 'echo [original]'\""},
+    {"dbus-launch", "sh -c \"echo [original]\"", kShellLineSecondShell, false},
+    {".", "<(echo [original])"},
+    {"echo", "[original] | parallel", kShellLineSecondShell, false},
+    {"ssh", "host cat [original]", kShellLineSecondShell, false},
+    {"watch", "cat [original]", kShellLineSecondShell, false},
+    {"su", "-c \"cat [original]\" root", kShellLineSecondShell, false},
+    {"flock", "/tmp/lock -c \"cat [original]\"", kShellLineSecondShell, false},
+    {"prog;", "PS4=[original]; set -x; echo"},
+    {"prog;", "BASH_ENV=[original] bash script.sh"},
+    // A path in a variable split into the words of a command picks the
+    // command: a file named "eval x" would run x.
+    {"x=1;", "x=[original]; $x"},
+    {"x=1;", "x=[original]; ${x} y"},
+    {"for", "f in [original]; do $f; done"},
+    {"f() { $1; };", "f [original]"},
+    {"set", "-- [original]; $@"},
+    {"echo", "[original] | { read -r x; $x; }"},
+    {"export", "X=[original]; nohup $X"},
+    // The construct after each kind of place where a command word starts.
+    {"true", "&& eval [original]"},
+    {"false", "|| eval [original]"},
+    {"prog", "| eval [original]"},
+    {"prog", "& eval [original]"},
+    {"prog", "\neval [original]"},
+    {"prog", "; ( eval [original] )"},
+    {"prog", "; { eval [original]; }"},
+    {"!", "eval [original]"},
+    {"if", "true; then eval [original]; fi"},
+    {"if", "false; then :; else eval [original]; fi"},
+    {"if", "false; then :; elif eval [original]; then :; fi"},
+    {"for", "f in [original]; do eval \"$f\"; done"},
+    {"while", "eval [original]; do break; done"},
+    {"case", "[original] in *) eval \"x\";; esac"},
+    {"X=1", "eval [original]"},
+    {">/dev/null", "eval [original]"},
+    {"2>&1", "eval [original]"},
+    {"time", "eval [original]"},
+    {"builtin", "eval [original]"},
+    {"f() { eval \"$1\"; };", "f [original]"},
+    {"function", "f { eval \"$1\"; }; f [original]"},
+    // The quoting is lost after the placeholder, and a second shell stands
+    // somewhere past it.
+    {"prog", "[original] \"$(eval echo x)\""},
+    {"prog", "[original] `sh -c x`"},
+    {"prog", "[original] ${X:-$(declare -i y)}"},
+};
+
+TEST(MakeShellLine, RefusesAPathThatASecondShellWouldRead) {
+  for (const SecondShellCase& c : kSecondShellCases) {
+    std::string line = "stale";
+    const int rc = MakeShellLine(line, c.command, c.switches, "/o p", "/r");
+    EXPECT_EQ(rc, c.code) << "command \"" << Visible(c.command) << "\" switches \"" << Visible(c.switches) << "\"";
+    EXPECT_EQ(line, "");
+  }
+}
+
+// What such a path might be: the path itself decides what a word is.
+TEST(MakeShellLine, RefusesWhereThePathItselfMakesASecondShell) {
+  const struct {
+    std::string switches;
+    std::string original;
+    std::string resulting;
+  } cases[] = {
+      {"; [original] [resulting]", "eval", "touch x"},           {"; [original] [resulting]", "/bin/sh", "-c"},
+      {"; sh [original] [resulting]", "-c", "touch x"},          {"; sh [original]", "-s", ""},
+      {"; env [original] bash x.sh", "BASH_ENV=$(touch x)", ""},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    EXPECT_EQ(MakeShellLine(line, "prog", c.switches, c.original, c.resulting), kShellLineSecondShell)
+        << c.switches << " with " << c.original << ", " << c.resulting;
+    // The same template with harmless paths runs.
+    EXPECT_EQ(MakeShellLine(line, "prog", c.switches, "/d/o", "/d/r"), kShellLineOk) << c.switches;
+  }
+}
+
+// Close to the constructs above, and fine: a path that one shell passes on
+// as an argument, a shell running a script file, the builtins' names as
+// plain arguments, a comment. REC is the recorder, which must receive
+// exactly `records`.
+struct NeighbourCase {
+  std::string command;
+  std::string switches;
+  std::function<Words(const std::string&, const std::string&)> records;
+};
+
+std::vector<NeighbourCase> NeighbourCases() {
+  auto o = [](const std::string& o, const std::string&) { return Words{o}; };
+  auto r = [](const std::string&, const std::string& r) { return Words{r}; };
+  auto both = [](const std::string& o, const std::string& r) { return Words{o, r}; };
+  return {
+      {"REC", "[original]", o},
+      {"echo", "[original] >/dev/null; REC [resulting]", r},
+      {"cat", "-- [original] 2>/dev/null; REC [resulting]", r},
+      {"sh", "REC [original] [resulting]", both},
+      {"sh", "-e -- REC [original]", o},
+      {"bash", "-o errexit REC [original]", o},
+      {"grep", "-c x [original] >/dev/null 2>&1; REC [resulting]", r},
+      {"grep", "-w eval [original] >/dev/null 2>&1; REC [original]", o},
+      {"echo", "eval let trap declare -i [[ >/dev/null; REC [original]", o},
+      {"REC", "-c [original] [resulting]",
+       [](auto& o, auto& r) {
+         return Words{"-c", o, r};
+       }},
+      {"echo", "'$[x]' \"[[\" '((' >/dev/null && REC [original]", o},
+      {"export", "X=[original]; REC \"$X\" [resulting]", both},
+      {"true;", "X=[original]; REC \"$X\"", o},
+      {"true;", "X=[original]; \"$X\" 2>/dev/null; $HOME/no-such-program 2>/dev/null; REC \"$X\"", o},
+      {"read", "-r line < /dev/null; REC [original]", o},
+      {"test", "-f [original] || REC [resulting]", r},
+      {"[", "-n \"x[original]\" ] && REC [original]", o},
+      {"env", "LC_ALL=C REC [original]", o},
+      {"find", "[original] -name x -size 0 >/dev/null 2>&1; REC [resulting]", r},
+      {"nohup", "REC [resulting]", r},
+      {"printf", "'%s\\n' [original] >/dev/null; REC [resulting]", r},
+      {"REC", "[original] # eval [resulting] | sh -c", o},
+      {"REC", "[original] 2>&1 > /dev/null | cat >/dev/null; REC [resulting]", r},
+  };
+}
+
+std::string WithRecorder(std::string text, const std::string& recorder) {
+  for (std::size_t at; (at = text.find("REC")) != std::string::npos;) text.replace(at, 3, recorder);
+  return text;
+}
+
+TEST(MakeShellLine, NeighboursOfSecondShellsAreKept) {
+  for (const NeighbourCase& c : NeighbourCases()) {
+    std::string line;
+    EXPECT_EQ(MakeShellLine(line, c.command, c.switches, "/o p", "/r"), kShellLineOk)
+        << "command \"" << c.command << "\" switches \"" << c.switches << "\"";
+  }
+}
+
+TEST(DirectRunEvaluatesPaths, RefusesShellsGivenAScriptString) {
+  const struct {
+    std::string command;
+    std::string switches;
+    bool refused;
+  } cases[] = {
+      {"/bin/sh", "-c \"cat [original]\"", true},
+      {"sh", "-c \"cat [original]\"", true},
+      {"bash", "-c \"cat $1\" sh [original]", true},
+      {"/usr/bin/dash", "-ec \"cat [original]\"", true},
+      {"zsh", "-c \"cat [original]\"", true},
+      {"ksh", "-c \"cat [original]\"", true},
+      {"\"/opt/my shells/bash\"", "-xc \"cat [original]\"", true},
+      {"busybox", "sh -c \"cat [original]\"", true},
+      {"/usr/bin/env", "sh -c \"cat [original]\"", true},
+      {"env", "FOO=1 bash -c \"cat [original]\"", true},
+      {"nohup", "sh -c \"cat [original]\"", true},
+      {"xargs", "-0 sh -c \"cat [original]\"", true},
+      {"su", "-c \"cat [original]\"", true},
+      {"flock", "/tmp/lock --command \"cat [original]\"", true},
+      {"ssh", "host cat [original]", true},
+      {"watch", "cat [original]", true},
+      {"env", "-S \"sh -c 'cat [original]'\"", true},
+      {"xterm", "-e sh -c \"cat [original]\"", true},
+      {"env", "BASH_ENV=[original] bash script.sh", true},
+      {"sh", "[original] [resulting]", false},  // see below with "-c"
+      {"sh", "script.sh [original]", false},
+      {"bash", "-e script.sh [original] [resulting]", false},
+      {"sh", "-c \"echo hello\"", false},  // no path
+      {"grep", "-c x [original]", false},
+      {"echo", "[original]", false},
+      {"cat", "-- [original]", false},
+      {"env", "FOO=1 prog [original]", false},
+      {"eval", "[original]", false},  // no program of that name reads code
+      {"xterm", "-e prog [original]", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirectRunEvaluatesPaths(c.command, c.switches, "/o p", "/r"), c.refused)
+        << "command " << c.command << " switches " << c.switches;
+  }
+  EXPECT_TRUE(DirectRunEvaluatesPaths("sh", "[original] [resulting]", "-c", "touch x"));
+  EXPECT_TRUE(DirectRunEvaluatesPaths("env", "[original] bash x.sh", "BASH_ENV=$(touch x)", ""));
+}
+
 // The shells a batch line may meet: /bin/sh, and bash in its POSIX mode
 // where it is installed (it is /bin/sh on some systems).
 std::vector<std::vector<std::string>> Shells() {
@@ -198,6 +440,50 @@ TEST(MakeShellLine, RealShellsReceiveEachPathByteForByte) {
         ASSERT_TRUE(out.has_value()) << shell[0] << " failed on " << Visible(line);
         EXPECT_EQ(Visible(*out), Visible(RecordOf(expect(o, r))))
             << shell[0] << ", template " << tmpl << ", line " << Visible(line);
+      }
+    }
+  }
+  EXPECT_EQ(test::CanariesIn(tmp.folder()), Words{});
+}
+
+// Run by real shells with hostile paths, each neighbour hands the recorder
+// exactly its paths, each second shell is refused, and nothing else runs.
+// Plain bash joins the shells here: it evaluates what its POSIX mode does
+// and more. The shells take turns, so that each pair of paths runs once.
+TEST(MakeShellLine, HostilePathsNeverRunNextToSecondShells) {
+  TempFolder tmp;
+  const test::ArgRecorder recorder(tmp, "bin/record");
+  const Words names = HostileNames(tmp.folder());
+  auto shells = Shells();
+  const std::string bash = FindProgram("bash");
+  if (!bash.empty()) shells.push_back({bash, "-c"});
+  auto run = [](const std::vector<std::string>& shell, const std::string& line) {
+    std::vector<std::string> args(shell.begin() + 1, shell.end());
+    args.push_back(line);
+    RunAndCapture(shell[0], args, std::chrono::seconds(10), 1 << 16);
+  };
+  std::size_t turn = 0;
+  for (const NeighbourCase& c : NeighbourCases()) {
+    const std::string command = WithRecorder(c.command, recorder.program());
+    const std::string switches = WithRecorder(c.switches, recorder.program());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& o = names[i];
+      const std::string& r = names[(i + 4) % names.size()];
+      const auto& shell = shells[turn++ % shells.size()];
+      std::string line;
+      ASSERT_EQ(MakeShellLine(line, command, switches, o, r), kShellLineOk) << c.command << " " << c.switches;
+      run(shell, line);
+      EXPECT_EQ(Visible(recorder.WaitForRecord(1000).value_or("(no record)")), Visible(RecordOf(c.records(o, r))))
+          << shell[0] << " " << shell[1] << ", line " << Visible(line);
+    }
+  }
+  for (const SecondShellCase& c : kSecondShellCases) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string line;
+      const int rc = MakeShellLine(line, c.command, c.switches, names[i], names[(i + 4) % names.size()]);
+      EXPECT_NE(rc, kShellLineOk) << c.command << " " << c.switches << " with " << Visible(names[i]);
+      if (rc == kShellLineOk && c.safe_to_run) {
+        for (const auto& shell : shells) run(shell, line);
       }
     }
   }
