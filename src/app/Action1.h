@@ -38,7 +38,7 @@ inline constexpr std::string_view kUnquotableCaption = "Cannot Quote The File Na
 
 // The Action 1 button: checks and assembles the command line, shows it when
 // ema1_diagnostic is 1, then starts it directly (process_cmd_pref other than
-// 1) or writes it alone into process_cmd.cmd and runs that with /bin/sh.
+// 1) or writes it alone into process_cmd.cmd and runs that with /bin/dash (else /bin/sh).
 // A command that cannot be started and a batch file that cannot be written
 // are not reported to the user.
 int RunAction1(ProgramState& state, UserPrompt& prompt);
