@@ -25,6 +25,8 @@ done
 expect_file share/applications/vexosafe.desktop
 expect_file share/icons/hicolor/scalable/apps/vexosafe.svg
 expect_file share/mime/packages/vexosafe.xml
+expect_file share/man/man1/vexo.1
+expect_file share/bash-completion/completions/vexo
 expect_file bin/vexo
 if [[ $gui == 1 ]]; then
   expect_file bin/vexosafe
