@@ -40,6 +40,17 @@ class Action1Test : public ::testing::TestWithParam<Way> {
 
   bool Batch() const { return GetParam() == Way::kBatchFile; }
   std::string BatchFile() const { return state_.process_cmd_path.str(); }
+  // Action 1 with this command is refused as handing a path to a second shell.
+  void ExpectSecondShellRefused(const std::string& command, const std::string& switches) {
+    state_.a1_cmd_base.Assign(command);
+    state_.a1_cmd_switches.Assign(switches);
+    ScriptedPrompt prompt;
+    prompt.ExpectCaption(std::string(kUnquotableCaption));
+    EXPECT_EQ(RunAction1(state_, prompt), kActionUnquotable) << command << " " << switches;
+    ASSERT_EQ(prompt.shown().size(), 1u);
+    EXPECT_EQ(prompt.shown()[0].text, kSecondShellText);
+    EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOkExclamation);
+  }
   void SetPaths(const std::string& original, const std::string& resulting) {
     ASSERT_TRUE(state_.original_path.Assign(original));
     ASSERT_TRUE(state_.resulting_path.Assign(resulting));
@@ -87,14 +98,7 @@ TEST_P(Action1Test, ShellGivenAScriptStringIsRefused) {
   };
   SetPaths("a[$(touch " + tmp_.folder() + "CANARY1)]", "x'; touch " + tmp_.folder() + "CANARY2; '");
   for (const auto& [command, switches] : cases) {
-    state_.a1_cmd_base.Assign(command);
-    state_.a1_cmd_switches.Assign(switches);
-    ScriptedPrompt prompt;
-    prompt.ExpectCaption(std::string(kUnquotableCaption));
-    EXPECT_EQ(RunAction1(state_, prompt), kActionUnquotable) << command << " " << switches;
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text, kSecondShellText);
-    EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOkExclamation);
+    ExpectSecondShellRefused(command, switches);
   }
   EXPECT_FALSE(TempFolder::Exists(BatchFile()));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -258,13 +262,7 @@ TEST_P(BatchFileTest, SecondShellInTheLineIsRefused) {
   };
   SetPaths("a[$(touch " + tmp_.folder() + "CANARY1)]", "");
   for (const auto& [command, switches] : cases) {
-    state_.a1_cmd_base.Assign(command);
-    state_.a1_cmd_switches.Assign(switches);
-    ScriptedPrompt prompt;
-    prompt.ExpectCaption(std::string(kUnquotableCaption));
-    EXPECT_EQ(RunAction1(state_, prompt), kActionUnquotable) << command << " " << switches;
-    ASSERT_EQ(prompt.shown().size(), 1u);
-    EXPECT_EQ(prompt.shown()[0].text, kSecondShellText);
+    ExpectSecondShellRefused(command, switches);
   }
   EXPECT_FALSE(TempFolder::Exists(BatchFile()));
   EXPECT_FALSE(recorder_.HasRecord());
