@@ -63,7 +63,10 @@ std::string UserDataFolder() {
 
 std::vector<std::string> HelpSourceFolders() {
   std::vector<std::string> folders;
-  if (const std::string exe = ExecutableFolder(); !exe.empty()) folders.push_back(exe + "../share/vexosafe/help/");
+  if (const std::string exe = ExecutableFolder(); !exe.empty()) {
+    folders.push_back(exe + "../share/vexosafe/help/");
+    folders.push_back(exe);  // a copy unpacked beside the program
+  }
 #ifdef VEXO_SOURCE_RESOURCES
   folders.push_back(WithSlash(VEXO_SOURCE_RESOURCES));
 #endif

@@ -20,8 +20,8 @@ inline constexpr std::array<std::string_view, 4> kShippedHelpFiles = {
 std::string UserDataFolder();
 
 // Folders that may hold the shipped help files, best first: the installed
-// <exe dir>/../share/vexosafe/help/, then (for a run from the build tree) the
-// source tree's resources/. Each ends with '/'.
+// <exe dir>/../share/vexosafe/help/, the program's own folder, then (for a
+// run from the build tree) the source tree's resources/. Each ends with '/'.
 std::vector<std::string> HelpSourceFolders();
 
 // Copies every shipped help file that `folder` lacks from the first source

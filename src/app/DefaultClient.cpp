@@ -1,20 +1,77 @@
 #include "app/DefaultClient.h"
 
+#include <vector>
+
 #include "platform/MailClient.h"
 #include "settings/Settings.h"
 
 namespace vexo {
 
-std::string DefaultClientProgramPart(std::string_view command) {
-  int quotes = 0;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    if (command[i] == '"' && ++quotes == 2) return std::string(command.substr(0, i + 1));
+namespace {
+
+// The words of an Exec value, its quoting undone.
+std::vector<std::string> ExecWords(std::string_view exec) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (std::size_t i = 0; i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\' && i + 1 < exec.size()) {
+        word += exec[++i];
+      } else {
+        word += c;
+      }
+    } else if (c == ' ' || c == '\t') {
+      if (in_word) words.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+    } else if (c == '"') {
+      quoted = true;
+      in_word = true;
+    } else {
+      word += c;
+      in_word = true;
+    }
   }
-  // The leftmost space-slash pair: everything from there on is switches.
-  for (std::size_t i = 1; i < command.size(); ++i) {
-    if (command[i] == '/' && command[i - 1] == ' ') return std::string(command.substr(0, i - 1));
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+// A word without its field codes; "%%" is a '%'.
+std::string WithoutFieldCodes(const std::string& word) {
+  std::string out;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != '%' || i + 1 == word.size()) {
+      out += word[i];
+      continue;
+    }
+    if (word[i + 1] == '%') out += '%';
+    ++i;  // any other letter after '%' is a field code: both go
   }
-  return std::string(command);
+  return out;
+}
+
+std::string Quoted(const std::string& word) {
+  return word.find(' ') == std::string::npos ? word : "\"" + word + "\"";
+}
+
+}  // namespace
+
+std::optional<EmailClientCommand> ClientFromExecLine(std::string_view exec) {
+  std::vector<std::string> words;
+  for (const std::string& w : ExecWords(exec)) {
+    std::string kept = WithoutFieldCodes(w);
+    if (!kept.empty()) words.push_back(std::move(kept));
+  }
+  if (words.empty()) return std::nullopt;
+  EmailClientCommand client{Quoted(words[0]), {}};
+  for (std::size_t i = 1; i < words.size(); ++i) client.switches += Quoted(words[i]) + " ";
+  client.switches += kDefaultClientSwitches;
+  return client;
 }
 
 void ViewDefaultClient(ProgramState& state) {
@@ -24,14 +81,13 @@ void ViewDefaultClient(ProgramState& state) {
 }
 
 std::optional<EmailClientCommand> LoadDefaultClient(ProgramState& state, UserPrompt& prompt) {
-  if (state.default_client_cmd.empty()) {
+  const std::optional<EmailClientCommand> client = ClientFromExecLine(state.default_client_cmd.view());
+  if (!client) {
     prompt.MessageBox(kNoDefaultClientText, kNoDefaultClientCaption, BoxStyle::kOk);
     return std::nullopt;
   }
-  EmailClientCommand client{DefaultClientProgramPart(state.default_client_cmd.view()),
-                            std::string(kDefaultClientSwitches)};
-  SaveText(state, TextSetting::kAlternateEmailCmdBase, client.command);
-  SaveText(state, TextSetting::kAlternateEmailCmdSwitches, client.switches);
+  SaveText(state, TextSetting::kAlternateEmailCmdBase, client->command);
+  SaveText(state, TextSetting::kAlternateEmailCmdSwitches, client->switches);
   return client;
 }
 

@@ -19,24 +19,29 @@ inline constexpr std::string_view kDefaultClientSwitches = "/a";
 inline constexpr std::string_view kNoDefaultClientText = "Can't Find Registry Entry For The Default Email Client.";
 inline constexpr std::string_view kNoDefaultClientCaption = "Cannot Proceed";
 
-// The program part of a client's command line. With two double quotes or
-// more, the text up to and including the second one (a quoted program path
-// keeps its quotes). Otherwise the text before the leftmost space that is
-// directly followed by '/', or the whole text when there is none.
-std::string DefaultClientProgramPart(std::string_view command);
-
-// default_client_cmd = the default mail client's command line, empty when
-// there is none or when it is longer than the field.
-void ViewDefaultClient(ProgramState& state);
-
 struct EmailClientCommand {
   std::string command;
   std::string switches;
 };
 
-// Takes default_client_cmd as View Default Client left it: when empty, tells
-// the user and gives nothing; otherwise writes the program part and "/a" to
-// the e-mail client's two settings files at once and gives them back.
+// A desktop entry's command line (its Exec value) as the e-mail client's
+// Command and Switches. The line is split into words as desktop entries
+// quote them (double quotes, and a backslash before '"', '`', '$' or '\'
+// inside them); every field code ("%u", "%U", "%f", "%F", "%i", "%c", "%k"
+// and the rest) is removed and "%%" becomes '%'; a word left empty goes.
+// The program is the first word (in double quotes when it holds a space);
+// the words after it come before the fixed switches "/a", quoted where they
+// hold a space. Nothing when no program is left.
+std::optional<EmailClientCommand> ClientFromExecLine(std::string_view exec);
+
+// default_client_cmd = the default mail client's command line, empty when
+// there is none or when it is longer than the field.
+void ViewDefaultClient(ProgramState& state);
+
+// Takes default_client_cmd as View Default Client left it: when empty (or
+// without a program), tells the user and gives nothing; otherwise writes the
+// ClientFromExecLine pair to the e-mail client's two settings files at once
+// and gives it back.
 std::optional<EmailClientCommand> LoadDefaultClient(ProgramState& state, UserPrompt& prompt);
 
 }  // namespace vexo

@@ -8,6 +8,11 @@
 
 namespace vexo {
 
+std::string EmailClientCannotStartText(std::string_view command) {
+  return std::string(command) +
+         "\r\nCould Not Be Started. Please Check The Email Client Command In The 'Settings' Dialog.";
+}
+
 std::string AttachmentDisplayName(std::string_view path) {
   for (std::size_t i = path.size(); i-- > 1;) {
     if (path[i] == '/') return std::string(path.substr(i + 1));
@@ -49,7 +54,12 @@ int SendThroughClient(ProgramState& state, UserPrompt& prompt) {
   const DirectRun run = MakeDirectRun(client.base.view(), switches_template.view(), original, resulting);
   if (state.ema1_diagnostic == 1)
     prompt.MessageBox(ShowDirectRun(client.base.view(), run), kFinalAssembledCaption, BoxStyle::kOk);
-  return SpawnDetached(run.program, run.args) ? kActionStarted : kActionCannotStart;
+  if (!SpawnDetached(run.program, run.args)) {
+    prompt.MessageBox(EmailClientCannotStartText(client.base.view()), kEmailClientCannotStartCaption,
+                      BoxStyle::kOkExclamation);
+    return kActionCannotStart;
+  }
+  return kActionStarted;
 }
 
 }  // namespace

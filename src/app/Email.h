@@ -26,6 +26,9 @@ inline constexpr std::string_view kMailProgramMissingText =
     "xdg-email Could Not Be Started. Install xdg-utils, Or Choose 'Use Email Client Below' In The Settings "
     "Dialog.";
 inline constexpr std::string_view kMailProgramMissingCaption = "Cannot Start The Mail Program";
+// The e-mail client named in Settings could not be started.
+inline constexpr std::string_view kEmailClientCannotStartCaption = "Cannot Start The Email Client";
+std::string EmailClientCannotStartText(std::string_view command);
 
 // The name a mail program would show for the attachment: the part after the
 // last '/', looked for from the last byte down to the second; the whole

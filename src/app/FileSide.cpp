@@ -32,14 +32,31 @@ void SetResulting(ProgramState& s, const ResultingNames& r) {
   s.resulting_name.Assign(r.name);
 }
 
-// The RESULTING side follows the ORIGINAL path just set; in decrypt mode the
-// user is warned when both name one file.
-void FollowOriginal(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
+// The RESULTING side follows the ORIGINAL path just set.
+void DeriveFromOriginal(ProgramState& s, FileSideView& view) {
   SetResulting(s, DeriveResulting(s.mode, s.original_path.view(), s.original_name.view()));
   view.Resulting() = s.resulting_path.str();
   view.Refresh();
-  if (!Encrypting(s) && IsSameFile(s.original_path.view(), s.resulting_path.view()))
-    prompt.MessageBox(SameFileText(s.original_path.view(), s.resulting_path.view()), kSameFileCaption, BoxStyle::kOk);
+}
+
+// In decrypt mode the user is warned when both paths name one file.
+bool WarnSameFile(const ProgramState& s, UserPrompt& prompt) {
+  if (Encrypting(s) || !IsSameFile(s.original_path.view(), s.resulting_path.view())) return false;
+  prompt.MessageBox(SameFileText(s.original_path.view(), s.resulting_path.view()), kSameFileCaption, BoxStyle::kOk);
+  return true;
+}
+
+void FollowOriginal(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
+  DeriveFromOriginal(s, view);
+  WarnSameFile(s, prompt);
+}
+
+// The nickname recorded in the header of a file to decrypt; an unreadable
+// header leaves it empty, without a message.
+void ReadNickname(ProgramState& s, const std::string& path) {
+  FixedText<1000> error;
+  ReadHeaderField(s.nickname_read, path, kNicknameField, static_cast<long>(kPathCapacity), error,
+                  static_cast<long>(error.kCapacity));
 }
 
 }  // namespace
@@ -95,12 +112,7 @@ void OnBrowseForFile(ProgramState& s, UserPrompt& prompt, FileChooser& chooser, 
   }
   SaveBrowseFolder(s, BrowseFile::kOriginalFolder, FolderOf(path));
 
-  if (!Encrypting(s)) {
-    // An unreadable header leaves the nickname empty, without a message.
-    FixedText<1000> error;
-    ReadHeaderField(s.nickname_read, path, kNicknameField, static_cast<long>(kPathCapacity), error,
-                    static_cast<long>(error.kCapacity));
-  }
+  if (!Encrypting(s)) ReadNickname(s, path);
   FollowOriginal(s, prompt, view);
 }
 
@@ -145,7 +157,7 @@ void OnSameFolder(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
   view.Refresh();
 }
 
-void OnChangeOriginal(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
+void OnChangeOriginal(ProgramState& s, FileSideView& view) {
   view.Transfer();
   if (view.Original().size() > kPathCapacity) {
     view.Original() = s.original_path.str();
@@ -154,7 +166,22 @@ void OnChangeOriginal(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
   }
   s.original_path.Assign(view.Original());
   FileNameOfPath(s.original_name, s.original_path.view());
+  DeriveFromOriginal(s, view);
+}
+
+bool OnOriginalEditingFinished(const ProgramState& s, UserPrompt& prompt) { return WarnSameFile(s, prompt); }
+
+bool OnDropFile(ProgramState& s, UserPrompt& prompt, FileSideView& view, const std::string& path) {
+  if (path.empty() || path.size() > kPathCapacity) return false;
+  const int mode = EndsWithIgnoreCase(path, kVxo) ? kDecryptMode : kEncryptMode;
+  if (s.mode != mode) OnModeToggle(s, view);
+  s.SetStatus("");
+  view.Original() = path;
+  s.original_path.Assign(path);
+  FileNameOfPath(s.original_name, path);
+  if (!Encrypting(s)) ReadNickname(s, path);
   FollowOriginal(s, prompt, view);
+  return true;
 }
 
 void OnChangeResulting(ProgramState& s, FileSideView& view) {

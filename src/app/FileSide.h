@@ -63,9 +63,21 @@ void OnBrowseForFolder(ProgramState& state, UserPrompt& prompt, FileChooser& cho
 void OnSameFolder(ProgramState& state, UserPrompt& prompt, FileSideView& view);
 // The user edited the ORIGINAL or the RESULTING field. A path longer than
 // its field (1000 bytes) is refused: the field keeps its previous path and
-// the control shows it again.
-void OnChangeOriginal(ProgramState& state, UserPrompt& prompt, FileSideView& view);
+// the control shows it again. While the user types, no box is shown: in
+// decrypt mode every partial name would otherwise name its own RESULTING.
+void OnChangeOriginal(ProgramState& state, FileSideView& view);
 void OnChangeResulting(ProgramState& state, FileSideView& view);
+// The user has stopped editing the ORIGINAL field (Enter, or the focus left
+// it): in decrypt mode the same-file message when both paths name one file.
+// True when the message was shown.
+bool OnOriginalEditingFinished(const ProgramState& state, UserPrompt& prompt);
+
+// A file dropped on the window: the mode follows the file (decrypt for a
+// name ending in ".vxo" in any case, else encrypt; a change of mode forgets
+// both files as the mode button does), then the file is the ORIGINAL as if
+// chosen with Browse For File, without its size checks (the request makes
+// them). False, with nothing changed, for a path longer than the field.
+bool OnDropFile(ProgramState& state, UserPrompt& prompt, FileSideView& view, const std::string& path);
 // Opens resulting_path with the program associated with its type; refused
 // in encrypt mode and for a .vxo file; nothing at all when it is empty.
 void OnRunDecryptedFile(const ProgramState& state, UserPrompt& prompt);

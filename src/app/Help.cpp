@@ -1,11 +1,13 @@
 #include "app/Help.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <array>
 #include <string>
 
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
-#include "platform/Process.h"
 
 namespace vexo {
 
@@ -27,11 +29,23 @@ constexpr std::array<ReadMessage, 4> kMiniHelpMessages{{
     {kReadPastEnd, "Reading Requested More Bytes Than File Length."},
 }};
 
+constexpr std::string_view kMasterHelpMissingText = "Can't Open Master Help File, Probably Not Exist.";
+
 }  // namespace
 
-MiniHelpResult ShowMiniHelp(ProgramState& state, UserPrompt& prompt, std::string_view file) {
-  std::string path = state.help_folder.str();
-  path += file;
+std::string HelpFilePath(const ProgramState& state, std::string_view file) {
+  std::string own = state.help_folder.str();
+  own += file;
+  if (FileExists(own, "") == 1) return own;
+  for (const std::string& folder : state.help_fallbacks) {
+    std::string candidate = folder + std::string(file);
+    if (FileExists(candidate, "") == 1) return candidate;
+  }
+  return own;
+}
+
+MiniHelpResult ShowMiniHelp(ProgramState& state, UserPrompt& prompt, std::string_view file, std::string& path) {
+  path = HelpFilePath(state, file);
 
   int rc = ReadWholeFile(state.browser_text, path, 0, kBrowserCapacity);
   // A whole read that would not fit reads nothing and still succeeds; the
@@ -46,21 +60,35 @@ MiniHelpResult ShowMiniHelp(ProgramState& state, UserPrompt& prompt, std::string
     }
     return MiniHelpResult::kFailed;
   }
-
-  if (state.use_notepad != 0) {
-    OpenWithAssociatedProgram(path);
-    return MiniHelpResult::kOpenedWithProgram;
-  }
-  return MiniHelpResult::kShowTextBrowser;
+  return state.use_notepad != 0 ? MiniHelpResult::kOpenWithProgram : MiniHelpResult::kShowTextBrowser;
 }
 
-void ShowMasterHelp(const ProgramState& state) {
+std::string FindMasterHelp(const ProgramState& state, UserPrompt& prompt) {
   // env_base, not base_folder: with VEXOSAFE unset the page is looked for by
-  // its bare name, relative to the working directory.
-  std::string path = state.env_base.str();
-  path += kMasterHelpFile;
-  if (path.size() > static_cast<std::size_t>(kPathCapacity)) return;
-  OpenWithAssociatedProgram(path);
+  // its bare name, relative to the working directory, first.
+  std::string own = state.env_base.str();
+  own += kMasterHelpFile;
+  if (own.size() <= static_cast<std::size_t>(kPathCapacity) && FileExists(own, "") == 1) return own;
+  for (const std::string& folder : state.help_fallbacks) {
+    std::string candidate = folder + std::string(kMasterHelpFile);
+    if (FileExists(candidate, "") == 1) return candidate;
+  }
+  prompt.MessageBox(kMasterHelpMissingText, own, BoxStyle::kOk);
+  return {};
+}
+
+std::optional<std::string> ReadHelpPage(const std::string& path) {
+  constexpr std::size_t kPageLimit = 1 << 20;
+  UniqueFd fd = OpenPath(path, O_RDONLY | O_NONBLOCK);
+  if (!fd.valid()) return std::nullopt;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kPageLimit)
+    return std::nullopt;
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  const long got = ReadFull(fd.get(), text.data(), text.size());
+  if (got < 0) return std::nullopt;
+  text.resize(static_cast<std::size_t>(got));
+  return text;
 }
 
 }  // namespace vexo

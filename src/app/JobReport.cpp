@@ -1,6 +1,8 @@
 #include "app/JobReport.h"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "app/RequestCycle.h"
@@ -57,7 +59,8 @@ constexpr std::array<FailureText, 15> kFailureTexts{{
 class ReportingListener final : public JobListener {
  public:
   ReportingListener(ProgramState& state, JobReportListener& listener) : state_(state), listener_(listener) {}
-  void OnJobProgress(std::int64_t done, std::int64_t) override {
+  void OnJobProgress(std::int64_t done, std::int64_t total) override {
+    state_.SetJobProgress(done, total);
     state_.SetStatus(ProgressStatus(done));
     listener_.OnJobReport();
   }
@@ -70,6 +73,34 @@ class ReportingListener final : public JobListener {
 }  // namespace
 
 std::string ProgressStatus(std::int64_t bytes_done) { return std::string(kProgressPrefix) + std::to_string(bytes_done); }
+
+int ProgressPercent(std::int64_t done, std::int64_t total) {
+  if (total <= 0 || done <= 0) return 0;
+  if (done >= total) return 100;
+  return static_cast<int>(done * 100 / total);
+}
+
+std::string ProgressRateText(std::int64_t done, std::int64_t total, double seconds) {
+  if (seconds < 0.1 || done <= 0) return {};
+  const double rate = static_cast<double>(done) / seconds;  // bytes a second
+  char speed[32];
+  if (rate >= 1e9)
+    std::snprintf(speed, sizeof speed, "%.2f GB/s", rate / 1e9);
+  else if (rate >= 1e6)
+    std::snprintf(speed, sizeof speed, "%.1f MB/s", rate / 1e6);
+  else
+    std::snprintf(speed, sizeof speed, "%.0f KB/s", rate / 1e3);
+  std::string text(speed);
+  if (total <= done) return text;
+  const double left = static_cast<double>(total - done) / rate;
+  if (left < 1.0) return text + "   Less Than A Second Left";
+  if (left < 90.0) {
+    const long s = std::lround(left);
+    return text + "   About " + std::to_string(s) + (s == 1 ? " Second Left" : " Seconds Left");
+  }
+  const long m = std::lround(left / 60.0);
+  return text + "   About " + std::to_string(m) + " Minutes Left";
+}
 
 std::string OutcomeStatus(JobCode code, const JobOutcome& outcome) {
   const bool encrypt = code == kEncryptJob;
@@ -100,12 +131,14 @@ JobMessage FailureMessage(const JobInput& input, JobFailure failure) {
 JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
                          const Clock& clock, const std::atomic<bool>* stop, const JobIo& io) {
   state.SetJobMessage("", "");
+  state.SetJobProgress(0, 0);
   ReportingListener progress(state, listener);
   const JobOutcome outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock, stop, io)
                                                  : RunDecryptJob(input, progress, stop, io);
   const JobMessage message = FailureMessage(input, outcome.failure);
   state.SetJobMessage(message.text, message.caption);
   state.SetStatus(OutcomeStatus(code, outcome));
+  state.SetLastJobResult(outcome.result());
   state.job_running.store(false, std::memory_order_release);
   listener.OnJobReport();
   return outcome.result();

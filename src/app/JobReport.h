@@ -16,6 +16,12 @@ namespace vexo {
 
 // "Bytes Processed = N".
 std::string ProgressStatus(std::int64_t bytes_done);
+// The running job's share done, 0 to 100 (0 while the total is unknown).
+int ProgressPercent(std::int64_t done, std::int64_t total);
+// What the progress bar has beside it: the speed and the time left, as
+// "118.4 MB/s   About 3 Seconds Left", after `seconds` of running. Empty
+// until a tenth of a second has passed and something was done.
+std::string ProgressRateText(std::int64_t done, std::int64_t total, double seconds);
 // The outcome line: "Encryption Completed.  Bytes Processed = N",
 // "Decryption Completed.   Bytes Processed = N", or the NOT Completed line.
 std::string OutcomeStatus(JobCode code, const JobOutcome& outcome);

@@ -13,6 +13,17 @@ void ProgramState::SetJobMessage(std::string_view text, std::string_view caption
   job_message_caption.Assign(caption);
 }
 
+void ProgramState::SetJobProgress(std::int64_t done, std::int64_t total) {
+  std::lock_guard lock(report_mutex);
+  job_bytes_done = done;
+  job_bytes_total = total;
+}
+
+void ProgramState::SetLastJobResult(JobResult result) {
+  std::lock_guard lock(report_mutex);
+  last_job_result = result;
+}
+
 void ProgramState::RaiseJob(JobCode code) {
   {
     std::lock_guard lock(job_mutex);
@@ -36,7 +47,8 @@ JobInput ProgramState::TakeJobInput() const {
 
 JobReport ProgramState::TakeReportCopy() const {
   std::lock_guard lock(report_mutex);
-  return JobReport{status_text.str(), job_message_text.str(), job_message_caption.str()};
+  return JobReport{status_text.str(), job_message_text.str(), job_message_caption.str(),
+                   job_bytes_done,    job_bytes_total,       last_job_result};
 }
 
 }  // namespace vexo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/FixedText.h"
 #include "container/FileHeader.h"
@@ -26,6 +27,11 @@ struct JobReport {
   std::string status_text;
   std::string job_message_text;
   std::string job_message_caption;
+  // The running job's progress: bytes done of bytes in all (0 of 0 before
+  // the first report), and the last finished job's result.
+  std::int64_t bytes_done = 0;
+  std::int64_t bytes_total = 0;
+  JobResult last_result = kJobOk;
 };
 
 // The values of request_code, job_code and mode.
@@ -45,6 +51,9 @@ struct ProgramState : SettingsRecord {
   FixedText<1000> current_dir;
   FixedText<2000> env_base;
   FixedText<1000> help_folder;
+  // Where help files are looked for when help_folder lacks one, best first
+  // (each ends with '/'); set at start-up.
+  std::vector<std::string> help_fallbacks;
   FixedText<1000> keys_folder;
   FixedText<2000> log_folder;
 
@@ -102,6 +111,9 @@ struct ProgramState : SettingsRecord {
   FixedText<600> status_text;
   FixedText<1000> job_message_text;
   FixedText<1000> job_message_caption;
+  std::int64_t job_bytes_done = 0;   // under report_mutex
+  std::int64_t job_bytes_total = 0;  // under report_mutex
+  JobResult last_job_result = kJobOk;  // under report_mutex
   mutable std::mutex report_mutex;
 
   // The hand-off: RaiseJob copies the job's inputs under job_mutex, then
@@ -115,6 +127,8 @@ struct ProgramState : SettingsRecord {
   // Thread-safe access to the three report texts.
   void SetStatus(std::string_view text);
   void SetJobMessage(std::string_view text, std::string_view caption);
+  void SetJobProgress(std::int64_t done, std::int64_t total);
+  void SetLastJobResult(JobResult result);
   JobReport TakeReportCopy() const;
 };
 

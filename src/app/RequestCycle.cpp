@@ -361,11 +361,13 @@ RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainVi
   return RequestOutcome::kJobRaised;
 }
 
-void OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view) {
+RequestOutcome OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view) {
   if (state.request_code == kNoRequest) RefreshIdleStatus(state, view);
   if (state.show_decryption_status == 1) ShowDecryptionStatus(state, prompt);
-  if (state.request_code == kEncryptRequest) RunEncryptRequest(state, prompt, view);
-  if (state.request_code == kDecryptRequest) RunDecryptRequest(state, prompt, view);
+  RequestOutcome outcome = RequestOutcome::kNone;
+  if (state.request_code == kEncryptRequest) outcome = RunEncryptRequest(state, prompt, view);
+  if (state.request_code == kDecryptRequest) outcome = RunDecryptRequest(state, prompt, view);
+  return outcome;
 }
 
 void OnJobDone(ProgramState& state, UserPrompt& prompt, MainView& view) {

@@ -38,14 +38,17 @@ void OnEncryptDecryptNow(ProgramState& state);
 // the fields as the one before left them. The request and report flags are
 // cleared before any box is shown, so a tick nested in a box's event loop
 // never takes the same request twice.
-void OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view);
-
-// How a request ended, for callers that need no text (the vexo command).
+// How a request ended, for callers that need no text (the vexo command, the
+// queue of dropped files).
 enum class RequestOutcome {
+  kNone,         // no request was waiting
   kJobRaised,    // every check passed; job_code is up
   kRefused,      // a file check or the user refused; its box was shown
   kNoUsableKey,  // no key in force, or one too long; its box was shown
 };
+
+// Gives back how this tick's request ended (kNone when there was none).
+RequestOutcome OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view);
 
 // The phases, also callable one by one.
 void RefreshIdleStatus(ProgramState& state, MainView& view);

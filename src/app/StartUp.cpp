@@ -1,5 +1,7 @@
 #include "app/StartUp.h"
 
+#include "app/BaseFolder.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
 #include "settings/Settings.h"
+#include "app/BaseFolder.h"
 #include "app/KeyHandlers.h"
 #include "keys/KeyStore.h"
 
@@ -118,6 +121,7 @@ void ResolveFolders(ProgramState& s, const ProcessInputs& in, KeysFolderCheck* k
 
   s.help_folder.Clear();
   BoundedCopy(s.help_folder, base, 1000);
+  s.help_fallbacks = HelpSourceFolders();
 
   BuildMasterKeyText(s);
 

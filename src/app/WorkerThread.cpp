@@ -3,8 +3,8 @@
 namespace vexo {
 
 WorkerThread::WorkerThread(ProgramState& state, JobReportListener& listener, const Clock& clock,
-                           std::chrono::milliseconds poll_interval)
-    : state_(state), listener_(listener), clock_(clock), poll_interval_(poll_interval) {
+                           std::chrono::milliseconds poll_interval, const JobIo& io)
+    : state_(state), listener_(listener), clock_(clock), poll_interval_(poll_interval), io_(io) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -21,7 +21,14 @@ void WorkerThread::Wake() {
   wake_.notify_all();
 }
 
+void WorkerThread::CancelJob() {
+  std::lock_guard lock(mutex_);
+  if (job_taken_ || state_.job_code.load(std::memory_order_acquire) != kNoJob)
+    stop_job_.store(true, std::memory_order_release);
+}
+
 void WorkerThread::Stop() {
+  quit_.store(true, std::memory_order_release);
   stop_job_.store(true, std::memory_order_release);
   {
     std::lock_guard lock(mutex_);
@@ -38,14 +45,21 @@ bool WorkerThread::WaitForPoll() {
 }
 
 void WorkerThread::TakeAndRun() {
+  {
+    std::lock_guard lock(mutex_);
+    job_taken_ = true;
+  }
   JobInput input;
   const JobCode code = TakeJob(state_, input);
-  if (code != kNoJob) RunReportedJob(code, input, state_, listener_, clock_, &stop_job_);
+  if (code != kNoJob) RunReportedJob(code, input, state_, listener_, clock_, &stop_job_, io_);
+  std::lock_guard lock(mutex_);
+  job_taken_ = false;
+  if (!quit_.load(std::memory_order_acquire)) stop_job_.store(false, std::memory_order_release);
 }
 
 void WorkerThread::Run() {
   for (;;) {
-    if (stop_job_.load(std::memory_order_acquire)) return;
+    if (quit_.load(std::memory_order_acquire)) return;
     const std::int32_t code = state_.job_code.load(std::memory_order_acquire);
     if (code == kEncryptJob || code == kDecryptJob) {
       TakeAndRun();

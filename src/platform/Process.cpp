@@ -142,6 +142,52 @@ bool SpawnDetached(std::string_view program, const std::vector<std::string>& arg
 
 bool OpenWithAssociatedProgram(std::string_view path) { return SpawnDetached("xdg-open", {std::string(path)}); }
 
+std::unique_ptr<WatchedProgram> WatchedProgram::Start(std::string_view program,
+                                                      const std::vector<std::string>& args) {
+  const std::string resolved = FindProgram(program);
+  if (resolved.empty()) return nullptr;
+  std::vector<std::string> storage;
+  storage.emplace_back(program);
+  for (const std::string& a : args) {
+    if (HasNul(a)) return nullptr;
+    storage.push_back(a);
+  }
+  std::vector<char*> argv = MakeArgv(storage);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  // Its own session: a viewer it starts outlives a terminal we were run from.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, resolved.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return nullptr;
+  return std::make_unique<WatchedProgram>(pid);
+}
+
+WatchedProgram::State WatchedProgram::Poll() {
+  if (state_ != State::kRunning) return state_;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return state_;
+  state_ = (r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? State::kSucceeded : State::kFailed;
+  return state_;
+}
+
+std::unique_ptr<WatchedProgram> OpenWatched(std::string_view path) {
+  return WatchedProgram::Start("xdg-open", {std::string(path)});
+}
+
 std::optional<std::string> RunAndCapture(std::string_view program, const std::vector<std::string>& args,
                                          std::chrono::milliseconds timeout, std::size_t max_bytes) {
   using Clock = std::chrono::steady_clock;

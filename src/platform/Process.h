@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,29 @@ bool SpawnDetached(std::string_view program, const std::vector<std::string>& arg
 
 // Opens a file with the program the desktop associates with its type.
 bool OpenWithAssociatedProgram(std::string_view path);
+
+// A program started as our own child, so its exit status can be seen: an
+// opener that finds no program for a file says so only by that status.
+// Poll never blocks. A watch dropped while the program runs leaves it
+// running.
+class WatchedProgram {
+ public:
+  enum class State { kRunning, kSucceeded, kFailed };
+  // Null when the program could not be found or started.
+  static std::unique_ptr<WatchedProgram> Start(std::string_view program, const std::vector<std::string>& args);
+  explicit WatchedProgram(int pid) : pid_(pid) {}
+  WatchedProgram(const WatchedProgram&) = delete;
+  WatchedProgram& operator=(const WatchedProgram&) = delete;
+  // kSucceeded once it exited with status 0, kFailed once it exited otherwise
+  // (or cannot be waited for); kRunning before.
+  State Poll();
+
+ private:
+  int pid_;
+  State state_ = State::kRunning;
+};
+// xdg-open on a file, watched.
+std::unique_ptr<WatchedProgram> OpenWatched(std::string_view path);
 
 // Runs program with args and gives back what it wrote to its standard
 // output, when it exited with status 0 within `timeout` and wrote at most

@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include <cstdlib>
+
 #include <limits>
 #include <string>
 #include <utility>
@@ -91,7 +93,15 @@ void LoadEma1Diagnostic(SettingsRecord& s) {
 
 void LoadBrowseDirectories(SettingsRecord& s) {
   if (s.settings_folder.empty()) return;
-  const std::string initial = s.base_folder.str() + std::string(kAllFilesPattern);
+  // A first Browse opens in the user's home folder, where the user's files
+  // are; the base folder holds the program's own. Without an absolute HOME,
+  // the base folder.
+  std::string initial = s.base_folder.str();
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    initial = home;
+    if (initial.back() != '/') initial += '/';
+  }
+  initial += kAllFilesPattern;
   for (BrowseFile which : {BrowseFile::kOriginalFolder, BrowseFile::kResultingFolder}) {
     const std::string path = BrowsePath(s, which);
     if (Exists(path))

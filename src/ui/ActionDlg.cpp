@@ -35,25 +35,25 @@ CActionDlg::CActionDlg(ProgramState& state, UserPrompt& prompt, QWidget* parent)
 void CActionDlg::BuildUi() {
   setWindowTitle(QStringLiteral("[ 5 ]  Actions and Send Email"));
 
-  auto* email = MakeButton("Email", this);
+  auto* email = MakeButton("&Email", this);
   Bind(IDC_ACT_EMAIL, email);
   auto* emailLabel = MakeLabel("Launch Email Client", this);
   Bind(IDC_ACT_EMAIL_LABEL, emailLabel);
-  auto* action1 = MakeButton("Action 1", this);
+  auto* action1 = MakeButton("Action &1", this);
   Bind(IDC_ACT_ACTION1, action1);
   auto* action1Label = MakeLabel("Perform Action 1", this);
   Bind(IDC_ACT_ACTION1_LABEL, action1Label);
   // Action 2 has no command; its button and label are hidden at opening.
-  auto* action2 = MakeButton("Action 2", this);
+  auto* action2 = MakeButton("Action &2", this);
   Bind(IDC_ACT_ACTION2, action2);
   auto* action2Label = MakeLabel("Perform Action 2", this);
   Bind(IDC_ACT_ACTION2_LABEL, action2Label);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
   ok->setDefault(true);
   Bind(IDC_ACT_OK, ok);
-  auto* cancel = MakeButton("Cancel", this);
+  auto* cancel = MakeButton("&Cancel", this);
   Bind(IDC_ACT_CANCEL, cancel);
-  auto* diagnostic = new QCheckBox(QStringLiteral("Diagnostic"), this);
+  auto* diagnostic = new QCheckBox(QStringLiteral("&Diagnostic"), this);
   Bind(IDC_ACT_DIAGNOSTIC, diagnostic);
 
   // Each label says what its button does, for screen readers too.

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +85,14 @@ void CDialog::EnsureUi() {
   if (ui_built_) return;
   ui_built_ = true;
   BuildUi();
+  // Wide enough for the whole title beside the title bar's own buttons,
+  // whose font is often larger and bolder than the dialog's.
+  QFont title_font = font();
+  title_font.setBold(true);
+  title_font.setPointSizeF(title_font.pointSizeF() * 1.2);
+  const int title_width = QFontMetrics(title_font).horizontalAdvance(windowTitle()) + 160;
+  if (minimumWidth() < title_width) setMinimumWidth(title_width);
+  if (width() < title_width) resize(title_width, height());
 }
 
 int CDialog::DoModal() {

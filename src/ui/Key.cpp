@@ -3,14 +3,14 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
-#include <algorithm>
-#include <initializer_list>
 
 #include "keys/KeyText.h"
 #include "ui/MinihelpDlg.h"
@@ -21,37 +21,8 @@ namespace {
 
 constexpr const char* kInstructions =
     "Enter Key: Numbers And Letters, NO Punctuation\r\nUpper Case Letters Are DIFFERENT From Lower Case";
-constexpr const char* kDeleteText = "  Delete\r\nSelected\r\n    Nick";
-
-// Places controls in dialog units, so the layout keeps its proportions
-// with whatever font the system gives the dialog. A unit is a quarter of
-// the average character wide and an eighth of a line high, stretched where
-// needed so that the fixed texts fit their controls in this font.
-class DialogUnits {
- public:
-  struct Fit {
-    const char* text;
-    int width;  // dialog units the text must fit in
-  };
-  DialogUnits(const QWidget* dialog, std::initializer_list<Fit> widths, int lines, int height) {
-    const QFontMetrics fm(dialog->font());
-    x_ = fm.averageCharWidth() / 4.0;
-    y_ = fm.height() / 8.0;
-    const int margin = 2 * fm.averageCharWidth();
-    for (const Fit& f : widths) {
-      const int needed = fm.horizontalAdvance(QString::fromUtf8(f.text)) + margin;
-      x_ = std::max(x_, needed / static_cast<double>(f.width));
-    }
-    y_ = std::max(y_, (lines * fm.lineSpacing() + fm.height() / 2) / static_cast<double>(height));
-  }
-  int X(int units) const { return static_cast<int>(units * x_ + 0.5); }
-  int Y(int units) const { return static_cast<int>(units * y_ + 0.5); }
-  void Place(QWidget* w, int x, int y, int cx, int cy) const { w->setGeometry(X(x), Y(y), X(cx), Y(cy)); }
-
- private:
-  double x_;
-  double y_;
-};
+// Each line centred by the button itself.
+constexpr const char* kDeleteText = "&Delete\r\nSelected\r\nNick";
 
 QPushButton* MakeButton(const char* text, QWidget* parent) {
   auto* b = new QPushButton(ToQ(text), parent);
@@ -72,120 +43,130 @@ CKeyDlg::~CKeyDlg() = default;
 
 void CKeyDlg::BuildUi() {
   setWindowTitle(QStringLiteral("[ 2 ]  Key"));
-  // The longest fixed texts against their widths, and the three lines of
-  // the Delete button in its 38 units of height.
-  const DialogUnits du(this,
-                       {{" Manually Enter Encryption Key,  Or Load Previous Key (Below) ", 238},
-                        {"Upper Case Letters Are DIFFERENT From Lower Case", 209},
-                        {" Load Previous Key, Double Click It's NickName Below ", 191},
-                        {"  Save Above Encryption Key  ", 111},
-                        {"Enter Nickname, No Spaces", 93},
-                        {"NickNames Previously Saved", 132},
-                        {"MM See Key", 43}},  // "MM": room for the tick box
-                       3, 38);
-  setFixedSize(du.X(316), du.Y(241));
 
-  // Created in the order of the dialog's tab stops; group boxes first so
-  // they lie beneath the controls they frame.
+  // Created in the order of the dialog's tab stops.
   auto* keyGroup =
       new QGroupBox(QStringLiteral(" Manually Enter Encryption Key,  Or Load Previous Key (Below) "), this);
   Bind(IDC_KEY_GROUP, keyGroup);
-  du.Place(keyGroup, 7, 7, 238, 93);
 
   auto* instructions = new QLabel(this);
   instructions->setWordWrap(true);
   Bind(IDC_KEY_INSTRUCTIONS, instructions);
-  du.Place(instructions, 22, 21, 209, 19);
 
   m_keyEdit = new QLineEdit(this);
   m_keyEdit->setEchoMode(QLineEdit::Password);
   // The mask is '*' whatever the platform style would draw.
   m_keyEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
   Bind(IDC_KEY_FIELD, m_keyEdit, "Key");
-  du.Place(m_keyEdit, 15, 46, 226, 23);
 
-  auto* seeKey = new QCheckBox(QStringLiteral("See Key"), this);
+  auto* seeKey = new QCheckBox(QStringLiteral("S&ee Key"), this);
   Bind(IDC_SEE_KEY, seeKey);
-  du.Place(seeKey, 193, 84, 43, 10);
 
   auto* miniHelp = MakeButton("Mini &Help", this);
   Bind(IDC_KEY_MINI_HELP, miniHelp);
-  du.Place(miniHelp, 254, 7, 55, 21);
 
   auto* ok = new QPushButton(QStringLiteral("&OK"), this);
   ok->setDefault(true);
   Bind(IDC_KEY_OK, ok);
-  du.Place(ok, 254, 31, 55, 21);
 
   auto* cancel = MakeButton("&Cancel", this);
   Bind(IDC_KEY_CANCEL, cancel);
-  du.Place(cancel, 254, 54, 55, 21);
 
   auto* clearKey = MakeButton("<-- Clear&Key", this);
   Bind(IDC_CLEAR_KEY, clearKey);
-  du.Place(clearKey, 254, 77, 55, 21);
 
   auto* bitsLabel = new QLabel(QStringLiteral("Key Bits"), this);
   bitsLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   Bind(IDC_KEY_BITS_LABEL, bitsLabel);
-  du.Place(bitsLabel, 262, 103, 42, 10);
 
   m_bitsEdit = new QLineEdit(this);
   m_bitsEdit->setReadOnly(true);
+  m_bitsEdit->setAlignment(Qt::AlignHCenter);
+  m_bitsEdit->setMaximumWidth(m_bitsEdit->fontMetrics().horizontalAdvance(QStringLiteral("88888")) + 16);
   Bind(IDC_KEY_BITS, m_bitsEdit, "Key Bits");
-  du.Place(m_bitsEdit, 262, 115, 47, 14);
   bitsLabel->setBuddy(m_bitsEdit);
 
   auto* nicknameLabel = new QLabel(QStringLiteral("NickName"), this);
   nicknameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_NICKNAME_LABEL, nicknameLabel);
-  du.Place(nicknameLabel, 14, 139, 198, 11);
+  Bind(IDC_NICKNAME_LABEL, nicknameLabel, "Key File In Force");
 
   auto* loadGroup = new QGroupBox(QStringLiteral(" Load Previous Key, Double Click It's NickName Below "), this);
   Bind(IDC_LOAD_GROUP, loadGroup);
-  du.Place(loadGroup, 8, 156, 191, 74);
 
   auto* listLabel = new QLabel(QStringLiteral("NickNames Previously Saved"), this);
-  listLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   Bind(IDC_LIST_LABEL, listLabel);
-  du.Place(listLabel, 14, 164, 132, 10);
 
   // The store hands the names over already sorted.
   m_nicknameList = new QListWidget(this);
   m_nicknameList->setSelectionMode(QAbstractItemView::SingleSelection);
   m_nicknameList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_nicknameList->setMinimumHeight(m_nicknameList->fontMetrics().lineSpacing() * 5);
   Bind(IDC_NICKNAME_LIST, m_nicknameList, "NickNames Previously Saved");
-  du.Place(m_nicknameList, 13, 180, 125, 40);
   listLabel->setBuddy(m_nicknameList);
 
   auto* deleteNick = MakeButton("&Delete", this);
   Bind(IDC_DELETE_NICK, deleteNick);
-  du.Place(deleteNick, 143, 176, 52, 38);
+  deleteNick->setMinimumHeight(deleteNick->fontMetrics().lineSpacing() * 3 + 12);
+  deleteNick->setAccessibleName(QStringLiteral("Delete Selected Nick"));
 
+  // Under Delete, pointing at the list it deletes from.
   auto* arrow = new QLabel(QStringLiteral("<-------"), this);
-  du.Place(arrow, 157, 215, 25, 10);
+  arrow->setAccessibleName(QStringLiteral("Delete Removes The Nick Selected In The List"));
 
   auto* saveGroup = new QGroupBox(QStringLiteral("  Save Above Encryption Key  "), this);
   Bind(IDC_SAVE_GROUP, saveGroup);
-  du.Place(saveGroup, 198, 156, 111, 74);
 
   auto* saveHint = new QLabel(QStringLiteral("Enter Nickname, No Spaces"), this);
   Bind(IDC_SAVE_HINT, saveHint);
-  du.Place(saveHint, 209, 167, 93, 11);
 
   m_nicknameEdit = new QLineEdit(this);
   Bind(IDC_NICKNAME_FIELD, m_nicknameEdit, "Nickname");
-  du.Place(m_nicknameEdit, 205, 179, 98, 18);
   saveHint->setBuddy(m_nicknameEdit);
 
   auto* saveKey = MakeButton("&Save Key Now", this);
   Bind(IDC_SAVE_KEY, saveKey);
-  du.Place(saveKey, 218, 204, 72, 20);
 
-  // Group boxes under everything else.
-  for (QWidget* group : {static_cast<QWidget*>(keyGroup), static_cast<QWidget*>(loadGroup),
-                         static_cast<QWidget*>(saveGroup)})
-    group->lower();
+  // The key, with See Key under the field's right end.
+  {
+    auto* v = new QVBoxLayout(keyGroup);
+    v->addWidget(instructions);
+    v->addWidget(m_keyEdit);
+    v->addWidget(seeKey, 0, Qt::AlignRight);
+  }
+  // The buttons beside it, the key's bits under them.
+  auto* buttons = new QVBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(miniHelp), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel),
+                     static_cast<QWidget*>(clearKey)})
+    buttons->addWidget(w);
+  buttons->addStretch(1);
+  buttons->addWidget(bitsLabel);
+  buttons->addWidget(m_bitsEdit, 0, Qt::AlignHCenter);
+  // Saved keys: the list and Delete; saving the key under a new nickname.
+  {
+    auto* g = new QGridLayout(loadGroup);
+    g->addWidget(listLabel, 0, 0);
+    g->addWidget(m_nicknameList, 1, 0);
+    g->addWidget(deleteNick, 1, 1, Qt::AlignTop);
+    g->addWidget(arrow, 2, 1, Qt::AlignHCenter);
+    g->setColumnStretch(0, 1);
+  }
+  {
+    auto* v = new QVBoxLayout(saveGroup);
+    v->addWidget(saveHint);
+    v->addWidget(m_nicknameEdit);
+    v->addWidget(saveKey, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+  }
+  auto* top = new QGridLayout(this);
+  top->addWidget(keyGroup, 0, 0, 1, 2);
+  top->addLayout(buttons, 0, 2, 2, 1);
+  top->addWidget(nicknameLabel, 1, 0, 1, 2);
+  top->addWidget(loadGroup, 2, 0);
+  top->addWidget(saveGroup, 2, 1, 1, 2);
+  top->setColumnStretch(0, 3);
+  top->setColumnStretch(1, 2);
+  top->setSizeConstraint(QLayout::SetMinimumSize);
+  resize(sizeHint());
 
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });

@@ -3,11 +3,18 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "app/Help.h"
 #include "app/InfoReport.h"
+#include "platform/Process.h"
 
 namespace vexo {
 
@@ -27,6 +34,13 @@ void CMinihelpDlg::BuildUi() {
   // Keyboard users can still move through the text and select it.
   text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
+  // Help pages, when no desktop browser shows them; links inside the page
+  // are followed here, others go to the desktop.
+  auto* page = new QTextBrowser(this);
+  Bind(IDC_BROWSER_PAGE, page, "Help Page");
+  page->setOpenExternalLinks(true);
+  page->hide();
+
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   close->setDefault(true);
   Bind(IDC_BROWSER_CLOSE, close);
@@ -38,6 +52,7 @@ void CMinihelpDlg::BuildUi() {
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text, 1);
+  layout->addWidget(page, 1);
   layout->addLayout(buttons);
 
   // Room for about 80 columns and 20 lines of the fixed font.
@@ -51,17 +66,88 @@ void CMinihelpDlg::DoDataExchange(DataExchange& dx) {
 
 bool CMinihelpDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  auto* text = ControlAs<QPlainTextEdit>(IDC_BROWSER_TEXT);
+  auto* page = ControlAs<QTextBrowser>(IDC_BROWSER_PAGE);
+  const bool showing_page = !m_page.empty();
+  text->setVisible(!showing_page);
+  page->setVisible(showing_page);
+  if (showing_page) {
+    page->setSearchPaths({QUrl::fromLocalFile(ToQ(m_pageBase)).adjusted(QUrl::RemoveFilename).toLocalFile()});
+    page->setHtml(QString::fromUtf8(m_page.data(), static_cast<qsizetype>(m_page.size())));
+    page->setFocus();
+    return true;
+  }
   m_text = state_.browser_text.str();
   UpdateData(false);
-  if (auto* text = ControlAs<QPlainTextEdit>(IDC_BROWSER_TEXT)) {
-    text->moveCursor(QTextCursor::Start);
-    text->setFocus();
-  }
+  text->moveCursor(QTextCursor::Start);
+  text->setFocus();
   return true;
 }
 
+void CMinihelpDlg::DoModalPage(const std::string& html, const std::string& base) {
+  m_page = html.empty() ? std::string(" ") : html;
+  m_pageBase = base;
+  DoModal();
+  m_page.clear();
+  m_pageBase.clear();
+}
+
+void OpenOrFallBack(QObject* owner, const std::string& path, std::function<void()> fallback) {
+  std::shared_ptr<WatchedProgram> opener = OpenWatched(path);
+  if (!opener) {
+    fallback();
+    return;
+  }
+  // The opener usually ends within a second; one that waits for the viewer
+  // it started is left alone after a minute.
+  constexpr int kPollMs = 100;
+  constexpr int kPollsAtMost = 600;
+  auto* timer = new QTimer(owner);
+  auto polls = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, owner, [timer, opener, polls, fallback = std::move(fallback)] {
+    const WatchedProgram::State state = opener->Poll();
+    if (state == WatchedProgram::State::kRunning && ++*polls < kPollsAtMost) return;
+    timer->stop();
+    timer->deleteLater();
+    if (state == WatchedProgram::State::kFailed) fallback();
+  });
+  timer->start(kPollMs);
+}
+
 void RunMiniHelp(ProgramState& state, UserPrompt& prompt, CMinihelpDlg& browser, const char* file) {
-  if (ShowMiniHelp(state, prompt, file) == MiniHelpResult::kShowTextBrowser) browser.DoModal();
+  std::string path;
+  switch (ShowMiniHelp(state, prompt, file, path)) {
+    case MiniHelpResult::kFailed:
+      return;
+    case MiniHelpResult::kShowTextBrowser:
+      browser.DoModal();
+      return;
+    case MiniHelpResult::kOpenWithProgram: {
+      // browser_text already holds the file; the browser shows it if no
+      // program does.
+      QPointer<CMinihelpDlg> shown(&browser);
+      OpenOrFallBack(&browser, path, [shown] {
+        if (shown) shown->DoModal();
+      });
+      return;
+    }
+  }
+}
+
+void RunMasterHelp(ProgramState& state, UserPrompt& prompt, CMinihelpDlg& browser) {
+  const std::string path = FindMasterHelp(state, prompt);
+  if (path.empty()) return;
+  QPointer<CMinihelpDlg> shown(&browser);
+  UserPrompt* asked = &prompt;
+  OpenOrFallBack(&browser, path, [shown, asked, path] {
+    if (!shown) return;
+    const std::optional<std::string> html = ReadHelpPage(path);
+    if (!html) {
+      asked->MessageBox("Can't Read The Master Help File.", path, BoxStyle::kOk);
+      return;
+    }
+    shown->DoModalPage(*html, path);
+  });
 }
 
 void RunInfoReport(ProgramState& state, CMinihelpDlg& browser) {

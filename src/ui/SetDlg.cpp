@@ -49,25 +49,25 @@ void CSetDlg::BuildUi() {
   Bind(IDC_SET_CANCEL, cancel);
   auto* miniHelp = MakeButton("&MiniHelp", this);
   Bind(IDC_SET_MINIHELP, miniHelp);
-  auto* useNotepad = new QCheckBox(QStringLiteral("Use NOTEPAD.Exe For MiniHelp"), this);
+  auto* useNotepad = new QCheckBox(QStringLiteral("Use &NOTEPAD.Exe For MiniHelp"), this);
   Bind(IDC_SET_USE_NOTEPAD, useNotepad);
 
   // Outbound e-mail.
   auto* email = new QGroupBox(QStringLiteral(" Outbound Email Integration "), this);
   email->setObjectName(QStringLiteral("emailGroup"));
-  auto* useMapi = new QCheckBox(QStringLiteral("Use MAPI"), email);
+  auto* useMapi = new QCheckBox(QStringLiteral("Use M&API"), email);
   Bind(IDC_SET_USE_MAPI, useMapi);
-  auto* useClient = new QCheckBox(QStringLiteral("Use Email Client Below"), email);
+  auto* useClient = new QCheckBox(QStringLiteral("Use &Email Client Below"), email);
   Bind(IDC_SET_USE_EMAIL_CLIENT, useClient);
-  auto* viewDefault = MakeButton("View Default Client", email);
+  auto* viewDefault = MakeButton("&View Default Client", email);
   Bind(IDC_SET_VIEW_DEFAULT_CLIENT, viewDefault);
-  auto* loadDefault = MakeButton("Load Default Client", email);
+  auto* loadDefault = MakeButton("&Load Default Client", email);
   Bind(IDC_SET_LOAD_DEFAULT_CLIENT, loadDefault);
-  auto* commandLabel = new QLabel(QStringLiteral("Command"), email);
+  auto* commandLabel = new QLabel(QStringLiteral("Comman&d"), email);
   Bind(IDC_SET_COMMAND_LABEL, commandLabel);
   auto* command = MakeTextBox(email);
   Bind(IDC_SET_EMAIL_COMMAND, command, "Email Client Command");
-  auto* switchesLabel = new QLabel(QStringLiteral("Switches"), email);
+  auto* switchesLabel = new QLabel(QStringLiteral("S&witches"), email);
   Bind(IDC_SET_SWITCHES_LABEL, switchesLabel);
   auto* switches = MakeTextBox(email);
   Bind(IDC_SET_EMAIL_SWITCHES, switches, "Email Client Switches");
@@ -98,15 +98,15 @@ void CSetDlg::BuildUi() {
   // Action 1.
   auto* actions = new QGroupBox(QStringLiteral("Actions"), this);
   actions->setObjectName(QStringLiteral("actionsGroup"));
-  auto* a1CommandLabel = new QLabel(QStringLiteral("A1 Command"), actions);
+  auto* a1CommandLabel = new QLabel(QStringLiteral("A&1 Command"), actions);
   Bind(IDC_SET_A1_COMMAND_LABEL, a1CommandLabel);
   auto* a1Command = MakeTextBox(actions);
   Bind(IDC_SET_A1_COMMAND, a1Command, "A1 Command");
-  auto* a1SwitchesLabel = new QLabel(QStringLiteral("A1 Switches"), actions);
+  auto* a1SwitchesLabel = new QLabel(QStringLiteral("A1 Swi&tches"), actions);
   Bind(IDC_SET_A1_SWITCHES_LABEL, a1SwitchesLabel);
   auto* a1Switches = MakeTextBox(actions);
   Bind(IDC_SET_A1_SWITCHES, a1Switches, "A1 Switches");
-  auto* useProcessCmd = new QCheckBox(QStringLiteral("Use Process.Cmd,  Command (Batch) File"), actions);
+  auto* useProcessCmd = new QCheckBox(QStringLiteral("Use &Process.Cmd,  Command (Batch) File"), actions);
   Bind(IDC_SET_USE_PROCESS_CMD, useProcessCmd);
   a1CommandLabel->setBuddy(a1Command);
   a1SwitchesLabel->setBuddy(a1Switches);
@@ -124,15 +124,17 @@ void CSetDlg::BuildUi() {
   right->addWidget(miniHelp);
   right->addWidget(ok);
   right->addWidget(cancel);
-  right->addStretch(1);
 
+  // The check box beside the buttons, the two groups under them; room the
+  // window gains goes below everything, never between the rows.
   auto* top = new QGridLayout(this);
-  top->addWidget(useNotepad, 0, 0, Qt::AlignBottom);
+  top->addWidget(useNotepad, 0, 0, Qt::AlignTop);
   top->addLayout(right, 0, 1);
   top->addWidget(email, 1, 0, 1, 2);
   top->addWidget(actions, 2, 0, 1, 2);
   top->setColumnStretch(0, 1);
-  resize(640, 520);
+  top->setRowStretch(3, 1);
+  resize(sizeHint().expandedTo(QSize(640, 0)));
 
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });

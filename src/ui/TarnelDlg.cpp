@@ -1,23 +1,31 @@
 #include "ui/TarnelDlg.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/PumpThread.h"
 #include "app/CommandLineFile.h"
 #include "app/Help.h"
+#include "app/JobReport.h"
 #include "app/KeyHandlers.h"
 #include "ui/ActionDlg.h"
 #include "ui/Key.h"
@@ -78,9 +86,10 @@ void CAboutDlg::BuildUi() {
   setWindowIcon(AppIcon());
   auto* icon = new QLabel(this);
   icon->setPixmap(DrawIcon(48));
+  icon->setAccessibleName(QStringLiteral("VexoSafe Padlock"));
   auto* version = new QLabel(this);
   Bind(IDC_ABOUT_VERSION, version);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
   ok->setDefault(true);
   Bind(1, ok);
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -100,25 +109,31 @@ void CAboutDlg::DoDataExchange(DataExchange& dx) {
 // -------------------------------------------------------------- Main window
 
 CTarnelDlg::CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, ProcessInputs inputs,
-                       QWidget* parent, const Clock* clock)
+                       QWidget* parent, const Clock* clock, const JobIo* io)
     : CDialog(parent),
       state_(state),
       prompt_(prompt),
       chooser_(chooser),
       inputs_(std::move(inputs)),
       clock_(clock ? *clock : system_clock_),
+      io_(io ? *io : BulkJobIo()),
       m_keyDlg(std::make_unique<CKeyDlg>(state_, prompt_, clock_, this)),
       m_textBrowser(std::make_unique<CMinihelpDlg>(state_, this)),
       m_setDlg(std::make_unique<CSetDlg>(state_, prompt_, this)),
       m_actionDlg(std::make_unique<CActionDlg>(state_, prompt_, this)) {}
 
-CTarnelDlg::~CTarnelDlg() { StopThreads(); }
+CTarnelDlg::~CTarnelDlg() {
+  // The field loses its focus as the widgets go; by then this window is no
+  // longer one to tell.
+  if (QWidget* original = Control(IDC_ORIGINAL)) original->disconnect(this);
+  StopThreads();
+}
 
 void CTarnelDlg::StartThreads() {
   if (pump_) return;
   stopping_ = false;
   pump_ = std::make_unique<PumpThread>([this] { SendTick(); });
-  worker_ = std::make_unique<WorkerThread>(state_, *this, clock_);
+  worker_ = std::make_unique<WorkerThread>(state_, *this, clock_, WorkerThread::kPollInterval, io_);
 }
 
 void CTarnelDlg::SendTick() {
@@ -142,26 +157,87 @@ void CTarnelDlg::StopThreads() {
   worker_.reset();
 }
 
+bool CTarnelDlg::JobBusy() const {
+  return state_.job_code.load(std::memory_order_acquire) != kNoJob ||
+         state_.job_running.load(std::memory_order_acquire);
+}
+
 void CTarnelDlg::OnRequestTick() {
   if (stopping_) return;
-  vexo::OnRequestTick(state_, prompt_, *this);
-  // A job just raised starts now rather than at the worker's next poll.
-  if (worker_ && state_.job_code.load(std::memory_order_acquire) != kNoJob) worker_->Wake();
+  const RequestOutcome outcome = vexo::OnRequestTick(state_, prompt_, *this);
+  if (outcome == RequestOutcome::kJobRaised) {
+    job_clock_.start();
+    // A job just raised starts now rather than at the worker's next poll.
+    if (worker_) worker_->Wake();
+  }
+  UpdateJobControls(false);
+  if (!queue_waiting_request_ || outcome == RequestOutcome::kNone) return;
+  queue_waiting_request_ = false;
+  if (outcome == RequestOutcome::kJobRaised) {
+    queue_waiting_job_ = true;
+    return;
+  }
+  queue_.NoteRefused();
+  // Without a usable key every other file would be refused the same way.
+  if (outcome == RequestOutcome::kNoUsableKey) queue_.Abandon();
+  StartNextQueued();
 }
 
 void CTarnelDlg::OnJobReport() {
-  QMetaObject::invokeMethod(this, [this] { OnJobDone(); }, Qt::QueuedConnection);
+  // The end's report is the one sent after job_running came down.
+  const bool final = !state_.job_running.load(std::memory_order_acquire);
+  QMetaObject::invokeMethod(this, [this, final] { OnJobDone(final); }, Qt::QueuedConnection);
 }
 
-void CTarnelDlg::OnJobDone() {
+void CTarnelDlg::OnJobDone(bool final) {
   if (stopping_) return;
+  UpdateJobControls(final);
   vexo::OnJobDone(state_, prompt_, *this);
+  if (!final) return;
+  // The outcome is read out by screen readers as it appears.
+  if (QWidget* status = Control(IDC_STATUS)) {
+    QAccessibleEvent alert(status, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+  }
+  if (queue_waiting_job_) {
+    queue_waiting_job_ = false;
+    queue_.NoteFinished(state_.TakeReportCopy().last_result);
+    StartNextQueued();
+  }
+}
+
+void CTarnelDlg::UpdateJobControls(bool final) {
+  auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS);
+  auto* rate = ControlAs<QLabel>(IDC_PROGRESS_TEXT);
+  auto* cancel = Control(IDC_CANCEL_JOB);
+  if (!bar || !rate || !cancel) return;
+  const bool busy = JobBusy() && !final;
+  cancel->setEnabled(busy);
+  const JobReport report = state_.TakeReportCopy();
+  if (busy) {
+    if (!job_shown_running_) {
+      job_shown_running_ = true;
+      if (!job_clock_.isValid()) job_clock_.start();
+      bar->setValue(0);
+    }
+    bar->setValue(ProgressPercent(report.bytes_done, report.bytes_total));
+    const double seconds = static_cast<double>(job_clock_.elapsed()) / 1000.0;
+    rate->setText(ToQ(ProgressRateText(report.bytes_done, report.bytes_total, seconds)));
+    return;
+  }
+  if (!job_shown_running_) return;
+  job_shown_running_ = false;
+  job_clock_.invalidate();
+  bar->setValue(report.last_result == kJobOk ? 100 : 0);
+  rate->clear();
 }
 
 void CTarnelDlg::ShowStatus(std::string_view text) {
   m_note.clear();
   m_status = std::string(text);
   UpdateData(false);
+  // Screen readers read the line by its description.
+  if (QWidget* status = Control(IDC_STATUS)) status->setAccessibleDescription(ToQ(m_status));
 }
 
 void CTarnelDlg::BuildUi() {
@@ -169,6 +245,8 @@ void CTarnelDlg::BuildUi() {
   setWindowIcon(AppIcon());
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   setSizeGripEnabled(true);
+  // A file dropped anywhere on the window; the fields pass drops on to it.
+  setAcceptDrops(true);
 
   // ORIGINAL side.
   auto* originalGroup = new QGroupBox(this);
@@ -176,6 +254,7 @@ void CTarnelDlg::BuildUi() {
   auto* browseFile = MakeButton("&Browse For File", this);
   Bind(IDC_BROWSE_FILE, browseFile);
   auto* original = new QLineEdit(this);
+  original->setAcceptDrops(false);
   Bind(IDC_ORIGINAL, original, "ORIGINAL file");
   {
     auto* g = new QGridLayout(originalGroup);
@@ -187,11 +266,13 @@ void CTarnelDlg::BuildUi() {
   // RESULTING side.
   auto* resultingGroup = new QGroupBox(this);
   Bind(IDC_RESULTING_GROUP, resultingGroup);
-  auto* sameFolder = new QCheckBox(QStringLiteral("Use The Same Resulting Folder As The Last Time You Ran VexoSafe"), this);
+  auto* sameFolder =
+      new QCheckBox(QStringLiteral("&Use The Same Resulting Folder As The Last Time You Ran VexoSafe"), this);
   Bind(IDC_SAME_FOLDER, sameFolder);
   auto* browseFolder = MakeButton("Browse For &Folder", this);
   Bind(IDC_BROWSE_FOLDER, browseFolder);
   auto* resulting = new QLineEdit(this);
+  resulting->setAcceptDrops(false);
   Bind(IDC_RESULTING, resulting, "RESULTING file");
   {
     auto* g = new QGridLayout(resultingGroup);
@@ -201,25 +282,52 @@ void CTarnelDlg::BuildUi() {
     g->setColumnStretch(0, 1);
   }
 
-  // Commands under the two files.
+  // The running job: share done, speed and time left, and a way to stop it.
+  auto* progress = new QProgressBar(this);
+  progress->setRange(0, 100);
+  progress->setValue(0);
+  Bind(IDC_PROGRESS, progress, "Job Progress");
+  auto* rate = new QLabel(this);
+  rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("888.8 MB/s   About 88 Minutes Left")));
+  Bind(IDC_PROGRESS_TEXT, rate, "Speed And Time Left");
+  auto* cancelJob = MakeButton("&Cancel", this);
+  cancelJob->setEnabled(false);
+  cancelJob->setAccessibleDescription(QStringLiteral("Stops The Running Job; Its Unfinished File Is Removed"));
+  Bind(IDC_CANCEL_JOB, cancelJob);
+  auto* jobRow = new QHBoxLayout;
+  jobRow->addWidget(progress, 1);
+  jobRow->addWidget(rate);
+  jobRow->addWidget(cancelJob);
+
+  // Commands under the two files. The note line is always empty: it takes
+  // no room and is no stop for screen readers.
   auto* note = new QLabel(this);
+  note->hide();
   Bind(IDC_NOTE, note);
-  auto* actionEmail = MakeButton("Action/Email", this);
+  auto* actionEmail = MakeButton("Ac&tion/Email", this);
   Bind(IDC_ACTION_EMAIL, actionEmail);
-  auto* runDecrypted = MakeButton("Run Decrypted File", this);
+  auto* runDecrypted = MakeButton("&Run Decrypted File", this);
   Bind(IDC_RUN_DECRYPTED, runDecrypted);
   auto* info = MakeButton("&Info", this);
   Bind(IDC_INFO, info);
+  auto* aboutButton = MakeButton("&About VexoSafe...", this);
+  Bind(IDC_ABOUT, aboutButton);
   auto* commands = new QHBoxLayout;
   commands->addWidget(note);
-  commands->addStretch(1);
   commands->addWidget(actionEmail);
   commands->addWidget(runDecrypted);
   commands->addWidget(info);
+  commands->addStretch(1);
+  commands->addWidget(aboutButton);
 
-  auto* status = new QLabel(this);
+  // The status line: read-only text that screen readers can read and
+  // keyboard users can reach and select.
+  auto* status = new QLineEdit(this);
+  status->setReadOnly(true);
+  status->setFrame(false);
+  status->setAcceptDrops(false);
+  status->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
   Bind(IDC_STATUS, status, "Status");
-  status->setTextInteractionFlags(Qt::TextSelectableByMouse);
   status->setMinimumWidth(200);
 
   // The column of buttons on the right.
@@ -236,8 +344,8 @@ void CTarnelDlg::BuildUi() {
   auto* mode = MakeButton("", this);
   Bind(IDC_MODE, mode);
   mode->setMinimumHeight(mode->fontMetrics().lineSpacing() * 4 + 12);
-  auto* quit = new QPushButton(QStringLiteral("&Quit Program"), this);
-  quit->setDefault(true);
+  // Quit is no default button: Enter in a field never ends the program.
+  auto* quit = MakeButton("&Quit Program", this);
   Bind(IDC_QUIT, quit);
 
   auto* right = new QVBoxLayout;
@@ -251,6 +359,7 @@ void CTarnelDlg::BuildUi() {
   auto* left = new QVBoxLayout;
   left->addWidget(originalGroup);
   left->addWidget(resultingGroup);
+  left->addLayout(jobRow);
   left->addLayout(commands);
   left->addStretch(1);
 
@@ -261,7 +370,7 @@ void CTarnelDlg::BuildUi() {
   top->setColumnStretch(0, 1);
   resize(sizeHint().expandedTo(QSize(640, 0)));
 
-  // The About item lives in the window's context menu.
+  // About is also in the window's context menu.
   auto* about = new QAction(QStringLiteral("&About Tarnel..."), this);
   about->setObjectName(QStringLiteral("aboutAction"));
   connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
@@ -276,12 +385,15 @@ void CTarnelDlg::BuildUi() {
   connect(browseFolder, &QPushButton::clicked, this, [this] { OnBrowseForFolder(); });
   connect(sameFolder, &QCheckBox::clicked, this, [this] { OnSameFolder(); });
   connect(original, &QLineEdit::textEdited, this, [this] { OnChangeOriginal(); });
+  connect(original, &QLineEdit::editingFinished, this, [this] { OnOriginalEditingFinished(); });
   connect(resulting, &QLineEdit::textEdited, this, [this] { OnChangeResulting(); });
   connect(settings, &QPushButton::clicked, this, [this] { OnSettings(); });
   connect(info, &QPushButton::clicked, this, [this] { OnInfo(); });
   connect(masterHelp, &QPushButton::clicked, this, [this] { OnMasterHelp(); });
   connect(runDecrypted, &QPushButton::clicked, this, [this] { OnRunDecryptedFile(); });
   connect(actionEmail, &QPushButton::clicked, this, [this] { OnActionEmail(); });
+  connect(cancelJob, &QPushButton::clicked, this, [this] { OnCancelJob(); });
+  connect(aboutButton, &QPushButton::clicked, this, [this] { OnAbout(); });
   connect(quit, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
@@ -290,7 +402,7 @@ void CTarnelDlg::DoDataExchange(DataExchange& dx) {
   DDX_Text(dx, ControlAs<QLineEdit>(IDC_RESULTING), m_resulting);
   DDX_Check(dx, ControlAs<QCheckBox>(IDC_SAME_FOLDER), m_sameFolder);
   DDX_Text(dx, ControlAs<QLabel>(IDC_NOTE), m_note);
-  DDX_Text(dx, ControlAs<QLabel>(IDC_STATUS), m_status);
+  DDX_Text(dx, ControlAs<QLineEdit>(IDC_STATUS), m_status);
 }
 
 bool CTarnelDlg::OnInitDialog() {
@@ -308,7 +420,8 @@ bool CTarnelDlg::OnInitDialog() {
   // A file named on the command line opens in decrypt mode.
   if (!state_.file_to_decrypt.empty()) state_.mode = kDecryptMode;
   SetModeTexts(state_.mode);
-  SetDlgItemText(IDC_MODE, " Select\r\nEncrypt\r\n   OR\r\nDecrypt");
+  // Each line centred by the button itself; Alt+L reaches it.
+  SetDlgItemText(IDC_MODE, "Se&lect\r\nEncrypt\r\nOR\r\nDecrypt");
   m_sameFolder = 0;
   UpdateData(false);
   LoadCommandLineFile(state_, prompt_, *this);
@@ -320,7 +433,10 @@ bool CTarnelDlg::OnInitDialog() {
 
 void CTarnelDlg::SetModeTexts(int mode) {
   const bool encrypt = mode == kEncryptMode;
-  SetDlgItemText(IDC_NOW, encrypt ? "Encrypt Now" : "Decrypt Now");
+  SetDlgItemText(IDC_NOW, encrypt ? "&Encrypt Now" : "&Decrypt Now");
+  if (QWidget* m = Control(IDC_MODE))
+    m->setAccessibleName(encrypt ? QStringLiteral("Mode: Encrypt. Switch To Decrypt")
+                                 : QStringLiteral("Mode: Decrypt. Switch To Encrypt"));
   SetDlgItemText(IDC_ORIGINAL_GROUP,
                  encrypt ? "ORIGINAL File To Be Encrypted" : "ORIGINAL Encrypted File To Be Decrypted");
   SetDlgItemText(IDC_RESULTING_GROUP,
@@ -328,10 +444,12 @@ void CTarnelDlg::SetModeTexts(int mode) {
 }
 
 void CTarnelDlg::OnSysCommand(int id) {
-  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-    CAboutDlg about(this);
-    about.DoModal();
-  }
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) OnAbout();
+}
+
+void CTarnelDlg::OnAbout() {
+  CAboutDlg about(this);
+  about.DoModal();
 }
 
 void CTarnelDlg::OnEncryptDecryptNow() { vexo::OnEncryptDecryptNow(state_); }
@@ -342,14 +460,137 @@ void CTarnelDlg::OnKey() { m_keyDlg->DoModal(); }
 
 void CTarnelDlg::OnSettings() { m_setDlg->DoModal(); }
 void CTarnelDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp01.txt"); }
-void CTarnelDlg::OnMasterHelp() { ShowMasterHelp(state_); }
+void CTarnelDlg::OnMasterHelp() { RunMasterHelp(state_, prompt_, *m_textBrowser); }
 void CTarnelDlg::OnInfo() { RunInfoReport(state_, *m_textBrowser); }
 void CTarnelDlg::OnBrowseForFile() { vexo::OnBrowseForFile(state_, prompt_, chooser_, *this); }
 void CTarnelDlg::OnBrowseForFolder() { vexo::OnBrowseForFolder(state_, prompt_, chooser_, *this); }
 void CTarnelDlg::OnSameFolder() { vexo::OnSameFolder(state_, prompt_, *this); }
-void CTarnelDlg::OnChangeOriginal() { vexo::OnChangeOriginal(state_, prompt_, *this); }
+
+void CTarnelDlg::OnChangeOriginal() {
+  // A file:// address pasted or typed in is the local file it names.
+  if (auto* edit = ControlAs<QLineEdit>(IDC_ORIGINAL); edit && edit->text().startsWith(QStringLiteral("file:"))) {
+    const QUrl url(edit->text());
+    // Converted once the path has begun ("file:///h"), never earlier, so
+    // typing the address character by character works too.
+    const QString local = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (edit->text().startsWith(QStringLiteral("file:///")) && local.size() > 1 && !local.startsWith(QStringLiteral("//")))
+      edit->setText(local);
+  }
+  original_edited_ = true;
+  vexo::OnChangeOriginal(state_, *this);
+}
+
+void CTarnelDlg::OnOriginalEditingFinished() {
+  // Once per edit: the box itself takes the focus from the field.
+  if (!original_edited_) return;
+  original_edited_ = false;
+  vexo::OnOriginalEditingFinished(state_, prompt_);
+}
+
 void CTarnelDlg::OnChangeResulting() { vexo::OnChangeResulting(state_, *this); }
 void CTarnelDlg::OnRunDecryptedFile() { vexo::OnRunDecryptedFile(state_, prompt_); }
 void CTarnelDlg::OnActionEmail() { m_actionDlg->DoModal(); }
+
+void CTarnelDlg::OnCancelJob() {
+  // The files not started yet stay as they are; the summary counts them.
+  if (queue_.active()) queue_.Abandon();
+  if (worker_) worker_->CancelJob();
+}
+
+void CTarnelDlg::OnDropPaths(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  if (paths.size() == 1) {
+    vexo::OnDropFile(state_, prompt_, *this, paths.front());
+    return;
+  }
+  if (JobBusy() || queue_.active() || state_.request_code != kNoRequest) {
+    prompt_.MessageBox("A File Is Still Being Processed. Please Wait Until It Has Finished.", "Busy",
+                       BoxStyle::kOkExclamation);
+    return;
+  }
+  queue_.Start(paths);
+  StartNextQueued();
+}
+
+void CTarnelDlg::StartNextQueued() {
+  while (const std::optional<std::string> next = queue_.Next()) {
+    if (!vexo::OnDropFile(state_, prompt_, *this, *next)) {
+      queue_.NoteRefused();
+      continue;
+    }
+    vexo::OnEncryptDecryptNow(state_);
+    queue_waiting_request_ = true;
+    return;
+  }
+  if (queue_.active()) prompt_.MessageBox(queue_.TakeSummary(), kQueueSummaryCaption, BoxStyle::kOk);
+}
+
+bool CTarnelDlg::ConfirmQuit() {
+  if (!JobBusy()) return true;
+  if (prompt_.MessageBox(kQuitDuringJobText, kQuitDuringJobCaption, BoxStyle::kYesNoExclamationDefaultNo) !=
+      BoxResult::kYes)
+    return false;
+  // The job stops at its next chunk and its unfinished file goes before the
+  // window does.
+  if (queue_.active()) queue_.Abandon();
+  StopThreads();
+  return true;
+}
+
+void CTarnelDlg::OnOK() {
+  if (ConfirmQuit()) CDialog::OnOK();
+}
+
+void CTarnelDlg::OnCancel() {
+  if (ConfirmQuit()) CDialog::OnCancel();
+}
+
+void CTarnelDlg::keyPressEvent(QKeyEvent* event) {
+  // Escape is too easily pressed to stop a job: it closes only an idle window.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && JobBusy()) {
+    event->accept();
+    return;
+  }
+  CDialog::keyPressEvent(event);
+}
+
+namespace {
+
+// The dropped files as local paths; `refused` gets the first address that
+// is not a file on this computer.
+std::vector<std::string> DroppedPaths(const QMimeData* data, QString& refused) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+      if (refused.isEmpty()) refused = url.toDisplayString();
+      continue;
+    }
+    paths.push_back(url.toLocalFile().toStdString());
+  }
+  return paths;
+}
+
+}  // namespace
+
+void CTarnelDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CTarnelDlg::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CTarnelDlg::dropEvent(QDropEvent* event) {
+  QString refused;
+  const std::vector<std::string> paths = DroppedPaths(event->mimeData(), refused);
+  event->acceptProposedAction();
+  if (!refused.isEmpty()) {
+    // A drop is taken whole or not at all.
+    prompt_.MessageBox(NotLocalText(FromQ(refused)), kNotLocalCaption, BoxStyle::kOkExclamation);
+    return;
+  }
+  OnDropPaths(paths);
+}
 
 }  // namespace vexo

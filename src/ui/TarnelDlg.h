@@ -2,11 +2,15 @@
 // the buttons that open everything else.
 #pragma once
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/WorkerThread.h"
+#include "app/FileQueue.h"
 #include "app/FileSide.h"
 #include "app/ProgramState.h"
 #include "app/RequestCycle.h"
@@ -15,6 +19,10 @@
 #include "ui/Framework.h"
 
 class QIcon;
+class QKeyEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 namespace vexo {
 
@@ -40,7 +48,18 @@ enum MainControl : int {
   IDC_ACTION_EMAIL = 1047,
   IDC_QUIT = 1,
   IDC_ABOUT_VERSION = 1043,
+  // The running job: its share done, speed and time left, and Cancel.
+  IDC_PROGRESS = 1050,
+  IDC_PROGRESS_TEXT = 1051,
+  IDC_CANCEL_JOB = 1052,
+  IDC_ABOUT = 1053,
 };
+
+// The question before the window closes while a job runs.
+inline constexpr std::string_view kQuitDuringJobText =
+    "A File Is Still Being Processed. Stop It And Quit?\r\n\r\n"
+    "The Unfinished RESULTING File Will Be Removed; The ORIGINAL File Is Not Touched.";
+inline constexpr std::string_view kQuitDuringJobCaption = "Stop The Job And Quit?";
 
 inline constexpr int IDM_ABOUTBOX = 0x10;
 
@@ -69,9 +88,11 @@ class CActionDlg;
 class CTarnelDlg : public CDialog, public MainView, public JobReportListener, public FileSideView {
   Q_OBJECT
  public:
-  // `clock` dates the headers of encrypted files (the system clock when null).
+  // `clock` dates the headers of encrypted files (the system clock when
+  // null); `io` is how jobs read and encipher (the program's bulk form when
+  // null).
   CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, ProcessInputs inputs,
-             QWidget* parent = nullptr, const Clock* clock = nullptr);
+             QWidget* parent = nullptr, const Clock* clock = nullptr, const JobIo* io = nullptr);
   ~CTarnelDlg() override;
 
   // Handlers, public so that tests can drive them like a click would.
@@ -88,11 +109,20 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void OnSameFolder();
   void OnChangeOriginal();
   void OnChangeResulting();
+  void OnOriginalEditingFinished();
   void OnRunDecryptedFile();
   void OnActionEmail();
+  void OnCancelJob();
+  void OnAbout();
+  // Files dropped on the window (local paths): one becomes the ORIGINAL,
+  // several are encrypted or decrypted one after another.
+  void OnDropPaths(const std::vector<std::string>& paths);
   // The request cycle's tick and the worker's report, on the UI thread.
+  // `final` is the report of the job's end.
   void OnRequestTick();
-  void OnJobDone();
+  void OnJobDone(bool final = true);
+  // A job raised or running.
+  bool JobBusy() const;
 
   // MainView: the status line, then a refresh of the dialog.
   void ShowStatus(std::string_view text) override;
@@ -114,8 +144,18 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void BuildUi() override;
   void DoDataExchange(DataExchange& dx) override;
   bool OnInitDialog() override;
+  // Quit and the close box ask first while a job runs; Escape then does nothing.
+  void OnOK() override;
+  void OnCancel() override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  bool ConfirmQuit();
+  void UpdateJobControls(bool final);
+  void StartNextQueued();
   void StartThreads();
   void StopThreads();
   void SendTick();  // on the pump's thread
@@ -126,6 +166,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   ProcessInputs inputs_;
   SystemClock system_clock_;
   const Clock& clock_;
+  const JobIo io_;
 
   // The dialogs the main window owns, created with it and kept for its life,
   // so each keeps its values from one opening to the next.
@@ -139,6 +180,12 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   std::atomic<bool> stopping_{false};
   std::atomic<int> ticks_in_flight_{0};
 
+  FileQueue queue_;
+  bool queue_waiting_request_ = false;  // a queued file's request is raised
+  bool queue_waiting_job_ = false;      // a queued file's job is raised or running
+  bool original_edited_ = false;        // typed into since editing last ended
+  bool job_shown_running_ = false;      // the progress row shows a job
+  QElapsedTimer job_clock_;
   // Members exchanged with the controls, in this order.
   std::string m_original;
   std::string m_resulting;

@@ -207,9 +207,15 @@ TEST_F(EmailTest, ClientDiagnosticShowsTheCommandAsReadAndTheArguments) {
 TEST_F(EmailTest, ClientCommandIsUsedAsReadLeadingSpacesIncluded) {
   ArgRecorder client(tmp_, "bin/mailer");
   SetClient("  " + client.program(), "[resulting]");
-  // No program is named "  /...": nothing starts and nothing is said.
+  // No program is named "  /...": nothing starts, and the user is told which
+  // command could not be started.
+  prompt_.ExpectCaption("Cannot Start The Email Client");
   EXPECT_EQ(SendEmail(state_, prompt_), kActionCannotStart);
-  EXPECT_TRUE(prompt_.shown().empty());
+  ASSERT_EQ(prompt_.shown().size(), 1u);
+  EXPECT_EQ(prompt_.shown()[0].text, "  " + client.program() +
+                                         "\r\nCould Not Be Started. Please Check The Email Client Command In The "
+                                         "'Settings' Dialog.");
+  EXPECT_EQ(prompt_.shown()[0].style, BoxStyle::kOkExclamation);
 }
 
 TEST_F(EmailTest, ClientCommandLineOverTheLimitIsRefused) {

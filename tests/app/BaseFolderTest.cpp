@@ -154,14 +154,15 @@ TEST_F(BaseFolderTest, AFolderThatCannotBeMadeLeavesVexosafeUnset) {
   EXPECT_EQ(Env("VEXOSAFE"), std::nullopt);
 }
 
-TEST(HelpSourceFolders, InstalledFolderFirstThenTheSources) {
+TEST(HelpSourceFolders, InstalledFolderFirstThenBesideTheProgramThenTheSources) {
   const std::vector<std::string> folders = HelpSourceFolders();
-  ASSERT_EQ(folders.size(), 2u);
+  ASSERT_EQ(folders.size(), 3u);
   const std::string exe_dir = fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
   EXPECT_EQ(folders[0], exe_dir + "../share/vexosafe/help/");
+  EXPECT_EQ(folders[1], exe_dir);
   // The build tree's run finds every shipped file in the sources.
   for (std::string_view name : kShippedHelpFiles) {
-    EXPECT_TRUE(fs::is_regular_file(folders[1] + std::string(name))) << name;
+    EXPECT_TRUE(fs::is_regular_file(folders[2] + std::string(name))) << name;
   }
 }
 

@@ -76,7 +76,7 @@ struct FileSideTest : ::testing::Test {
   // The user edits the ORIGINAL field so that it reads `text`.
   void TypeOriginal(const std::string& text) {
     window.ctl_original = text;
-    OnChangeOriginal(*state, prompt, window);
+    OnChangeOriginal(*state, window);
   }
   std::string Setting(const char* name) const { return TempFolder::ReadFile(tmp.folder() + "settings/" + name); }
   std::string Status() const { return state->TakeReportCopy().status_text; }
@@ -114,29 +114,87 @@ INSTANTIATE_TEST_SUITE_P(
                       DeriveCase{0, "/d/avxo", "avxo", "/d/avxo", "avxo"},
                       DeriveCase{0, "/d/a.vxo ", "a.vxo ", "/d/a.vxo ", "a.vxo "}));
 
-TEST_F(FileSideTest, TypingInDecryptModeWarnsUntilTheNameEndsInVxo) {
+// Typing shows no box; when the user stops editing, a same-file pair is
+// refused once.
+TEST_F(FileSideTest, TypingInDecryptModeWarnsOnlyWhenEditingEnds) {
   Decrypting();
   const std::string full = "/d/a.vxo";
   for (std::size_t n = 1; n <= full.size(); ++n) {
     const std::string typed = full.substr(0, n);
-    prompt.ForgetShown();
     TypeOriginal(typed);
     EXPECT_EQ(state->original_path, typed);
-    if (n < full.size()) {
-      EXPECT_EQ(state->resulting_path, typed);
-      ASSERT_EQ(prompt.shown().size(), 1u) << typed;
-      EXPECT_EQ(prompt.shown()[0].caption, "Please Change RESULTING File");
-      EXPECT_EQ(prompt.shown()[0].text, "The ORIGINAL File and RESULTING File Are The Same.\r\n"
-                                      "You Must Change The RESULTING File Name Or Folder (Location)\r\n"
-                                      "ORIGINAL=" + typed + "\r\nRESULTING=" + typed);
-      EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOk);
-    } else {
-      EXPECT_EQ(state->resulting_path, "/d/a");
-      EXPECT_EQ(state->resulting_name, "a");
-      EXPECT_TRUE(prompt.shown().empty());
-    }
+    EXPECT_EQ(state->resulting_path, n < full.size() ? typed : "/d/a");
     EXPECT_EQ(window.ctl_resulting, state->resulting_path.view());
   }
+  EXPECT_TRUE(prompt.shown().empty());
+  EXPECT_EQ(state->resulting_name, "a");
+  EXPECT_FALSE(OnOriginalEditingFinished(*state, prompt));
+  EXPECT_TRUE(prompt.shown().empty());
+
+  TypeOriginal("/d/a");
+  EXPECT_TRUE(prompt.shown().empty());
+  EXPECT_TRUE(OnOriginalEditingFinished(*state, prompt));
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].caption, "Please Change RESULTING File");
+  EXPECT_EQ(prompt.shown()[0].text, "The ORIGINAL File and RESULTING File Are The Same.\r\n"
+                                    "You Must Change The RESULTING File Name Or Folder (Location)\r\n"
+                                    "ORIGINAL=/d/a\r\nRESULTING=/d/a");
+  EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOk);
+
+  // Never in encrypt mode, where RESULTING always differs.
+  prompt.ForgetShown();
+  state->mode = kEncryptMode;
+  EXPECT_FALSE(OnOriginalEditingFinished(*state, prompt));
+  EXPECT_TRUE(prompt.shown().empty());
+}
+
+struct DropCase {
+  int mode_before;
+  const char* name;
+  int mode_after;
+  const char* resulting;  // relative to the folder
+};
+
+// A dropped file sets the mode from its name and derives RESULTING; a
+// change of mode forgets the other file the user had.
+TEST_F(FileSideTest, ADroppedFileSetsTheModeAndBothFiles) {
+  const DropCase cases[] = {
+      {kEncryptMode, "report.pdf", kEncryptMode, "report.pdf.vxo"},
+      {kDecryptMode, "report.pdf", kEncryptMode, "report.pdf.vxo"},
+      {kEncryptMode, "report.pdf.VXO", kDecryptMode, "report.pdf"},
+      {kDecryptMode, "a b.vxo", kDecryptMode, "a b"},
+  };
+  for (const DropCase& c : cases) {
+    state->mode = c.mode_before;
+    state->SetStatus("old");
+    state->resulting_path_saved.Assign("/saved");
+    window.mode_texts.clear();
+    const std::string path = tmp.WriteFile(c.name, "x");
+    ASSERT_TRUE(OnDropFile(*state, prompt, window, path)) << c.name;
+    EXPECT_EQ(state->mode, c.mode_after) << c.name;
+    EXPECT_EQ(window.mode_texts.size(), c.mode_before == c.mode_after ? 0u : 1u) << c.name;
+    EXPECT_EQ(state->resulting_path_saved, c.mode_before == c.mode_after ? "/saved" : "") << c.name;
+    EXPECT_EQ(window.ctl_original, path);
+    EXPECT_EQ(state->original_path, path);
+    EXPECT_EQ(state->original_name, c.name);
+    EXPECT_EQ(state->resulting_path, tmp.Path(c.resulting));
+    EXPECT_EQ(window.ctl_resulting, tmp.Path(c.resulting));
+    EXPECT_EQ(Status(), "");
+  }
+  EXPECT_TRUE(prompt.shown().empty());
+
+  // A .vxo file's header names its key; a path too long for the field
+  // changes nothing.
+  HeaderFields fields;
+  fields.version = "1.1.0.1";
+  fields.nickname = "work.key";
+  fields.name = "memo.txt";
+  const std::string vxo = tmp.WriteFile("memo.txt.vxo", BuildFileHeader(fields, 1000) + std::string(32, 'x'));
+  ASSERT_TRUE(OnDropFile(*state, prompt, window, vxo));
+  EXPECT_EQ(state->nickname_read, "work.key");
+  EXPECT_FALSE(OnDropFile(*state, prompt, window, "/" + std::string(1000, 'l')));
+  EXPECT_EQ(state->original_path, vxo);
+  EXPECT_FALSE(OnDropFile(*state, prompt, window, ""));
 }
 
 TEST_F(FileSideTest, TypingInEncryptModeAppendsVxo) {
@@ -182,7 +240,8 @@ TEST_F(FileSideTest, BrowseForFileInEncryptMode) {
   chooser.answers.push_back(file);
   OnBrowseForFile(*state, prompt, chooser, window);
   ASSERT_EQ(chooser.open_initials.size(), 1u);
-  EXPECT_EQ(chooser.open_initials[0], tmp.folder() + "*.*") << "starts in the remembered folder";
+  // The first Browse starts in the home folder, not the program's own.
+  EXPECT_EQ(chooser.open_initials[0], test::FirstBrowseStart());
   EXPECT_EQ(Status(), "");
   EXPECT_EQ(window.ctl_original, file);
   EXPECT_EQ(state->original_path, file);
@@ -246,7 +305,7 @@ TEST_P(SizeLimitTest, BrowseForFileChecksTheLength) {
     EXPECT_EQ(Setting("browse_directory.txt"), tmp.folder() + "big/*.*");
     return;
   }
-  EXPECT_EQ(Setting("browse_directory.txt"), tmp.folder() + "*.*") << "a refused file's folder is not kept";
+  EXPECT_EQ(Setting("browse_directory.txt"), test::FirstBrowseStart()) << "a refused file's folder is not kept";
   ASSERT_EQ(prompt.shown().size(), 1u);
   EXPECT_EQ(prompt.shown()[0].caption, c.caption);
   EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOkExclamation);

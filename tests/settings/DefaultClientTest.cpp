@@ -12,35 +12,47 @@
 namespace vexo {
 namespace {
 
-struct SplitCase {
-  const char* command;
-  const char* program;
+struct ExecCase {
+  const char* exec;
+  const char* command;   // "" when no client is left
+  const char* switches;
 };
 
-class ProgramPartTest : public ::testing::TestWithParam<SplitCase> {};
+class ExecLineTest : public ::testing::TestWithParam<ExecCase> {};
 
-TEST_P(ProgramPartTest, Splits) { EXPECT_EQ(DefaultClientProgramPart(GetParam().command), GetParam().program); }
+TEST_P(ExecLineTest, FieldCodesGoAndTheProgramIsTheFirstWord) {
+  const auto client = ClientFromExecLine(GetParam().exec);
+  if (*GetParam().command == '\0') {
+    EXPECT_FALSE(client) << client->command;
+    return;
+  }
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->command, GetParam().command);
+  EXPECT_EQ(client->switches, GetParam().switches);
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Commands, ProgramPartTest,
+    Lines, ExecLineTest,
     ::testing::Values(
-        // A quoted program path keeps exactly itself, quotes included.
-        SplitCase{"\"/opt/Mail Client/bin/mail\" -compose %u", "\"/opt/Mail Client/bin/mail\""},
-        SplitCase{"\"C:\\Program Files\\Mail\\mail.exe\" /mailurl:%1", "\"C:\\Program Files\\Mail\\mail.exe\""},
-        SplitCase{"\"\" /a", "\"\""},
-        // Unquoted: cut at the space before the leftmost space-slash pair.
-        SplitCase{"mail.exe /a /b /c", "mail.exe"},
-        SplitCase{"env MAIL=1 /usr/bin/mail /x", "env MAIL=1"},
-        SplitCase{"mail  /a", "mail "},
-        // No pair: the whole text.
-        SplitCase{"thunderbird %u", "thunderbird %u"},
-        SplitCase{"/usr/bin/evolution", "/usr/bin/evolution"},
-        SplitCase{"mail -x/y", "mail -x/y"},
-        SplitCase{"", ""},
-        // One double quote only counts as unquoted.
-        SplitCase{"\"/opt/mail /compose", "\"/opt/mail"},
-        SplitCase{"mail \"x", "mail \"x"}));
-
+        // Each field code on its own is removed.
+        ExecCase{"thunderbird %u", "thunderbird", "/a"}, ExecCase{"thunderbird %U", "thunderbird", "/a"},
+        ExecCase{"mail %f", "mail", "/a"}, ExecCase{"mail %F", "mail", "/a"},
+        ExecCase{"mail %i", "mail", "/a"}, ExecCase{"mail %c", "mail", "/a"}, ExecCase{"mail %k", "mail", "/a"},
+        ExecCase{"mail %d %D %n %N %v %m", "mail", "/a"},
+        ExecCase{"evolution %U --component=mail", "evolution", "--component=mail /a"},
+        // Inside a word the code goes and the rest of the word stays; %% is a '%'.
+        ExecCase{"mail --to=%u --rate=50%%", "mail", "--to= --rate=50% /a"},
+        // The words after the program come before the fixed switches.
+        ExecCase{"flatpak run org.example.Mail %u", "flatpak", "run org.example.Mail /a"},
+        ExecCase{"env MAIL=1 /usr/bin/mail %u", "env", "MAIL=1 /usr/bin/mail /a"},
+        // Quoting as desktop entries write it: a program path with a space
+        // keeps its quotes; an escaped quote inside them is a quote.
+        ExecCase{"\"/opt/Mail Client/bin/mail\" -compose %u", "\"/opt/Mail Client/bin/mail\"", "-compose /a"},
+        ExecCase{"mail \"--subject=a b\" %u", "mail", "\"--subject=a b\" /a"},
+        ExecCase{"\"/opt/x\\\"y/mail\" %u", "/opt/x\"y/mail", "/a"},
+        ExecCase{"/usr/bin/evolution", "/usr/bin/evolution", "/a"},
+        // Nothing but field codes, or nothing at all: no client.
+        ExecCase{"%u", "", ""}, ExecCase{"", "", ""}, ExecCase{"   ", "", ""}));
 
 struct LoadDefaultClientTest : ::testing::Test {
   test::TempFolder tmp;
@@ -59,15 +71,23 @@ TEST_F(LoadDefaultClientTest, NoneFoundTellsTheUserAndWritesNothing) {
   EXPECT_FALSE(test::TempFolder::Exists(tmp.folder() + "settings/alternate_email_cmd_base.txt"));
 }
 
-TEST_F(LoadDefaultClientTest, WritesTheProgramPartAndSlashA) {
+TEST_F(LoadDefaultClientTest, WritesTheProgramAndSwitchesWithoutFieldCodes) {
   state->default_client_cmd.Assign("\"/opt/Mail Client/mail\" -compose %u");
   const auto client = LoadDefaultClient(*state, prompt);
   ASSERT_TRUE(client);
   EXPECT_EQ(client->command, "\"/opt/Mail Client/mail\"");
-  EXPECT_EQ(client->switches, "/a");
+  EXPECT_EQ(client->switches, "-compose /a");
   EXPECT_EQ(Get("alternate_email_cmd_base.txt"), "\"/opt/Mail Client/mail\"");
-  EXPECT_EQ(Get("alternate_email_cmd_switches.txt"), "/a");
+  EXPECT_EQ(Get("alternate_email_cmd_switches.txt"), "-compose /a");
   EXPECT_TRUE(prompt.shown().empty());
+}
+
+TEST_F(LoadDefaultClientTest, AnExecLineOfFieldCodesOnlyIsNoClient) {
+  state->default_client_cmd.Assign("%U");
+  EXPECT_FALSE(LoadDefaultClient(*state, prompt));
+  ASSERT_EQ(prompt.shown().size(), 1u);
+  EXPECT_EQ(prompt.shown()[0].caption, "Cannot Proceed");
+  EXPECT_FALSE(test::TempFolder::Exists(tmp.folder() + "settings/alternate_email_cmd_base.txt"));
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ TEST_F(SettingsTest, FirstStartCreatesExactlyThreeFiles) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(Settings())) files[e.path().filename().string()] = Get(e.path().filename());
   const std::map<std::string, std::string> expected{
-      {"browse_directory.txt", tmp.folder() + "*.*"},
-      {"browse_directory2.txt", tmp.folder() + "*.*"},
+      {"browse_directory.txt", test::FirstBrowseStart()},
+      {"browse_directory2.txt", test::FirstBrowseStart()},
       {"notepad.txt", "1"},
   };
   EXPECT_EQ(files, expected);
@@ -210,7 +210,7 @@ TEST_F(SettingsTest, SecondStartReadsWhatTheFirstLeft) {
   EXPECT_EQ(again->use_notepad, 0);
   EXPECT_EQ(again->a1_cmd_base, "tool");
   EXPECT_EQ(again->browse_directory2, "/out/*.*");
-  EXPECT_EQ(again->browse_directory, tmp.folder() + "*.*");
+  EXPECT_EQ(again->browse_directory, test::FirstBrowseStart());
 }
 
 TEST_F(SettingsTest, ABareRecordReadsWhatTheProgramLeft) {
@@ -236,7 +236,7 @@ TEST_F(SettingsTest, ABareRecordReadsWhatTheProgramLeft) {
   EXPECT_EQ(record.use_notepad, 0);
   EXPECT_EQ(record.a1_cmd_base, "tool");
   EXPECT_EQ(record.browse_directory2, "/out/*.*");
-  EXPECT_EQ(record.browse_directory, tmp.folder() + "*.*");
+  EXPECT_EQ(record.browse_directory, test::FirstBrowseStart());
 }
 
 TEST_F(SettingsTest, NothingIsWrittenWithoutASettingsFolder) {

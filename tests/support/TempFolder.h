@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,13 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// What a first start writes for the first Browse: the user's home folder
+// followed by "*.*".
+inline std::string FirstBrowseStart() {
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  if (!home.empty() && home.back() != '/') home += '/';
+  return home + "*.*";
+}
 
 }  // namespace vexo::test

@@ -55,15 +55,15 @@ class ActionDialogTest : public QObject {
     f.Open();
     QCOMPARE(f.dlg->windowTitle(), QStringLiteral("[ 5 ]  Actions and Send Email"));
     const std::pair<int, const char*> texts[] = {
-        {IDC_ACT_EMAIL, "Email"},
+        {IDC_ACT_EMAIL, "&Email"},
         {IDC_ACT_EMAIL_LABEL, "Launch Email Client"},
-        {IDC_ACT_ACTION1, "Action 1"},
+        {IDC_ACT_ACTION1, "Action &1"},
         {IDC_ACT_ACTION1_LABEL, "Perform Action 1"},
-        {IDC_ACT_ACTION2, "Action 2"},
+        {IDC_ACT_ACTION2, "Action &2"},
         {IDC_ACT_ACTION2_LABEL, "Perform Action 2"},
-        {IDC_ACT_OK, "OK"},
-        {IDC_ACT_CANCEL, "Cancel"},
-        {IDC_ACT_DIAGNOSTIC, "Diagnostic"},
+        {IDC_ACT_OK, "&OK"},
+        {IDC_ACT_CANCEL, "&Cancel"},
+        {IDC_ACT_DIAGNOSTIC, "&Diagnostic"},
     };
     for (const auto& [id, text] : texts) QCOMPARE(f.Text(id), QString::fromUtf8(text));
     QVERIFY(f.dlg->ControlAs<QPushButton>(IDC_ACT_OK)->isDefault());

@@ -75,7 +75,7 @@ class KeyDialogTest : public QObject {
         {CKeyDlg::IDC_KEY_GROUP, " Manually Enter Encryption Key,  Or Load Previous Key (Below) "},
         {CKeyDlg::IDC_KEY_INSTRUCTIONS,
          "Enter Key: Numbers And Letters, NO Punctuation\r\nUpper Case Letters Are DIFFERENT From Lower Case"},
-        {CKeyDlg::IDC_SEE_KEY, "See Key"},
+        {CKeyDlg::IDC_SEE_KEY, "S&ee Key"},
         {CKeyDlg::IDC_KEY_MINI_HELP, "Mini &Help"},
         {1, "&OK"},
         {2, "&Cancel"},
@@ -84,7 +84,7 @@ class KeyDialogTest : public QObject {
         {CKeyDlg::IDC_NICKNAME_LABEL, ""},  // the NickName label shows the key file last loaded or saved
         {CKeyDlg::IDC_LOAD_GROUP, " Load Previous Key, Double Click It's NickName Below "},
         {CKeyDlg::IDC_LIST_LABEL, "NickNames Previously Saved"},
-        {CKeyDlg::IDC_DELETE_NICK, "  Delete\r\nSelected\r\n    Nick"},
+        {CKeyDlg::IDC_DELETE_NICK, "&Delete\r\nSelected\r\nNick"},
         {CKeyDlg::IDC_SAVE_GROUP, "  Save Above Encryption Key  "},
         {CKeyDlg::IDC_SAVE_HINT, "Enter Nickname, No Spaces"},
         {CKeyDlg::IDC_SAVE_KEY, "&Save Key Now"},

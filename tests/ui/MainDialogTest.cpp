@@ -96,17 +96,18 @@ class MainDialogTest : public QObject {
     QCOMPARE(f.dlg->windowTitle(), QStringLiteral("[ 1 ]  VexoSafe"));
     QCOMPARE(f.Text(IDC_BROWSE_FILE), QStringLiteral("&Browse For File"));
     QCOMPARE(f.Text(IDC_BROWSE_FOLDER), QStringLiteral("Browse For &Folder"));
-    QCOMPARE(f.Text(IDC_SAME_FOLDER), QStringLiteral("Use The Same Resulting Folder As The Last Time You Ran VexoSafe"));
-    QCOMPARE(f.Text(IDC_ACTION_EMAIL), QStringLiteral("Action/Email"));
-    QCOMPARE(f.Text(IDC_RUN_DECRYPTED), QStringLiteral("Run Decrypted File"));
+    QCOMPARE(f.Text(IDC_SAME_FOLDER), QStringLiteral("&Use The Same Resulting Folder As The Last Time You Ran VexoSafe"));
+    QCOMPARE(f.Text(IDC_ACTION_EMAIL), QStringLiteral("Ac&tion/Email"));
+    QCOMPARE(f.Text(IDC_RUN_DECRYPTED), QStringLiteral("&Run Decrypted File"));
     QCOMPARE(f.Text(IDC_INFO), QStringLiteral("&Info"));
     QCOMPARE(f.Text(IDC_MINI_HELP), QStringLiteral("Mini &Help"));
     QCOMPARE(f.Text(IDC_MASTER_HELP), QStringLiteral("&Master Help"));
     QCOMPARE(f.Text(IDC_SETTINGS), QStringLiteral("&Settings"));
     QCOMPARE(f.Text(IDC_KEY), QStringLiteral("&Key"));
     QCOMPARE(f.Text(1), QStringLiteral("&Quit Program"));
-    QCOMPARE(f.Text(IDC_MODE), QStringLiteral(" Select\r\nEncrypt\r\n   OR\r\nDecrypt"));
-    QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
+    QCOMPARE(f.Text(IDC_MODE), QStringLiteral("Se&lect\r\nEncrypt\r\nOR\r\nDecrypt"));
+    QCOMPARE(f.Text(IDC_ABOUT), QStringLiteral("&About VexoSafe..."));
+    QCOMPARE(f.Text(IDC_CANCEL_JOB), QStringLiteral("&Cancel"));
     QCOMPARE(f.dlg->Control(IDC_ORIGINAL)->accessibleName(), QStringLiteral("ORIGINAL file"));
     QCOMPARE(f.dlg->Control(IDC_RESULTING)->accessibleName(), QStringLiteral("RESULTING file"));
     QVERIFY(!f.dlg->windowIcon().isNull());
@@ -125,7 +126,7 @@ class MainDialogTest : public QObject {
   void modeTextsFollowTheMode() {
     Fixture f;
     QCOMPARE(f.state->mode, 1);
-    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("Encrypt Now"));
+    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("&Encrypt Now"));
     QCOMPARE(f.Text(IDC_ORIGINAL_GROUP), QStringLiteral("ORIGINAL File To Be Encrypted"));
     QCOMPARE(f.Text(IDC_RESULTING_GROUP), QStringLiteral("RESULTING File After Encryption"));
 
@@ -133,7 +134,7 @@ class MainDialogTest : public QObject {
     f.state->original_path.Assign("/a");
     QTest::mouseClick(f.dlg->ControlAs<QPushButton>(IDC_MODE), Qt::LeftButton);
     QCOMPARE(f.state->mode, 0);
-    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("Decrypt Now"));
+    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("&Decrypt Now"));
     QCOMPARE(f.Text(IDC_ORIGINAL_GROUP), QStringLiteral("ORIGINAL Encrypted File To Be Decrypted"));
     QCOMPARE(f.Text(IDC_RESULTING_GROUP), QStringLiteral("RESULTING File Name After Decryption"));
     QCOMPARE(f.Text(IDC_ORIGINAL), QString());
@@ -143,7 +144,7 @@ class MainDialogTest : public QObject {
   void commandLineFileStartsInDecryptMode() {
     Fixture f({"vexosafe", "-ftd=/nowhere/a.txt.vxo"});
     QCOMPARE(f.state->mode, 0);
-    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("Decrypt Now"));
+    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("&Decrypt Now"));
   }
 
   void nowButtonRaisesTheRequestOfTheMode() {
@@ -170,6 +171,17 @@ class MainDialogTest : public QObject {
     about->trigger();
     QCOMPARE(title, QStringLiteral("About VexoSafe"));
     QCOMPARE(seen, QStringLiteral("VexoSafe Version 1.1.0.1"));
+
+    // The same box from the button, by its key.
+    title.clear();
+    vexo::test::WhenModalAppears([&](QWidget* w) {
+      title = w->windowTitle();
+      if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl_1"))) ok->click();
+    });
+    f.dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
+    QTest::keySequence(f.dlg.get(), QKeySequence(QStringLiteral("Alt+A")));
+    QTRY_COMPARE(title, QStringLiteral("About VexoSafe"));
   }
 
   void encryptThenDecryptFromTheButton() {

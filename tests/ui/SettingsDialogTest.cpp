@@ -98,16 +98,16 @@ class SettingsDialogTest : public QObject {
         {1, "&OK"},
         {2, "&Cancel"},
         {IDC_SET_MINIHELP, "&MiniHelp"},
-        {IDC_SET_USE_NOTEPAD, "Use NOTEPAD.Exe For MiniHelp"},
-        {IDC_SET_USE_MAPI, "Use MAPI"},
-        {IDC_SET_USE_EMAIL_CLIENT, "Use Email Client Below"},
-        {IDC_SET_VIEW_DEFAULT_CLIENT, "View Default Client"},
-        {IDC_SET_LOAD_DEFAULT_CLIENT, "Load Default Client"},
-        {IDC_SET_COMMAND_LABEL, "Command"},
-        {IDC_SET_SWITCHES_LABEL, "Switches"},
-        {IDC_SET_A1_COMMAND_LABEL, "A1 Command"},
-        {IDC_SET_A1_SWITCHES_LABEL, "A1 Switches"},
-        {IDC_SET_USE_PROCESS_CMD, "Use Process.Cmd,  Command (Batch) File"},
+        {IDC_SET_USE_NOTEPAD, "Use &NOTEPAD.Exe For MiniHelp"},
+        {IDC_SET_USE_MAPI, "Use M&API"},
+        {IDC_SET_USE_EMAIL_CLIENT, "Use &Email Client Below"},
+        {IDC_SET_VIEW_DEFAULT_CLIENT, "&View Default Client"},
+        {IDC_SET_LOAD_DEFAULT_CLIENT, "&Load Default Client"},
+        {IDC_SET_COMMAND_LABEL, "Comman&d"},
+        {IDC_SET_SWITCHES_LABEL, "S&witches"},
+        {IDC_SET_A1_COMMAND_LABEL, "A&1 Command"},
+        {IDC_SET_A1_SWITCHES_LABEL, "A1 Swi&tches"},
+        {IDC_SET_USE_PROCESS_CMD, "Use &Process.Cmd,  Command (Batch) File"},
     };
     for (const auto& [id, text] : texts) QCOMPARE(f.Text(id), QString::fromUtf8(text));
     QVERIFY(f.dlg->ControlAs<QPushButton>(1)->isDefault());
@@ -216,13 +216,14 @@ class SettingsDialogTest : public QObject {
 
     f.Click(IDC_SET_LOAD_DEFAULT_CLIENT);
     QCOMPARE(f.Edit(IDC_SET_EMAIL_COMMAND)->text(), QStringLiteral("\"/opt/Test Mail/mailer\""));
-    QCOMPARE(f.Edit(IDC_SET_EMAIL_SWITCHES)->text(), QStringLiteral("/a"));
+    // The desktop entry's field code is gone; its own switch comes first.
+    QCOMPARE(f.Edit(IDC_SET_EMAIL_SWITCHES)->text(), QStringLiteral("-compose /a"));
     QCOMPARE(f.Setting("alternate_email_cmd_base.txt"), std::string("\"/opt/Test Mail/mailer\""));
-    QCOMPARE(f.Setting("alternate_email_cmd_switches.txt"), std::string("/a"));
+    QCOMPARE(f.Setting("alternate_email_cmd_switches.txt"), std::string("-compose /a"));
 
     // Cancel undoes nothing: the files written by Load stay.
     f.Click(2);
-    QCOMPARE(f.Setting("alternate_email_cmd_switches.txt"), std::string("/a"));
+    QCOMPARE(f.Setting("alternate_email_cmd_switches.txt"), std::string("-compose /a"));
     QVERIFY(f.prompt.shown().empty());
   }
 

@@ -1,0 +1,275 @@
+// The main window around a running job: progress, Cancel, closing while a
+// job runs, files dropped on the window, and typing in decrypt mode.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "UiTestSupport.h"
+#include "app/ProgramState.h"
+#include "ui/TarnelDlg.h"
+
+using namespace vexo;
+using vexo::test::ScriptedChooser;
+using vexo::test::ScriptedPrompt;
+using vexo::test::TempDir;
+
+namespace {
+
+// The 32-byte reference job: slow enough to be caught running, and it looks
+// for a stop after every block.
+JobIo SlowJobIo() {
+  JobIo io = ReferenceJobIo();
+  io.min_report_interval = std::chrono::milliseconds(50);
+  return io;
+}
+
+// Every name in the folder.
+std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+class MainWindowJobTest : public QObject {
+  Q_OBJECT
+
+  struct Fixture {
+    TempDir dir;
+    std::string files;  // the user's files, apart from the program's own
+    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    ScriptedPrompt prompt;
+    ScriptedChooser chooser;
+    JobIo io;
+    std::unique_ptr<CTarnelDlg> dlg;
+
+    explicit Fixture(JobIo job_io = BulkJobIo()) : io(job_io) {
+      files = dir.folder() + "files/";
+      std::filesystem::create_directories(files);
+      ProcessInputs in{dir.folder(), dir.folder(), {"vexosafe"}};
+      dlg = std::make_unique<CTarnelDlg>(*state, prompt, chooser, in, nullptr, nullptr, &io);
+      dlg->ShowModeless();
+      state->key_text.Assign("Sesame42");
+    }
+    QString Text(int id) const { return QString::fromStdString(dlg->GetDlgItemText(id)); }
+    void Click(int id) const { QTest::mouseClick(dlg->ControlAs<QAbstractButton>(id), Qt::LeftButton); }
+    QLineEdit* Original() const { return dlg->ControlAs<QLineEdit>(IDC_ORIGINAL); }
+    QProgressBar* Bar() const { return dlg->ControlAs<QProgressBar>(IDC_PROGRESS); }
+    // A file of `size` zero bytes that takes no room on disk.
+    std::string Sparse(const std::string& name, off_t size) const {
+      const std::string path = files + name;
+      std::ofstream(path, std::ios::binary).close();
+      if (truncate(path.c_str(), size) != 0) return {};
+      return path;
+    }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+      std::ofstream(files + name, std::ios::binary) << bytes;
+      return files + name;
+    }
+    // Drops `urls` on the window as the desktop would hand them over.
+    void Drop(const QList<QUrl>& urls) const {
+      QMimeData data;
+      data.setUrls(urls);
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(dlg.get(), &enter);
+      QVERIFY(enter.isAccepted());
+      QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(dlg.get(), &drop);
+    }
+    // Starts encrypting a large file and waits until the job is under way.
+    std::string StartLongJob() {
+      const std::string original = Sparse("big.bin", 64 << 20);
+      Drop({QUrl::fromLocalFile(QString::fromStdString(original))});
+      Click(IDC_NOW);
+      if (!QTest::qWaitFor([&] { return state->TakeReportCopy().bytes_done > 0; }, 10000)) return {};
+      return original;
+    }
+  };
+
+ private slots:
+  void progressShowsWhileTheJobRunsAndCancelStopsIt() {
+    Fixture f(SlowJobIo());
+    QVERIFY(!f.dlg->Control(IDC_CANCEL_JOB)->isEnabled());
+    const std::string original = f.StartLongJob();
+    QVERIFY(!original.empty());
+    // The bar, the speed and the time left follow the job; the status line
+    // keeps its own text.
+    QTRY_VERIFY_WITH_TIMEOUT(f.Bar()->value() >= 0 && f.dlg->Control(IDC_CANCEL_JOB)->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Text(IDC_PROGRESS_TEXT).contains(QStringLiteral("/s   About ")), 5000);
+    QVERIFY(f.Text(IDC_STATUS).startsWith(QStringLiteral("Bytes Processed = ")));
+    QVERIFY(f.Bar()->value() < 100);
+
+    f.Click(IDC_CANCEL_JOB);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Encryption Routine NOT Completed"), 10000);
+    QTRY_VERIFY(!f.dlg->Control(IDC_CANCEL_JOB)->isEnabled());
+    QCOMPARE(f.Bar()->value(), 0);
+    QCOMPARE(f.Text(IDC_PROGRESS_TEXT), QString());
+    // Nothing is left of the stopped job's file, and no box was shown.
+    QCOMPARE(FolderNames(f.files), std::set<std::string>{"big.bin"});
+    QVERIFY(f.prompt.shown().empty());
+
+    // The next job runs as ever.
+    const std::string small = f.Write("small.txt", "a small file");
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(small))});
+    f.Click(IDC_NOW);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Encryption Completed.  Bytes Processed = 12"),
+                              10000);
+    QCOMPARE(f.Bar()->value(), 100);
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void closingDuringAJobAsksAndLeavesNoOutput() {
+    Fixture f(SlowJobIo());
+    QVERIFY(!f.StartLongJob().empty());
+
+    // Escape does nothing while the job runs; the close box and Quit ask,
+    // and No keeps both the window and the job.
+    QTest::keyClick(f.dlg.get(), Qt::Key_Escape);
+    QVERIFY(f.dlg->isVisible());
+    QVERIFY(f.prompt.shown().empty());
+    f.prompt.Expect(BoxResult::kNo);
+    f.dlg->close();
+    f.prompt.Expect(BoxResult::kNo);
+    f.Click(IDC_QUIT);
+    QVERIFY(f.dlg->isVisible());
+    QVERIFY(f.dlg->JobBusy());
+    QCOMPARE(f.prompt.shown().size(), std::size_t{2});
+    for (const auto& box : f.prompt.shown()) {
+      QCOMPARE(box.caption, std::string(kQuitDuringJobCaption));
+      QCOMPARE(box.text, std::string(kQuitDuringJobText));
+      QCOMPARE(box.style, BoxStyle::kYesNoExclamationDefaultNo);
+    }
+
+    // Yes: the job stops, its unfinished file goes, then the window.
+    f.prompt.Expect(BoxResult::kYes);
+    f.dlg->close();
+    QVERIFY(!f.dlg->isVisible());
+    QCOMPARE(FolderNames(f.files), std::set<std::string>{"big.bin"});
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void enterInAFieldNeverClosesAndEscapeClosesAnIdleWindow() {
+    Fixture f;
+    QVERIFY(!f.dlg->ControlAs<QPushButton>(IDC_QUIT)->isDefault());
+    f.Original()->setFocus();
+    QTest::keyClick(f.Original(), Qt::Key_Return);
+    QTest::keyClick(f.dlg->ControlAs<QLineEdit>(IDC_RESULTING), Qt::Key_Enter);
+    QVERIFY(f.dlg->isVisible());
+    QTest::keyClick(f.dlg.get(), Qt::Key_Escape);
+    QVERIFY(!f.dlg->isVisible());
+    QVERIFY(f.prompt.shown().empty());
+  }
+
+  void aDroppedFileSetsTheModeAndBothFields() {
+    Fixture f;
+    // The fields hand drops to the window rather than taking the address as text.
+    QVERIFY(!f.Original()->acceptDrops());
+    QVERIFY(f.dlg->acceptDrops());
+    const std::string vxo = f.Write("letter one.txt.vxo", "not really encrypted");
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(vxo))});
+    QCOMPARE(f.state->mode, int{kDecryptMode});
+    QCOMPARE(f.Text(IDC_NOW), QStringLiteral("&Decrypt Now"));
+    QCOMPARE(f.Original()->text(), QString::fromStdString(vxo));
+    QCOMPARE(f.Text(IDC_RESULTING), QString::fromStdString(f.files + "letter one.txt"));
+
+    const std::string plain = f.Write("notes.txt", "n");
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(plain))});
+    QCOMPARE(f.state->mode, int{kEncryptMode});
+    QCOMPARE(f.state->original_path.str(), plain);
+    QCOMPARE(f.state->resulting_path.str(), plain + ".vxo");
+
+    // Anything not on this computer is refused whole, with the reason.
+    f.prompt.Expect(BoxResult::kOk);
+    f.Drop({QUrl(QStringLiteral("https://example.com/report.pdf")), QUrl::fromLocalFile(QStringLiteral("/tmp/x"))});
+    QCOMPARE(f.prompt.shown().size(), std::size_t{1});
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kNotLocalCaption));
+    QVERIFY(f.prompt.shown()[0].text.find("https://example.com/report.pdf") == 0);
+    QCOMPARE(f.state->original_path.str(), plain);
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void aFileAddressTypedInIsTheLocalPath() {
+    Fixture f;
+    const std::string plain = f.Write("memo.txt", "m");
+    f.Original()->setFocus();
+    QTest::keyClicks(f.Original(), QUrl::fromLocalFile(QString::fromStdString(plain)).toString());
+    QCOMPARE(f.Original()->text(), QString::fromStdString(plain));
+    QCOMPARE(f.state->original_path.str(), plain);
+    QCOMPARE(f.state->resulting_path.str(), plain + ".vxo");
+    QVERIFY(f.prompt.shown().empty());
+  }
+
+  void droppedFilesAreDoneInTurnWithASummary() {
+    Fixture f;
+    std::vector<std::string> plain;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) plain.push_back(f.Write(name, std::string("file ") + name));
+    f.Write("b.txt.vxo", "an earlier result");
+    // b's RESULTING exists: the usual question, answered No; then the summary.
+    f.prompt.Expect(BoxResult::kNo);
+    f.prompt.Expect(BoxResult::kOk);
+    QList<QUrl> urls;
+    for (const std::string& p : plain) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    f.Drop(urls);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{2}, 20000);
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kExistsCaption));
+    QCOMPARE(f.prompt.shown()[1].caption, std::string(kQueueSummaryCaption));
+    QCOMPARE(f.prompt.shown()[1].text, std::string("Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 0"));
+    QVERIFY(std::filesystem::exists(f.files + "a.txt.vxo"));
+    QCOMPARE(TempDir::Read(f.files + "b.txt.vxo"), std::string("an earlier result"));
+    QVERIFY(std::filesystem::exists(f.files + "c.txt.vxo"));
+
+    // The encrypted files dropped together decrypt in turn the same way.
+    std::filesystem::remove(f.files + "a.txt");
+    std::filesystem::remove(f.files + "c.txt");
+    f.prompt.Expect(BoxResult::kOk);
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.files + "a.txt.vxo")),
+            QUrl::fromLocalFile(QString::fromStdString(f.files + "c.txt.vxo"))});
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{3}, 20000);
+    QCOMPARE(f.prompt.shown()[2].text, std::string("Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 0"));
+    QCOMPARE(TempDir::Read(f.files + "a.txt"), std::string("file a.txt"));
+    QCOMPARE(TempDir::Read(f.files + "c.txt"), std::string("file c.txt"));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void typingInDecryptModeWaitsUntilEditingEnds() {
+    Fixture f;
+    f.Click(IDC_MODE);
+    f.Original()->setFocus();
+    QTest::keyClicks(f.Original(), QStringLiteral("/nowhere/a"));
+    QCOMPARE(f.Text(IDC_RESULTING), QStringLiteral("/nowhere/a"));
+    QTest::qWait(900);  // a tick passes: still no box
+    QVERIFY(f.prompt.shown().empty());
+
+    // Enter ends the edit: one box, and the window stays.
+    f.prompt.Expect(BoxResult::kOk);
+    QTest::keyClick(f.Original(), Qt::Key_Return);
+    QCOMPARE(f.prompt.shown().size(), std::size_t{1});
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kSameFileCaption));
+    QVERIFY(f.dlg->isVisible());
+    QTest::keyClick(f.Original(), Qt::Key_Return);  // nothing edited since
+    QCOMPARE(f.prompt.shown().size(), std::size_t{1});
+
+    f.Original()->setFocus();
+    QTest::keyClicks(f.Original(), QStringLiteral(".vxo"));
+    QTest::keyClick(f.Original(), Qt::Key_Return);
+    QCOMPARE(f.Text(IDC_RESULTING), QStringLiteral("/nowhere/a"));
+    QCOMPARE(f.prompt.shown().size(), std::size_t{1});
+    QVERIFY(f.prompt.broken().empty());
+  }
+};
+
+QTEST_MAIN(MainWindowJobTest)
+#include "MainWindowJobTest.moc"
