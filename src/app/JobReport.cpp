@@ -88,8 +88,10 @@ std::string ProgressRateText(std::int64_t done, std::int64_t total, double secon
     std::snprintf(speed, sizeof speed, "%.2f GB/s", rate / 1e9);
   else if (rate >= 1e6)
     std::snprintf(speed, sizeof speed, "%.1f MB/s", rate / 1e6);
-  else
+  else if (rate >= 1e3)
     std::snprintf(speed, sizeof speed, "%.0f KB/s", rate / 1e3);
+  else
+    std::snprintf(speed, sizeof speed, "%.0f B/s", rate);
   std::string text(speed);
   if (total <= done) return text;
   const double left = static_cast<double>(total - done) / rate;

@@ -75,7 +75,7 @@ void CSetDlg::BuildUi() {
   // A command line is shown as it is, never as markup.
   defaultLine->setTextFormat(Qt::PlainText);
   defaultLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_SET_DEFAULT_CLIENT_LINE, defaultLine);
+  Bind(IDC_SET_DEFAULT_CLIENT_LINE, defaultLine, "Default Email Client Found");
   commandLabel->setBuddy(command);
   switchesLabel->setBuddy(switches);
   {

@@ -218,5 +218,50 @@ TEST_F(WorkerThreadTest, StopEndsARunningJobAtTheNextChunkWithoutOutput) {
   EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
 }
 
+// Cancel stops only the job raised or running at the time: a Cancel that
+// comes late (the job already ended) never reaches the next job.
+TEST_F(WorkerThreadTest, CancelStopsTheJobInHandAndNoLaterOne) {
+  GateListener gate;
+  const std::string original = dir_.WriteFile("big.bin", Content(30000, 5));
+  const std::string resulting = original + ".vxo";
+  {
+    WorkerThread worker(state_, gate, clock_, 2ms);
+    Choose(1, original, resulting, "key");
+    Press(&worker);
+    ASSERT_TRUE(gate.WaitEntered());
+    worker.CancelJob();
+    gate.Open();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (state_.job_running.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    const JobReport report = state_.TakeReportCopy();
+    EXPECT_EQ(report.status_text, "Encryption Routine NOT Completed");
+    EXPECT_EQ(report.last_result, kJobStopped);
+    EXPECT_FALSE(TempFolder::Exists(resulting));
+    EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+
+    worker.CancelJob();  // nothing in hand: no effect
+    Press(&worker);
+    const auto again = std::chrono::steady_clock::now() + 20s;
+    while ((state_.job_code.load() != 0 || state_.job_running.load()) && std::chrono::steady_clock::now() < again)
+      std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(state_.TakeReportCopy().status_text, "Encryption Completed.  Bytes Processed = 30000");
+  EXPECT_EQ(state_.TakeReportCopy().last_result, kJobOk);
+  EXPECT_TRUE(TempFolder::Exists(resulting));
+}
+
+// A job raised but not yet taken is stopped as soon as it is.
+TEST_F(WorkerThreadTest, CancelBeforeTheWorkerTakesTheJob) {
+  const std::string original = dir_.WriteFile("p.txt", "cancelled before it began");
+  WorkerThread worker(state_, listener_, clock_, 60s);
+  std::this_thread::sleep_for(20ms);  // the worker waits out its long poll
+  Choose(1, original, original + ".vxo", "key");
+  const std::size_t from = Press(nullptr);
+  worker.CancelJob();
+  worker.Wake();
+  EXPECT_EQ(AwaitOutcome(from, 5s), "Encryption Routine NOT Completed");
+  EXPECT_FALSE(TempFolder::Exists(original + ".vxo"));
+}
+
 }  // namespace
 }  // namespace vexo

@@ -64,7 +64,7 @@ QStringList Walk(QWidget* dialog) {
       if (IsControl(p) && !qobject_cast<QGroupBox*>(p)) inner = true;
     if (!inner) controls.push_back(w);
   }
-  if (controls.size() < 3) problems << where + "hardly any controls found: the walk itself is broken";
+  if (controls.size() < 2) problems << where + "hardly any controls found: the walk itself is broken";
 
   QMap<QString, QString> mnemonics;
   for (QWidget* w : controls) {

@@ -3,8 +3,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "UiTestSupport.h"
 #include "app/ProgramState.h"
+#include "app/StartUp.h"
 #include "ui/MinihelpDlg.h"
 
 using namespace vexo;
@@ -26,20 +30,47 @@ class HelpTest : public QObject {
   // Runs `action`, which may open the Text Browser modally, and gives back
   // what the browser showed (nothing when no browser opened). The watch ends
   // with the action, so it cannot catch a later test's dialog.
-  static std::optional<QString> ShownByModal(const std::function<void()>& action) {
+  // `wait_ms` is how long to wait after the action for a browser that opens
+  // later (after an opener failed). A rendered page is given as its text.
+  static std::optional<QString> ShownByModal(const std::function<void()>& action, int wait_ms = 0) {
     std::optional<QString> shown;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
       auto* dlg = qobject_cast<CMinihelpDlg*>(QApplication::activeModalWidget());
       if (!dlg) return;
       watch.stop();
-      shown = Box(*dlg)->toPlainText();
+      auto* page = dlg->ControlAs<QTextBrowser>(IDC_BROWSER_PAGE);
+      shown = page->isVisible() ? page->toPlainText() : Box(*dlg)->toPlainText();
       QTest::mouseClick(dlg->ControlAs<QPushButton>(IDC_BROWSER_CLOSE), Qt::LeftButton);
     });
     watch.start(20);
     action();
+    if (wait_ms > 0) (void)QTest::qWaitFor([&] { return shown.has_value(); }, wait_ms);
     return shown;
   }
+
+  // A stand-in for the desktop's opener, first on PATH, that ends with
+  // `status`; none at all when status is negative.
+  class Opener {
+   public:
+    explicit Opener(int status) {
+      saved_ = qgetenv("PATH");
+      if (status >= 0) {
+        const std::string script = dir_.Write("xdg-open", "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        chmod(script.c_str(), 0755);
+      }
+      // Without an opener only the system's own folders stay, which hold none
+      // on a test machine only by chance: so the folder alone.
+      const QByteArray path = status >= 0 ? QByteArray::fromStdString(dir_.folder()) + ":" + saved_
+                                          : QByteArray::fromStdString(dir_.folder());
+      qputenv("PATH", path);
+    }
+    ~Opener() { qputenv("PATH", saved_); }
+
+   private:
+    TempDir dir_;
+    QByteArray saved_;
+  };
 
  private slots:
   void showsBrowserTextReadOnlyInAFixedFont() {
@@ -112,6 +143,48 @@ class HelpTest : public QObject {
     QCOMPARE(prompt.shown()[0].text, std::string("Can't Open MiniHelp File, Probably Not Exist."));
     QCOMPARE(prompt.shown()[0].caption, dir.folder() + "MiniHelp02.txt");
     QCOMPARE(state->browser_text.str(), std::string("unchanged"));
+  }
+
+  // With VEXOSAFE naming a folder without help files, the shipped copy is
+  // shown; when the desktop's opener fails or is missing, the Text Browser
+  // shows the file instead; when it succeeds, nothing more happens.
+  void helpAlwaysAnswers() {
+    TempDir base;
+    auto state = std::make_unique<ProgramState>();
+    StartUpCore(*state, ProcessInputs{base.folder(), base.folder(), {"vexosafe"}});
+    ScriptedPrompt prompt;
+    CMinihelpDlg browser(*state);
+    state->use_notepad = 0;
+    const auto shown = ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp01.txt"); });
+    QVERIFY(shown.has_value());
+    QVERIFY(shown->startsWith(QStringLiteral("VexoSafe - the main window")));
+
+    state->use_notepad = 1;
+    for (const int status : {3, 4, -1}) {
+      Opener opener(status);
+      const auto fallback =
+          ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp02.txt"); }, 5000);
+      QVERIFY2(fallback.has_value(), qPrintable(QString::number(status)));
+      QVERIFY(!fallback->isEmpty());
+    }
+    {
+      Opener opener(0);
+      QVERIFY(!ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp02.txt"); }, 1500).has_value());
+    }
+
+    // Master Help's page, rendered.
+    {
+      Opener opener(3);
+      const auto page = ShownByModal([&] { RunMasterHelp(*state, prompt, browser); }, 5000);
+      QVERIFY(page.has_value());
+      QVERIFY(page->startsWith(QStringLiteral("VexoSafe Help")));
+      QVERIFY(!page->contains(QStringLiteral("<h1>")));
+    }
+    // After a page, the next opening shows text again.
+    state->use_notepad = 0;
+    const auto again = ShownByModal([&] { RunMiniHelp(*state, prompt, browser, "MiniHelp01.txt"); });
+    QVERIFY(again.has_value() && again->startsWith(QStringLiteral("VexoSafe - the main window")));
+    QVERIFY(prompt.shown().empty());
   }
 
   void infoShowsTheReportInTheBrowser() {

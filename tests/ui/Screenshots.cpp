@@ -1,17 +1,27 @@
-// Renders the main window and the Key dialog under the offscreen platform
-// and saves them as PNG files, for the README:
+// Renders the main window (idle, and while a file is being encrypted), the
+// Key, Settings and Actions dialogs under the offscreen platform and saves
+// them as PNG files, for the README:
 //   QT_QPA_PLATFORM=offscreen vexo_screenshots docs/
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "UiTestSupport.h"
 #include "app/ProgramState.h"
+#include "ui/ActionDlg.h"
 #include "ui/Key.h"
+#include "ui/SetDlg.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -27,7 +37,11 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<ProgramState>();
   test::ScriptedPrompt prompt;
   test::ScriptedChooser chooser;
-  CTarnelDlg main_window(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}});
+  // The reference job, 32 bytes at a time: slow enough to be caught at work.
+  JobIo slow = ReferenceJobIo();
+  slow.min_report_interval = std::chrono::milliseconds(50);
+  CTarnelDlg main_window(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}}, nullptr,
+                         nullptr, &slow);
   main_window.ShowModeless();
 
   // A file chosen and encrypted, as a user would see it afterwards.
@@ -39,6 +53,36 @@ int main(int argc, char** argv) {
   main_window.ShowStatus(state->TakeReportCopy().status_text);
   QApplication::processEvents();
   bool ok = main_window.grab().save(out + QStringLiteral("main-window.png"));
+
+  // A large file being encrypted: the progress bar, speed and time left.
+  const std::string big = dir.folder() + "holiday-photos.tar";
+  std::ofstream(big, std::ios::binary).close();
+  ok = truncate(big.c_str(), 96 << 20) == 0 && ok;
+  state->key_text.Assign("Correct4Horse");
+  main_window.OnDropPaths({big});
+  main_window.OnEncryptDecryptNow();
+  auto* bar = main_window.ControlAs<QProgressBar>(IDC_PROGRESS);
+  auto* rate = main_window.ControlAs<QLabel>(IDC_PROGRESS_TEXT);
+  QElapsedTimer waited;
+  waited.start();
+  while ((bar->value() < 4 || rate->text().isEmpty()) && waited.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  ok = bar->value() >= 4 && ok;
+  ok = main_window.grab().save(out + QStringLiteral("main-window-job.png")) && ok;
+  main_window.OnCancelJob();
+  waited.restart();
+  while (main_window.JobBusy() && waited.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+
+  CSetDlg settings(*state, prompt);
+  settings.ShowModeless();
+  QApplication::processEvents();
+  ok = settings.grab().save(out + QStringLiteral("settings-dialog.png")) && ok;
+  settings.hide();
+  CActionDlg actions(*state, prompt);
+  actions.ShowModeless();
+  QApplication::processEvents();
+  ok = actions.grab().save(out + QStringLiteral("actions-dialog.png")) && ok;
+  actions.hide();
 
   CKeyDlg& key = main_window.keyDialog();
   key.ShowModeless();

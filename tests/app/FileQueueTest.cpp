@@ -1,0 +1,71 @@
+#include "app/FileQueue.h"
+
+#include <gtest/gtest.h>
+
+#include "app/JobReport.h"
+
+namespace vexo {
+namespace {
+
+TEST(FileQueue, EveryFileHasItsTurnAndTheSummaryCountsThem) {
+  FileQueue q;
+  EXPECT_FALSE(q.active());
+  EXPECT_EQ(q.Next(), std::nullopt);
+  q.Start({"/a", "/b", "/c", "/d"});
+  EXPECT_TRUE(q.active());
+  EXPECT_EQ(q.Next(), "/a");
+  q.NoteFinished(kJobOk);
+  EXPECT_EQ(q.Next(), "/b");
+  q.NoteRefused();
+  EXPECT_EQ(q.Next(), "/c");
+  q.NoteFinished(kJobWrongKey);
+  EXPECT_EQ(q.Next(), "/d");
+  q.NoteFinished(kJobOk);
+  EXPECT_EQ(q.Next(), std::nullopt);
+  EXPECT_EQ(q.TakeSummary(), "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 1");
+  EXPECT_FALSE(q.active());
+}
+
+TEST(FileQueue, AStoppedQueueCountsTheRestAsNotStarted) {
+  FileQueue q;
+  q.Start({"/a", "/b", "/c"});
+  ASSERT_EQ(q.Next(), "/a");
+  q.Abandon();  // Cancel while /a runs
+  q.NoteFinished(kJobStopped);
+  EXPECT_EQ(q.Next(), std::nullopt);
+  EXPECT_EQ(q.TakeSummary(), "Files Done: 0\r\nFiles Refused: 0\r\nFiles Failed: 0\r\nFiles Stopped Or Not Started: 3");
+  // A new drop starts from nothing.
+  q.Start({"/e"});
+  EXPECT_EQ(q.Next(), "/e");
+  q.NoteFinished(kJobOk);
+  EXPECT_EQ(q.TakeSummary(), "Files Done: 1\r\nFiles Refused: 0\r\nFiles Failed: 0");
+}
+
+struct RateCase {
+  std::int64_t done, total;
+  double seconds;
+  int percent;
+  const char* text;
+};
+
+TEST(JobProgress, PercentSpeedAndTimeLeft) {
+  const RateCase cases[] = {
+      {0, 0, 5.0, 0, ""},                 // nothing known yet
+      {100, 1000, 0.05, 10, ""},          // too soon to tell a speed
+      {90'000'000, 100'000'000, 1.0, 90, "90.0 MB/s   Less Than A Second Left"},
+      {50'000'000, 100'000'000, 1.0, 50, "50.0 MB/s   About 1 Second Left"},
+      {10'000'000, 100'000'000, 1.0, 10, "10.0 MB/s   About 9 Seconds Left"},
+      {1'000'000, 2'000'000, 1.0, 50, "1.0 MB/s   About 1 Second Left"},
+      {500'000, 100'000'000, 1.0, 0, "500 KB/s   About 3 Minutes Left"},
+      {3'000'000'000, 6'000'000'000, 2.0, 50, "1.50 GB/s   About 2 Seconds Left"},
+      {1000, 1000, 2.0, 100, "500 B/s"},  // done: no time left to tell
+      {1200, 1000, 2.0, 100, "600 B/s"},
+  };
+  for (const RateCase& c : cases) {
+    EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+    EXPECT_EQ(ProgressRateText(c.done, c.total, c.seconds), c.text) << c.done << "/" << c.total;
+  }
+}
+
+}  // namespace
+}  // namespace vexo
