@@ -147,9 +147,15 @@ int KeysCommand::Save() {
 }
 
 int KeysCommand::Delete() {
-  // A nickname with no key behind it is told at once, before any question.
   const std::string name = nickname_ + ".key";
   const std::string folder = state().keys_folder.str();
+  // A refused keys folder (told at start) holds no key to delete: nothing is
+  // looked for elsewhere, the working directory least of all.
+  if (folder.empty()) {
+    console().err() << "vexo keys delete: no keys folder is in use; nothing was deleted\n";
+    return kExitFileFailed;
+  }
+  // A nickname with no key behind it is told at once, before any question.
   const std::string path = KeyFilePath(folder, name);
   struct stat st {};
   if (!IsBareFileName(name) || lstat(path.c_str(), &st) != 0) {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -346,6 +347,21 @@ TEST_F(VexoCommand, BaseFolderGetsItsSlashAndAMissingOneIsReported) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "vexo: the base folder " + tmp_.folder() +
                          "no/such/folder/ (VEXOSAFE) does not exist and cannot be created\n");
+}
+
+// A keys folder refused at start (a link here) is never looked past: a key
+// file of that name in the working directory is neither asked about nor
+// deleted.
+TEST_F(VexoCommand, DeleteWithARefusedKeysFolderTouchesNothing) {
+  ASSERT_EQ(mkdir((tmp_.folder() + "elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((tmp_.folder() + "elsewhere").c_str(), (base_ + "keys").c_str()), 0);
+  Write("home.key", "not ours to delete");
+  const VexoRun run = Vexo({"keys", "delete", "home", "--force"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("vexo keys delete: no keys folder is in use; nothing was deleted\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(Read(At("home.key")), "not ours to delete");
 }
 
 // ------------------------------------------------------------- refusals
