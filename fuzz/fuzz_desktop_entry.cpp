@@ -1,6 +1,6 @@
 // The default mail client's pieces that read outside text: xdg-mime's
 // answer, a desktop entry's Exec line, the data-folder variables, and the
-// split of a client's command line into its program part.
+// Exec line taken apart into the e-mail client's Command and Switches.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -22,9 +22,15 @@ void CheckHandlerId(std::string_view answer) {
   Check(answer.find(id) != std::string_view::npos, "handler id not taken from the answer");
 }
 
-void CheckProgramPart(std::string_view command) {
-  const std::string part = vexo::DefaultClientProgramPart(command);
-  Check(command.starts_with(part), "program part is not a prefix of the command");
+void CheckClient(std::string_view exec) {
+  const auto client = vexo::ClientFromExecLine(exec);
+  if (!client) return;
+  Check(!client->command.empty(), "a client without a program");
+  const bool quoted = client->command.size() >= 2 && client->command.front() == '"' && client->command.back() == '"';
+  Check(quoted || client->command.find(' ') == std::string::npos, "a program with a space, unquoted");
+  Check(client->switches.ends_with(vexo::kDefaultClientSwitches), "switches without the fixed /a");
+  Check(client->command.size() + client->switches.size() <= exec.size() + 8 * (exec.size() + 1),
+        "client far longer than its Exec line");
 }
 
 }  // namespace
@@ -36,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckHandlerId(whole);
   const std::string exec = vexo::DesktopEntryExec(whole);
   Check(exec.size() <= whole.size(), "Exec value longer than the entry");
-  CheckProgramPart(exec);
-  CheckProgramPart(whole);
+  CheckClient(exec);
+  CheckClient(whole);
 
   // The three variables of the data folders.
   FuzzedDataProvider in(data, size);

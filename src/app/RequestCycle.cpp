@@ -30,8 +30,7 @@ struct Box {
 
 // The request cycle's refusals. Where the text is a path or a number, the
 // entry holds only the caption and the text is filled in at the call.
-constexpr Box kBusy{"A File Is Still Being Processed. Please Wait Until It Has Finished.", "Busy",
-                    BoxStyle::kOkExclamation};
+constexpr Box kBusy{kBusyText, kBusyCaption, BoxStyle::kOkExclamation};
 constexpr Box kNoOriginal{"You Have Not Specified An ORIGINAL File", "Need More Data From You  ", BoxStyle::kOk};
 constexpr Box kNoResulting{"You Have Not Specified A RESULTING File", "Need More Data From You  ", BoxStyle::kOk};
 constexpr Box kOriginalMissing{"", "ORIGINAL File Does NOT Exist  ", BoxStyle::kOk};

@@ -23,6 +23,10 @@ class MainView {
   virtual void ShowStatus(std::string_view text) = 0;
 };
 
+// The refusal of a request while a job is raised or running.
+inline constexpr std::string_view kBusyText = "A File Is Still Being Processed. Please Wait Until It Has Finished.";
+inline constexpr std::string_view kBusyCaption = "Busy";
+
 // Status lines written by the request cycle.
 inline constexpr std::string_view kBeginEncryptionStatus = "Beginning Encryption";
 inline constexpr std::string_view kBeginDecryptionStatus = "Beginning Decryption";

@@ -504,8 +504,7 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& paths) {
     return;
   }
   if (JobBusy() || queue_.active() || state_.request_code != kNoRequest) {
-    prompt_.MessageBox("A File Is Still Being Processed. Please Wait Until It Has Finished.", "Busy",
-                       BoxStyle::kOkExclamation);
+    prompt_.MessageBox(kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
     return;
   }
   queue_.Start(paths);

@@ -153,11 +153,20 @@ class MainWindowJobTest : public QObject {
       QCOMPARE(box.style, BoxStyle::kYesNoExclamationDefaultNo);
     }
 
+    // Files dropped together wait for no job: the user is told to wait.
+    const std::string one = f.Write("one.txt", "1");
+    const std::string two = f.Write("two.txt", "2");
+    f.prompt.Expect(BoxResult::kOk);
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(one)), QUrl::fromLocalFile(QString::fromStdString(two))});
+    QCOMPARE(f.prompt.shown().size(), std::size_t{3});
+    QCOMPARE(f.prompt.shown()[2].caption, std::string(kBusyCaption));
+    QVERIFY(f.dlg->JobBusy());
+
     // Yes: the job stops, its unfinished file goes, then the window.
     f.prompt.Expect(BoxResult::kYes);
     f.dlg->close();
     QVERIFY(!f.dlg->isVisible());
-    QCOMPARE(FolderNames(f.files), std::set<std::string>{"big.bin"});
+    QCOMPARE(FolderNames(f.files), (std::set<std::string>{"big.bin", "one.txt", "two.txt"}));
     QVERIFY(f.prompt.broken().empty());
   }
 
