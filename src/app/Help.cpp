@@ -1,8 +1,5 @@
 #include "app/Help.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <string>
 
@@ -77,18 +74,6 @@ std::string FindMasterHelp(const ProgramState& state, UserPrompt& prompt) {
   return {};
 }
 
-std::optional<std::string> ReadHelpPage(const std::string& path) {
-  constexpr std::size_t kPageLimit = 1 << 20;
-  UniqueFd fd = OpenPath(path, O_RDONLY | O_NONBLOCK);
-  if (!fd.valid()) return std::nullopt;
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kPageLimit)
-    return std::nullopt;
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  const long got = ReadFull(fd.get(), text.data(), text.size());
-  if (got < 0) return std::nullopt;
-  text.resize(static_cast<std::size_t>(got));
-  return text;
-}
+std::optional<std::string> ReadHelpPage(const std::string& path) { return ReadSmallFile(path, 1 << 20); }
 
 }  // namespace vexo

@@ -143,6 +143,19 @@ bool IsSameFile(std::string_view original_path, std::string_view resulting_path)
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
+  UniqueFd fd = OpenPath(path, O_RDONLY | O_NONBLOCK);
+  if (!fd.valid()) return std::nullopt;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit)
+    return std::nullopt;
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  const long got = ReadFull(fd.get(), text.data(), text.size());
+  if (got < 0) return std::nullopt;
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
 int FileExists(std::string_view name, std::string_view folder) {
   const std::string path = JoinPath(folder, name);
   if (path.size() > kExistsPathLimit) return -1;

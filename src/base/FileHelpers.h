@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/FixedText.h"
@@ -59,6 +61,9 @@ std::size_t WriteAll(int fd, const void* data, std::size_t count);
 // Reads up to count bytes, retrying interrupted and short reads until count
 // bytes or end of file. Returns bytes read, or -1 on a read error.
 long ReadFull(int fd, void* data, std::size_t count);
+// The whole file when it is a regular file of at most `limit` bytes; nothing
+// otherwise (a pipe or device is never waited on).
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit);
 
 // Reads count bytes at offset (retrying interrupted and short reads) up to
 // the end of the file. Returns bytes read, or -1 on a read error.

@@ -1,11 +1,9 @@
 #include "platform/MailClient.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 
 #include "base/FileHelpers.h"
 #include "platform/Process.h"
@@ -38,20 +36,6 @@ bool IsRegularFile(const std::string& path) {
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The whole file when it is a regular file of at most `limit` bytes.
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
-  UniqueFd fd = OpenPath(path, O_RDONLY | O_NONBLOCK);
-  if (!fd.valid()) return std::nullopt;
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit)
-    return std::nullopt;
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  const long got = ReadFull(fd.get(), text.data(), text.size());
-  if (got < 0) return std::nullopt;
-  text.resize(static_cast<std::size_t>(got));
-  return text;
 }
 
 std::string Unescape(std::string_view value) {

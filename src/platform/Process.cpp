@@ -51,6 +51,46 @@ bool WaitFor(pid_t pid, int& status) {
   return true;
 }
 
+// A program found on the search path with its argument vector's strings
+// (argv[0] is the program as given).
+struct Command {
+  std::string resolved;
+  std::vector<std::string> storage;
+};
+
+// Nothing when the program is not found or an argument holds a zero byte
+// (exec would cut it short).
+std::optional<Command> Prepare(std::string_view program, const std::vector<std::string>& args) {
+  Command command{FindProgram(program), {}};
+  if (command.resolved.empty()) return std::nullopt;
+  command.storage.reserve(args.size() + 1);
+  command.storage.emplace_back(program);
+  for (const std::string& a : args) {
+    if (HasNul(a)) return std::nullopt;
+    command.storage.push_back(a);
+  }
+  return command;
+}
+
+// posix_spawn with a clean signal state: nothing blocked and SIGPIPE back to
+// its default, plus `extra_flags`. The error number, 0 when it started.
+int SpawnClean(pid_t& pid, Command& command, const posix_spawn_file_actions_t* actions, short extra_flags) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extra_flags));
+  std::vector<char*> argv = MakeArgv(command.storage);
+  const int rc = posix_spawn(&pid, command.resolved.c_str(), actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  return rc;
+}
+
 }  // namespace
 
 std::string FindProgram(std::string_view program, std::string_view search_path) {
@@ -78,16 +118,10 @@ std::string FindProgram(std::string_view program) {
 }
 
 bool SpawnDetached(std::string_view program, const std::vector<std::string>& args) {
-  const std::string resolved = FindProgram(program);
-  if (resolved.empty()) return false;
-  std::vector<std::string> storage;
-  storage.reserve(args.size() + 1);
-  storage.emplace_back(program);
-  for (const std::string& a : args) {
-    if (HasNul(a)) return false;  // would be cut short by exec
-    storage.push_back(a);
-  }
-  std::vector<char*> argv = MakeArgv(storage);
+  std::optional<Command> command = Prepare(program, args);
+  if (!command) return false;
+  const std::string& resolved = command->resolved;
+  std::vector<char*> argv = MakeArgv(command->storage);
 
   // The grandchild reports a failed exec through this pipe; a successful
   // exec closes it (close-on-exec) with nothing written.
@@ -144,31 +178,11 @@ bool OpenWithAssociatedProgram(std::string_view path) { return SpawnDetached("xd
 
 std::unique_ptr<WatchedProgram> WatchedProgram::Start(std::string_view program,
                                                       const std::vector<std::string>& args) {
-  const std::string resolved = FindProgram(program);
-  if (resolved.empty()) return nullptr;
-  std::vector<std::string> storage;
-  storage.emplace_back(program);
-  for (const std::string& a : args) {
-    if (HasNul(a)) return nullptr;
-    storage.push_back(a);
-  }
-  std::vector<char*> argv = MakeArgv(storage);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  // Its own session: a viewer it starts outlives a terminal we were run from.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+  std::optional<Command> command = Prepare(program, args);
+  if (!command) return nullptr;
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, resolved.c_str(), nullptr, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return nullptr;
+  // Its own session: a viewer it starts outlives a terminal we were run from.
+  if (SpawnClean(pid, *command, nullptr, POSIX_SPAWN_SETSID) != 0) return nullptr;
   return std::make_unique<WatchedProgram>(pid);
 }
 
@@ -191,39 +205,20 @@ std::unique_ptr<WatchedProgram> OpenWatched(std::string_view path) {
 std::optional<std::string> RunAndCapture(std::string_view program, const std::vector<std::string>& args,
                                          std::chrono::milliseconds timeout, std::size_t max_bytes) {
   using Clock = std::chrono::steady_clock;
-  const std::string resolved = FindProgram(program);
-  if (resolved.empty()) return std::nullopt;
-  std::vector<std::string> storage;
-  storage.emplace_back(program);
-  for (const std::string& a : args) {
-    if (HasNul(a)) return std::nullopt;
-    storage.push_back(a);
-  }
-  std::vector<char*> argv = MakeArgv(storage);
+  std::optional<Command> command = Prepare(program, args);
+  if (!command) return std::nullopt;
 
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
 
   posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, resolved.c_str(), &actions, &attr, argv.data(), environ);
+  const int rc = SpawnClean(pid, *command, &actions, 0);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   close(out[1]);
   if (rc != 0) {
     close(out[0]);
