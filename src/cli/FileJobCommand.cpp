@@ -165,10 +165,13 @@ int FileJobCommand::Execute() {
     console().err() << "vexo: standard output cannot take the result here\n";
     return kExitUsage;
   }
-  for (const std::string& path : files_) {
-    worst = WorstExit(worst, RunFile(prompt, path));
-    // A signal stops the whole run, with the signal's own exit code.
-    if (g_stop_signal != 0) return 128 + g_stop_signal;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    worst = WorstExit(worst, RunFile(prompt, files_[i]));
+    // A signal stops the whole run, with the signal's own exit code. One
+    // that came when the last job had already finished its file stopped
+    // nothing: the run is whole and says so.
+    const bool last_file_done = i + 1 == files_.size() && !last_job_stopped_;
+    if (g_stop_signal != 0 && !last_file_done) return 128 + g_stop_signal;
   }
   return worst;
 }
@@ -176,6 +179,7 @@ int FileJobCommand::Execute() {
 int FileJobCommand::PrepareFile(CliPrompt&, const std::string&) { return kExitOk; }
 
 int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
+  last_job_stopped_ = false;
   ProgramState& s = state();
   std::ostream& err = console().err();
   const std::string shown = Printable(path);
@@ -241,6 +245,7 @@ int FileJobCommand::RunTakenJob(const std::string& path) {
   const JobMessage message = FailureMessage(input, outcome.failure);
   if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
   const JobResult result = outcome.result();
+  last_job_stopped_ = result == kJobStopped;
   if (result == kJobStopped && g_stop_signal != 0) {
     err << shown << ": stopped by signal " << g_stop_signal << "; nothing was written\n";
   } else if (result != kJobOk || SaysWhatWasDone()) {

@@ -46,6 +46,7 @@ class FileJobCommand : public CliCommand {
 
   const int mode_;
   std::vector<std::string> files_;
+  bool last_job_stopped_ = false;  // the last file's job was stopped by a signal
   std::string output_;
   std::string key_nickname_;
   bool key_stdin_ = false;
