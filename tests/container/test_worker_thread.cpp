@@ -66,6 +66,13 @@ class WorkerThreadTest : public ::testing::Test {
     return outcome;
   }
 
+  // Waits until no job is raised or running (at most 20 s).
+  void WaitUntilIdle() {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while ((state_.job_code.load() != 0 || state_.job_running.load()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+  }
+
   TempFolder dir_;
   ProgramState state_;
   test::RecordingListener listener_{state_};
@@ -170,10 +177,7 @@ TEST_F(WorkerThreadTest, RequestWhileAJobRunsIsRefusedAndLeavesItsFileAlone) {
     EXPECT_EQ(state_.job_code.load(), 0);
 
     gate.Open();
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (state_.job_running.load() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(1ms);
-    }
+    WaitUntilIdle();
   }
   EXPECT_EQ(state_.TakeReportCopy().status_text, "Encryption Completed.  Bytes Processed = 30000");
   const std::string file = TempFolder::ReadFile(resulting);
@@ -231,8 +235,7 @@ TEST_F(WorkerThreadTest, CancelStopsTheJobInHandAndNoLaterOne) {
     ASSERT_TRUE(gate.WaitEntered());
     worker.CancelJob();
     gate.Open();
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (state_.job_running.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    WaitUntilIdle();
     const JobReport report = state_.TakeReportCopy();
     EXPECT_EQ(report.status_text, "Encryption Routine NOT Completed");
     EXPECT_EQ(report.last_result, kJobStopped);
@@ -241,9 +244,7 @@ TEST_F(WorkerThreadTest, CancelStopsTheJobInHandAndNoLaterOne) {
 
     worker.CancelJob();  // nothing in hand: no effect
     Press(&worker);
-    const auto again = std::chrono::steady_clock::now() + 20s;
-    while ((state_.job_code.load() != 0 || state_.job_running.load()) && std::chrono::steady_clock::now() < again)
-      std::this_thread::sleep_for(1ms);
+    WaitUntilIdle();
   }
   EXPECT_EQ(state_.TakeReportCopy().status_text, "Encryption Completed.  Bytes Processed = 30000");
   EXPECT_EQ(state_.TakeReportCopy().last_result, kJobOk);
