@@ -1,7 +1,6 @@
-// The file header as every reader takes it: the length field, any field by
-// number (as the decrypt request and the key load read pad length and
-// nickname), the decimal values, the file reader behind -ftd= and the
-// command's decrypt, and the round trip through BuildFileHeader.
+// The file header as every reader takes it: the parsed value the program's
+// readers use, the length field, any field by number, the decimal values,
+// the file readers, and the round trip through BuildFileHeader.
 //
 // The same input is used twice: as the raw head of a file, and as the values
 // of a header to build and read back.
@@ -67,6 +66,18 @@ void ParseRawHead(std::span<const std::uint8_t> head) {
   vexo::GetHeaderField(head, head.size(), vexo::kNicknameField, small, -5);
   Check(small.empty(), "GetHeaderField with a negative capacity");
 
+  // The parsed value: nothing over the program's capacity, and no field of
+  // a head that is no header.
+  const vexo::ParsedHeader parsed = vexo::ParseFileHeader(head);
+  Check(parsed.header_length == vexo::ParseHeaderLength(head.first(std::min<std::size_t>(head.size(), 25))),
+        "ParseFileHeader's header_length");
+  Check(parsed.nickname.size() <= vexo::kHeaderValueCapacity && parsed.name.size() <= vexo::kHeaderValueCapacity,
+        "ParseFileHeader over capacity");
+  if (parsed.header_length <= 0) {
+    Check(parsed.nickname.empty() && parsed.name.empty() && parsed.pad_length == 0 && parsed.original_length == 0,
+          "fields of a head that is no header");
+  }
+
   // Scrambling undoes unscrambling.
   std::vector<char> bytes(head.begin(), head.end());
   vexo::UnscrambleText(bytes);
@@ -92,6 +103,15 @@ void ReadFromFile(std::span<const std::uint8_t> head) {
   FixedText<2000> expected;
   vexo::GetHeaderField(read, count, vexo::kNicknameField, expected, 2000);
   Check(value.view() == expected.view(), "ReadHeaderField differs from the header in memory");
+
+  // What every reader of the program takes: the parsed head of the file.
+  vexo::ParsedHeader parsed;
+  Check(vexo::ReadFileHeader(path, parsed) == vexo::HeaderReadResult::kOk, "ReadFileHeader failed on a readable file");
+  const vexo::ParsedHeader in_memory = vexo::ParseFileHeader(head);
+  Check(parsed.header_length == in_memory.header_length && parsed.pad_length == in_memory.pad_length &&
+            parsed.nickname == in_memory.nickname && parsed.name == in_memory.name &&
+            parsed.original_length == in_memory.original_length,
+        "ReadFileHeader differs from the header in memory");
 }
 
 // Values cannot hold the two separators of the format.
@@ -137,6 +157,13 @@ void RoundTrip(FuzzedDataProvider& in) {
   }
   vexo::GetHeaderField(bytes, header_size, vexo::kPadLengthField, value, static_cast<long>(kFieldValueCapacity));
   Check(vexo::ParseHeaderNumber(value.view()) == f.pad_length, "pad_length= read back");
+  if (header_size <= vexo::kHeaderReadLimit) {
+    const vexo::ParsedHeader parsed = vexo::ParseFileHeader(bytes);
+    Check(parsed.header_length == static_cast<std::int32_t>(header_size) && parsed.pad_length == f.pad_length &&
+              parsed.nickname == f.nickname && parsed.name == f.name && parsed.original_length == f.length &&
+              parsed.version == f.version && parsed.date == f.date && parsed.time == f.time,
+          "the parsed header read back");
+  }
 
   // A capacity too small for everything leaves whole pieces out, never cuts.
   const std::string cut = vexo::BuildFileHeader(f, small_capacity);

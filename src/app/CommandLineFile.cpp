@@ -9,9 +9,6 @@
 
 namespace vexo {
 
-namespace {
-}  // namespace
-
 void LoadCommandLineFile(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
   if (s.file_to_decrypt.empty()) return;
   const std::string path = s.file_to_decrypt.str();
@@ -35,12 +32,10 @@ void LoadCommandLineFile(ProgramState& s, UserPrompt& prompt, FileSideView& view
   view.Resulting() = s.resulting_path.str();
   view.Refresh();
 
-  // A file that cannot be read has no nickname; the error text is not shown.
-  FixedText<2000> value;
-  FixedText<3000> error;
-  ReadHeaderField(value, path, kNicknameField, 2000, error, 3000);
+  // A file that cannot be read has no nickname; nothing is shown for it.
+  ParsedHeader header;
   s.nickname_read.Clear();
-  BoundedCopy(s.nickname_read, value.view(), 1000);
+  if (ReadFileHeader(path, header) == HeaderReadResult::kOk) s.nickname_read.Assign(header.nickname);
 
   s.auto_key_load = 1;
 }

@@ -54,9 +54,9 @@ void FollowOriginal(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
 // The nickname recorded in the header of a file to decrypt; an unreadable
 // header leaves it empty, without a message.
 void ReadNickname(ProgramState& s, const std::string& path) {
-  FixedText<1000> error;
-  ReadHeaderField(s.nickname_read, path, kNicknameField, static_cast<long>(kPathCapacity), error,
-                  static_cast<long>(error.kCapacity));
+  ParsedHeader header;
+  s.nickname_read.Clear();
+  if (ReadFileHeader(path, header) == HeaderReadResult::kOk) s.nickname_read.Assign(header.nickname);
 }
 
 }  // namespace

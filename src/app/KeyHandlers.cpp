@@ -175,7 +175,8 @@ NicknameSave SaveUnderNickname(ProgramState& s, UserPrompt& prompt, std::string_
   // An existing key file is replaced only by the whole new one, at the end.
   Replace replace = Replace::kNever;
   if (KeyFileExists(folder, step.name)) {
-    if (prompt.MessageBox(KeyFileExistsQuestion(step.path), kKeyFileExistsCaption, BoxStyle::kYesNo) !=
+    if (prompt.Show(PromptId::kReplaceSavedKey, KeyFileExistsQuestion(step.path), kKeyFileExistsCaption,
+                    BoxStyle::kYesNo) !=
         BoxResult::kYes)
       return step;
     replace = Replace::kAllowed;
@@ -226,7 +227,7 @@ int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const 
     prompt.MessageBox(path, KeySaveFailureCaption(saved), BoxStyle::kOk);
     return kKeyStoreFileError;
   }
-  prompt.MessageBox(kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
+  prompt.Show(PromptId::kDone, kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
   ListKeyFiles(s, view);
   return kKeyStoreOk;
 }
@@ -299,7 +300,7 @@ int DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
   const std::string folder = s.keys_folder.str();
   const std::string path = KeyFilePath(folder, name);
 
-  if (prompt.MessageBox(path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
+  if (prompt.Show(PromptId::kDeleteSavedKey, path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
     return kKeyStoreStopped;
   // Only a file directly in the keys folder is ever deleted.
   if (DeleteKey(folder, name) != KeyDeleteResult::kDeleted) {
@@ -307,7 +308,7 @@ int DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
     return kKeyStoreFileError;
   }
   ListKeyFiles(s, view);
-  prompt.MessageBox(path, kKeyDeletedCaption, BoxStyle::kOk);
+  prompt.Show(PromptId::kDone, path, kKeyDeletedCaption, BoxStyle::kOk);
 
   // The key field empties whichever key was deleted; the nickname in force
   // and the NickName label stay.

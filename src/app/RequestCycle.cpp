@@ -18,19 +18,17 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kKeyLength = 64;
 constexpr std::size_t kReportCapacity = 2000;
-constexpr std::uint32_t kHeadReadLimit = 5000;
-constexpr std::size_t kHeaderLengthField = 25;
-constexpr long kNicknameCapacity = 1000;
 
 struct Box {
   std::string_view text;
   std::string_view caption;
   BoxStyle style;
+  PromptId id = PromptId::kNotice;
 };
 
 // The request cycle's refusals. Where the text is a path or a number, the
 // entry holds only the caption and the text is filled in at the call.
-constexpr Box kBusy{kBusyText, kBusyCaption, BoxStyle::kOkExclamation};
+constexpr Box kBusy{kBusyText, kBusyCaption, BoxStyle::kOkExclamation, PromptId::kBusy};
 constexpr Box kNoOriginal{"You Have Not Specified An ORIGINAL File", "Need More Data From You  ", BoxStyle::kOk};
 constexpr Box kNoResulting{"You Have Not Specified A RESULTING File", "Need More Data From You  ", BoxStyle::kOk};
 constexpr Box kOriginalMissing{"", "ORIGINAL File Does NOT Exist  ", BoxStyle::kOk};
@@ -40,23 +38,23 @@ constexpr Box kResultingNotRegular{"", "RESULTING Is Not A Regular File", BoxSty
 constexpr Box kTooBigForProgram{"", kTooBigForProgramCaption, BoxStyle::kOkExclamation};
 constexpr Box kTooBigToEncrypt{"", kTooBigToEncryptCaption, BoxStyle::kOkExclamation};
 constexpr Box kNoKeyEncrypt{"Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key.",
-                            kNoKeyEncryptCaption, BoxStyle::kOkExclamation};
+                            kNoKeyEncryptCaption, BoxStyle::kOkExclamation, PromptId::kNoKey};
 constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", kNoKeyDecryptCaption,
-                            BoxStyle::kOkExclamation};
+                            BoxStyle::kOkExclamation, PromptId::kNoKey};
 constexpr Box kKeyTooLong{"", "Key Length Not Allowed", BoxStyle::kOkExclamation};
 
 struct ReadFailureBox {
-  int code;
+  HeaderReadResult code;
   Box box;
 };
 
 // Reading the head of a file to decrypt.
 constexpr std::array<ReadFailureBox, 5> kHeadReadFailures{{
-    {kReadCannotOpen, {"Does File Exist?", "Error Trying To Read-Open Encrypted File", BoxStyle::kOk}},
-    {kReadNoLength, {"Error Getting Encrypted File Length", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
-    {kReadFailed, {"Read Error", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
-    {kReadPastEnd, {"Read Error", "Requesting File Size That Is Too Big.", BoxStyle::kOk}},
-    {kReadPastCapacity, {"Read Error", "Requested Read Length Greater Than Declared Data Array.", BoxStyle::kOk}},
+    {HeaderReadResult::kCannotOpen, {"Does File Exist?", "Error Trying To Read-Open Encrypted File", BoxStyle::kOk}},
+    {HeaderReadResult::kNoLength, {"Error Getting Encrypted File Length", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
+    {HeaderReadResult::kReadFailed, {"Read Error", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
+    {HeaderReadResult::kPastEnd, {"Read Error", "Requesting File Size That Is Too Big.", BoxStyle::kOk}},
+    {HeaderReadResult::kPastCapacity, {"Read Error", "Requested Read Length Greater Than Declared Data Array.", BoxStyle::kOk}},
 }};
 
 // The question for an existing RESULTING file.
@@ -96,9 +94,9 @@ constexpr std::string_view kReportCannotFindCaption = "Decryption Status - Can't
 constexpr std::string_view kSameFileLine1 = "The ORIGINAL File and RESULTING File Are The Same.";
 constexpr std::string_view kSameFileLine2 = "You Must Change The RESULTING File Name Or Folder (Location)";
 
-void Show(UserPrompt& prompt, const Box& box) { prompt.MessageBox(box.text, box.caption, box.style); }
+void Show(UserPrompt& prompt, const Box& box) { prompt.Show(box.id, box.text, box.caption, box.style); }
 void Show(UserPrompt& prompt, const Box& box, std::string_view text) {
-  prompt.MessageBox(text, box.caption, box.style);
+  prompt.Show(box.id, text, box.caption, box.style);
 }
 
 std::string ExistingFileQuestion(std::string_view resulting_path, bool encrypt) {
@@ -181,7 +179,7 @@ bool CheckFiles(ProgramState& state, UserPrompt& prompt, bool encrypt) {
       Show(prompt, kResultingNotRegular, ResultingNotRegularText(resulting));
       return false;
     case ResultingKind::kReplaceable: {
-      const BoxResult answer = prompt.MessageBox(ExistingFileQuestion(resulting, encrypt), kExistsCaption,
+      const BoxResult answer = prompt.Show(PromptId::kReplaceOutput, ExistingFileQuestion(resulting, encrypt), kExistsCaption,
                                                  BoxStyle::kYesNoExclamationDefaultNo);
       if (answer != BoxResult::kYes) return false;
       // Replaced by the job's finished file, never before: a job that fails
@@ -196,33 +194,20 @@ bool CheckFiles(ProgramState& state, UserPrompt& prompt, bool encrypt) {
 // The header fields the decrypt job needs, read from the file's head.
 // False when the head could not be read (the box was shown).
 bool ReadHeadForDecrypt(ProgramState& state, UserPrompt& prompt) {
-  const std::int32_t n = FileLength(state.original_path.view());
-  const std::uint32_t wanted = std::min(static_cast<std::uint32_t>(n), kHeadReadLimit);
-  // Bytes past what was read stay zero and are never looked at.
-  std::array<std::uint8_t, kHeadReadLimit> head{};
-  std::int64_t file_length = -1;
-  const int rc = ReadFileBytes(head, state.original_path.view(), wanted, kHeadReadLimit, file_length);
-  if (rc != kFileOk) {
+  ParsedHeader header;
+  const HeaderReadResult rc = ReadFileHeader(state.original_path.view(), header);
+  if (rc != HeaderReadResult::kOk) {
     for (const auto& f : kHeadReadFailures) {
       if (f.code == rc) Show(prompt, f.box);
     }
     return false;
   }
-  const std::size_t got =
-      wanted != 0 ? wanted : static_cast<std::size_t>(std::clamp<std::int64_t>(file_length, 0, kHeadReadLimit));
-  const std::span<const std::uint8_t> read(head.data(), got);
-
-  state.header_length = ParseHeaderLength(read.first(std::min(got, kHeaderLengthField)));
-  const std::size_t count = std::min<std::size_t>(static_cast<std::uint32_t>(state.header_length), got);
-
-  FixedText<1000> pad;
-  GetHeaderField(read, count, kPadLengthField, pad, static_cast<long>(pad.kCapacity));
-  state.pad_length = ParseHeaderNumber(pad.view());
-  GetHeaderField(read, count, kNicknameField, state.nickname_read, kNicknameCapacity);
+  state.header_length = header.header_length;
+  state.pad_length = header.pad_length;
+  state.nickname_read.Clear();
+  state.nickname_read.Assign(header.nickname);
   // The job checks the payload against the recorded length.
-  FixedText<1000> length;
-  GetHeaderField(read, count, kLengthField, length, static_cast<long>(length.kCapacity));
-  state.original_length = ParseHeaderNumber(length.view());
+  state.original_length = header.original_length;
   return true;
 }
 

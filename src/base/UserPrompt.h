@@ -17,11 +17,31 @@ enum class BoxStyle {
 
 enum class BoxResult { kOk, kYes, kNo };
 
+// What a box is about. A front end decides by the id alone how to ask or
+// tell (the terminal asks at a terminal, refuses without --force, or stays
+// quiet); the text and caption are for display only.
+enum class PromptId {
+  kNotice,           // something to read; nothing else follows from it
+  kQuestion,         // a Yes/No question of no kind below
+  kReplaceOutput,    // an existing RESULTING file: replace it?
+  kReplaceSavedKey,  // a key of that nickname is saved: replace it?
+  kDeleteSavedKey,   // delete a saved key?
+  kNoKey,            // no key in force for the request
+  kBusy,             // a job is still running
+  kDone,             // a saved key written or deleted: success
+};
+
 class UserPrompt {
  public:
   virtual ~UserPrompt() = default;
   // Texts use "\r\n" between lines, as the program words them.
-  virtual BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) = 0;
+  virtual BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) = 0;
+  // A box of no particular kind: a notice, or a question when it has Yes
+  // and No.
+  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
+    const bool yes_no = style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo;
+    return Show(yes_no ? PromptId::kQuestion : PromptId::kNotice, text, caption, style);
+  }
 };
 
 // File choosers: the full path chosen, or nothing when cancelled.

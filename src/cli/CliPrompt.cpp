@@ -2,8 +2,6 @@
 
 #include <ostream>
 
-#include "app/KeyHandlers.h"
-#include "app/RequestCycle.h"
 
 namespace vexo {
 
@@ -111,35 +109,33 @@ BoxResult CliPrompt::Ask(std::string_view question, std::string_view refusal) {
   return IsYes(answer) ? BoxResult::kYes : BoxResult::kNo;
 }
 
-BoxResult CliPrompt::MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
+BoxResult CliPrompt::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
   captions_.emplace_back(caption);
   std::ostream& err = console_.err();
   const std::string subject = Printable(subject_);
 
   // The questions and messages that speak of buttons, in the terminal's words.
-  if (caption == kExistsCaption || caption == kKeyFileExistsCaption) {
-    return Ask(subject + " exists; replace it?", subject + " exists (use --force to replace it)");
-  }
-  if (caption == kDeleteKeyQuestionCaption) {
-    return Ask("delete " + subject + "?", subject + " is kept (use --force to delete it)");
-  }
-  if (caption == kNoKeyEncryptCaption || caption == kNoKeyDecryptCaption) {
-    err << "no key given: use -k NICK, --key-stdin, or run at a terminal to be asked\n";
-    err.flush();
-    return BoxResult::kOk;
-  }
-
-  const bool success = caption == kKeySavedCaption || caption.rfind(kKeyDeletedCaption, 0) == 0;
-  if (success) {
-    const bool shown = verbosity_ == Verbosity::kVerbose ||
-                       (verbosity_ == Verbosity::kNormal && console_.ErrIsTerminal());
-    if (shown) {
-      err << FormatBox(caption, text) << '\n';
+  switch (id) {
+    case PromptId::kReplaceOutput:
+    case PromptId::kReplaceSavedKey:
+      return Ask(subject + " exists; replace it?", subject + " exists (use --force to replace it)");
+    case PromptId::kDeleteSavedKey:
+      return Ask("delete " + subject + "?", subject + " is kept (use --force to delete it)");
+    case PromptId::kNoKey:
+      err << "no key given: use -k NICK, --key-stdin, or run at a terminal to be asked\n";
       err.flush();
-    }
-    return BoxResult::kOk;
+      return BoxResult::kOk;
+    case PromptId::kDone:
+      if (verbosity_ == Verbosity::kVerbose || (verbosity_ == Verbosity::kNormal && console_.ErrIsTerminal())) {
+        err << FormatBox(caption, text) << '\n';
+        err.flush();
+      }
+      return BoxResult::kOk;
+    case PromptId::kNotice:
+    case PromptId::kQuestion:
+    case PromptId::kBusy:
+      break;
   }
-
   if (!IsYesNo(style)) {
     err << FormatBox(caption, text) << '\n';
     err.flush();

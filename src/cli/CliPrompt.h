@@ -34,17 +34,17 @@ std::string FormatBox(std::string_view caption, std::string_view text);
 // -v, never with -q.
 enum class Verbosity { kQuiet, kNormal, kVerbose };
 
-// Where a box tells the user to press a button or to click Yes or No, the
-// terminal gets its own words: the question about an existing output or key
-// ("OUT exists; replace it? [y/N]", or "OUT exists (use --force to replace
-// it)" off a terminal), and "no key given: ..." for a missing key. Every
-// other box keeps its caption and text.
+// The terminal acts on a box's id, never on its words: the question about
+// an existing output or saved key gets the terminal's own words ("OUT
+// exists; replace it? [y/N]", or "OUT exists (use --force to replace it)"
+// off a terminal), a missing key "no key given: ...", a success is told only
+// at a terminal or with -v. Every other box keeps its caption and text.
 class CliPrompt final : public UserPrompt {
  public:
   // force: every Yes/No question is answered Yes without asking.
   CliPrompt(Console& console, bool force, Verbosity verbosity = Verbosity::kNormal);
 
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
+  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override;
 
   // What the next questions are about, in the terminal's words: the output
   // file, or "the key saved as NICK".

@@ -11,15 +11,6 @@
 
 namespace vexo {
 
-namespace {
-
-// The capacities the start-up load of a -ftd= file reads the header's key
-// nickname with.
-constexpr long kNicknameReadCapacity = 2000;
-constexpr long kHeaderErrorCapacity = 3000;
-
-}  // namespace
-
 std::string DecryptCommand::Help() const {
   std::string help =
       "Usage: vexo decrypt [OPTIONS] FILE.vxo...\n"
@@ -57,12 +48,10 @@ int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
   // No key of an earlier file may stand in for this file's key.
   s.key_text.Clear();
   s.nickname_read.Clear();
-  FixedText<kNicknameReadCapacity> nickname;
-  FixedText<kHeaderErrorCapacity> error;
+  ParsedHeader header;
   // A file that cannot be read is left to the request, which says why.
-  if (ReadHeaderField(nickname, path, kNicknameField, kNicknameReadCapacity, error, kHeaderErrorCapacity) != 0)
-    return kExitOk;
-  s.nickname_read.Assign(nickname.view());
+  if (ReadFileHeader(path, header) != HeaderReadResult::kOk) return kExitOk;
+  s.nickname_read.Assign(header.nickname);
 
   // The automatic load, as when the Key dialog opens for a -ftd= file; the
   // outcome is told here, in the words of the Decryption Status box.

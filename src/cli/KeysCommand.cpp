@@ -142,7 +142,7 @@ int KeysCommand::Save() {
     if (!caption.empty()) prompt.MessageBox(path, caption, BoxStyle::kOk);
     return refused;
   }
-  prompt.MessageBox(kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
+  prompt.Show(PromptId::kDone, kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
   return kExitOk;
 }
 
@@ -169,13 +169,13 @@ int KeysCommand::Delete() {
     prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
     return kExitFileFailed;
   }
-  if (prompt.MessageBox(path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
+  if (prompt.Show(PromptId::kDeleteSavedKey, path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
     return kExitFileFailed;
   if (DeleteKey(folder, name) != KeyDeleteResult::kDeleted) {
     prompt.MessageBox(path, kCantDeleteKeyCaption, BoxStyle::kOk);
     return kExitFileFailed;
   }
-  prompt.MessageBox(path, kKeyDeletedCaption, BoxStyle::kOk);
+  prompt.Show(PromptId::kDone, path, kKeyDeletedCaption, BoxStyle::kOk);
   return kExitOk;
 }
 

@@ -176,4 +176,62 @@ int ReadHeaderField(TextSpan value, std::string_view path, int field, long value
   return kFileOk;
 }
 
+namespace {
+
+std::string FieldValue(std::span<const std::uint8_t> head, std::size_t count, int field) {
+  FixedText<kHeaderValueCapacity> value;
+  GetHeaderField(head, count, field, value, static_cast<long>(kHeaderValueCapacity));
+  return value.str();
+}
+
+HeaderReadResult HeaderReadResultOf(int code) {
+  switch (code) {
+    case kFileOk:
+      return HeaderReadResult::kOk;
+    case kReadCannotOpen:
+      return HeaderReadResult::kCannotOpen;
+    case kReadNoLength:
+      return HeaderReadResult::kNoLength;
+    case kReadPastEnd:
+      return HeaderReadResult::kPastEnd;
+    case kReadPastCapacity:
+      return HeaderReadResult::kPastCapacity;
+    default:
+      return HeaderReadResult::kReadFailed;
+  }
+}
+
+}  // namespace
+
+ParsedHeader ParseFileHeader(std::span<const std::uint8_t> head) {
+  head = head.first(std::min(head.size(), kHeaderReadLimit));
+  ParsedHeader h;
+  h.header_length = ParseHeaderLength(head.first(std::min(head.size(), kLengthFieldSize)));
+  if (h.header_length <= 0) return h;
+  const std::size_t count = std::min(static_cast<std::size_t>(h.header_length), head.size());
+  h.pad_length = ParseHeaderNumber(FieldValue(head, count, kPadLengthField));
+  h.nickname = FieldValue(head, count, kNicknameField);
+  h.name = FieldValue(head, count, kNameField);
+  h.original_length = ParseHeaderNumber(FieldValue(head, count, kLengthField));
+  h.version = FieldValue(head, count, kVersionField);
+  h.date = FieldValue(head, count, kDateField);
+  h.time = FieldValue(head, count, kTimeField);
+  return h;
+}
+
+HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header) {
+  header = ParsedHeader{};
+  const std::int32_t length = FileLength(path);
+  const auto limit = static_cast<std::uint32_t>(kHeaderReadLimit);
+  const std::uint32_t wanted = length < 0 ? limit : std::min(static_cast<std::uint32_t>(length), limit);
+  std::array<std::uint8_t, kHeaderReadLimit> head{};
+  std::int64_t file_length = -1;
+  const int rc = ReadFileBytes(head, path, wanted, limit, file_length);
+  if (rc != kFileOk) return HeaderReadResultOf(rc);
+  // Wanting 0 reads the whole file, which fits the buffer once we get here.
+  const std::size_t got = wanted != 0 ? wanted : static_cast<std::size_t>(std::max<std::int64_t>(file_length, 0));
+  header = ParseFileHeader(std::span<const std::uint8_t>(head.data(), std::min(got, head.size())));
+  return HeaderReadResult::kOk;
+}
+
 }  // namespace vexo

@@ -79,4 +79,43 @@ void GetHeaderField(std::span<const std::uint8_t> head, std::size_t count, int f
 int ReadHeaderField(TextSpan value, std::string_view path, int field, long value_capacity, TextSpan error_text,
                     long error_capacity);
 
+// The program's limits for reading a header, in one place: the bytes taken
+// from the head of a file, and the longest value kept of any field (a longer
+// one reads as empty, as every bounded copy of the program drops it whole).
+inline constexpr std::size_t kHeaderReadLimit = 5000;
+inline constexpr std::size_t kHeaderValueCapacity = 1000;
+
+// A header as the program reads it: the fields it acts on, by name.
+struct ParsedHeader {
+  // header_length=: where the payload starts. Not above 0 when the head is
+  // not a header (or is damaged); then every other field is empty or 0.
+  std::int32_t header_length = 0;
+  std::int32_t pad_length = 0;       // fill bytes in the last block
+  std::string nickname;              // the key's nickname, may be empty
+  std::string name;                  // orig_file_name=
+  std::int32_t original_length = 0;  // orig_file_length=; -1 when out of range
+  std::string version;
+  std::string date;
+  std::string time;
+};
+
+// Parses the head of a file (at most kHeaderReadLimit bytes are looked at):
+// header_length= from its first 25 bytes, the other fields from the first
+// header_length bytes.
+ParsedHeader ParseFileHeader(std::span<const std::uint8_t> head);
+
+// How reading a file's head ended.
+enum class HeaderReadResult {
+  kOk,
+  kCannotOpen,
+  kNoLength,
+  kReadFailed,
+  kPastEnd,
+  kPastCapacity,
+};
+
+// Reads the head of the file at path (up to kHeaderReadLimit bytes) and
+// parses it. `header` is left as a default value unless kOk.
+[[nodiscard]] HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header);
+
 }  // namespace vexo

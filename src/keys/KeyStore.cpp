@@ -59,12 +59,10 @@ KeyLoadResult ReadKeyFileBytes(const std::string& path, std::array<std::uint8_t,
 // what SaveKey writes: see LoadKey.
 KeyLoadResult DecipherKeyFile(std::span<const std::uint8_t> file, std::string_view master_key_text,
                               std::string& key_out) {
-  const std::int32_t header_length = ParseHeaderLength(file.first(std::min<std::size_t>(file.size(), 25)));
+  const ParsedHeader header = ParseFileHeader(file.first(std::min(file.size(), kKeyHeaderTextLimit)));
+  const std::int32_t header_length = header.header_length;
   if (header_length < 0) return KeyLoadResult::kBadHeaderNumbers;
-  FixedText<kKeyHeaderTextLimit> pad_text;
-  GetHeaderField(file, std::min<std::size_t>(static_cast<std::size_t>(header_length), kKeyHeaderTextLimit), 5,
-                 pad_text, static_cast<long>(kKeyHeaderTextLimit));
-  const std::int32_t pad_length = ParseHeaderNumber(pad_text.view());
+  const std::int32_t pad_length = header.pad_length;
   // A key is never empty, so its pad is never a whole block.
   if (pad_length < 0 || pad_length >= static_cast<std::int32_t>(kKeyBlockBytes))
     return KeyLoadResult::kBadHeaderNumbers;

@@ -173,7 +173,7 @@ void CDialog::Bind(int id, QWidget* widget, const char* accessible_name) {
 void CDialog::reject() { OnCancel(); }
 void CDialog::accept() { OnOK(); }
 
-BoxResult QtUserPrompt::MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
+BoxResult QtUserPrompt::Show(PromptId, std::string_view text, std::string_view caption, BoxStyle style) {
   QWidget* parent = QApplication::activeWindow();
   QMessageBox box(parent);
   box.setWindowTitle(ToQ(caption));

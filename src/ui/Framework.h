@@ -90,7 +90,7 @@ class CDialog : public QDialog {
 // Message boxes with QMessageBox.
 class QtUserPrompt final : public UserPrompt {
  public:
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
+  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override;
 };
 
 // Qt's own file dialogs.

@@ -504,7 +504,7 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& paths) {
     return;
   }
   if (JobBusy() || queue_.active() || state_.request_code != kNoRequest) {
-    prompt_.MessageBox(kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
+    prompt_.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
     return;
   }
   queue_.Start(paths);

@@ -131,8 +131,43 @@ TEST(CliPrompt, SuccessIsToldAtATerminalOrWhenAskedFor) {
   for (const auto& c : cases) {
     StringConsole console("", false, false, c.err_is_terminal);
     CliPrompt prompt(console, false, c.verbosity);
-    prompt.MessageBox("Key Has Been Saved", "Success", BoxStyle::kOk);
+    prompt.Show(PromptId::kDone, "Key Has Been Saved", "Success", BoxStyle::kOk);
     EXPECT_EQ(console.Err(), c.told ? "Success: Key Has Been Saved\n" : "") << c.err_is_terminal;
+  }
+}
+
+// The terminal goes by a box's id: whatever its caption says, the same id
+// gives the same lines and answer, and a caption borrowed from another box
+// changes nothing.
+TEST(CliPrompt, TheIdDecidesNotTheCaption) {
+  const struct {
+    PromptId id;
+    BoxStyle style;
+    BoxResult answer;
+    const char* err;
+  } cases[] = {
+      {PromptId::kReplaceOutput, BoxStyle::kYesNoExclamationDefaultNo, BoxResult::kNo,
+       "out.vxo exists (use --force to replace it)\n"},
+      {PromptId::kReplaceSavedKey, BoxStyle::kYesNo, BoxResult::kNo, "out.vxo exists (use --force to replace it)\n"},
+      {PromptId::kDeleteSavedKey, BoxStyle::kYesNo, BoxResult::kNo, "delete out.vxo? [y/N] "},
+      {PromptId::kNoKey, BoxStyle::kOkExclamation, BoxResult::kOk,
+       "no key given: use -k NICK, --key-stdin, or run at a terminal to be asked\n"},
+      {PromptId::kDone, BoxStyle::kOk, BoxResult::kOk, ""},
+      {PromptId::kNotice, BoxStyle::kOk, BoxResult::kOk, "Some Caption: Some Text\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* caption : {"Some Caption", "RESULTING File ALREADY EXISTS", "Success"}) {
+      // Standard input is a terminal only for the delete question, which is
+      // then answered by an empty line.
+      const bool terminal = c.id == PromptId::kDeleteSavedKey;
+      StringConsole console(terminal ? "\n" : "", terminal, false, false);
+      CliPrompt prompt(console, false);
+      prompt.SetSubject("out.vxo");
+      EXPECT_EQ(prompt.Show(c.id, "Some Text", caption, c.style), c.answer) << caption;
+      std::string expected = c.err;
+      if (c.id == PromptId::kNotice) expected = std::string(caption) + ": Some Text\n";
+      EXPECT_EQ(console.Err(), expected) << caption;
+    }
   }
 }
 

@@ -184,5 +184,97 @@ TEST_F(ReadHeaderFieldTest, FileShorterThanItsHeaderGivesWhatItHolds) {
   EXPECT_EQ(value_, "");
 }
 
+// ------------------------------------------------------------ parsed header
+
+TEST(ParsedHeader, ParseOfBuildGivesTheFieldsBack) {
+  const HeaderFields f = NotesFields();
+  const std::string header = BuildFileHeader(f, 5000);
+  const ParsedHeader h = ParseFileHeader(AsBytes(header + "payload bytes after the header"));
+  EXPECT_EQ(h.header_length, 238);
+  EXPECT_EQ(h.pad_length, f.pad_length);
+  EXPECT_EQ(h.nickname, f.nickname);
+  EXPECT_EQ(h.name, f.name);
+  EXPECT_EQ(h.original_length, f.length);
+  EXPECT_EQ(h.version, f.version);
+  EXPECT_EQ(h.date, f.date);
+  EXPECT_EQ(h.time, f.time);
+
+  // Long names and bytes that scramble to zero come back too.
+  HeaderFields g = NotesFields();
+  const std::string name(900, '\xFC');
+  g.name = name;
+  g.nickname = "";
+  g.length = 2000000500;
+  const ParsedHeader back = ParseFileHeader(AsBytes(BuildFileHeader(g, 5000)));
+  EXPECT_EQ(back.name, name);
+  EXPECT_EQ(back.nickname, "");
+  EXPECT_EQ(back.original_length, 2000000500);
+}
+
+// What a damaged or foreign head reads as. Nothing past header_length is a
+// field, and a head that is no header has no fields at all.
+TEST(ParsedHeader, DamagedHeads) {
+  const std::string good = BuildFileHeader(NotesFields(), 5000);
+  auto scrambled = [](std::string plain) {
+    ScrambleText(plain);
+    return plain;
+  };
+  // A header of these fields whose length field tells its true length.
+  auto whole = [&](const std::string& fields) {
+    const std::string digits = std::to_string(25 + fields.size());
+    return scrambled("header_length=" + std::string(10 - digits.size(), '0') + digits + "," + fields);
+  };
+  const struct {
+    const char* name;
+    std::string head;
+    std::int32_t header_length;
+    std::int32_t pad_length;
+    std::string nickname;
+    std::int32_t original_length;
+  } cases[] = {
+      {"empty", "", 0, 0, "", 0},
+      {"plain text", "just some plain text file, not a header", 0, 0, "", 0},
+      {"cut in the length field", good.substr(0, 20), 0, 0, "", 0},
+      {"cut in the nickname", good.substr(0, 90), 238, 27, "alpha", 0},
+      {"length points inside the pad field", scrambled("header_length=0000000066,crc=1,vexo_ver=1,vexo_type=1,"
+                                                       "pad_length=27,nickname=k,orig_file_length=5,"),
+       66, 2, "", 0},
+      {"negative length", scrambled("header_length=-000000001,crc=,vexo_ver=,vexo_type=1,pad_length=5,"), -1, 0,
+       "", 0},
+      {"length out of range", scrambled("header_length=9999999999,crc=,vexo_ver=,vexo_type=1,pad_length=5,"), -1,
+       0, "", 0},
+      {"numbers out of range",
+       whole("crc=,vexo_ver=,vexo_type=1,pad_length=99999999999,nickname=n,orig_file_name=a,"
+             "orig_file_length=-99999999999,"),
+       133, -1, "n", -1},
+      {"nickname over the value capacity",
+       whole("crc=,vexo_ver=,vexo_type=1,pad_length=3,nickname=" + std::string(1001, 'n') +
+             ",orig_file_name=a,orig_file_length=4,"),
+       1112, 3, "", 4},
+  };
+  for (const auto& c : cases) {
+    const ParsedHeader h = ParseFileHeader(AsBytes(c.head));
+    EXPECT_EQ(h.header_length, c.header_length) << c.name;
+    EXPECT_EQ(h.pad_length, c.pad_length) << c.name;
+    EXPECT_EQ(h.nickname, c.nickname) << c.name;
+    EXPECT_EQ(h.original_length, c.original_length) << c.name;
+  }
+}
+
+TEST_F(ReadHeaderFieldTest, ReadFileHeaderTellsWhyItCouldNotRead) {
+  ParsedHeader h;
+  EXPECT_EQ(ReadFileHeader(dir_.Path("none.vxo"), h), HeaderReadResult::kCannotOpen);
+  EXPECT_EQ(h.header_length, 0);
+
+  const std::string header = BuildFileHeader(NotesFields(), 5000);
+  // Only the head is read, however long the file.
+  const std::string path = dir_.WriteFile("notes.txt.vxo", header + std::string(20000, 'x'));
+  ASSERT_EQ(ReadFileHeader(path, h), HeaderReadResult::kOk);
+  EXPECT_EQ(h.nickname, "alpha.key");
+  EXPECT_EQ(h.header_length, 238);
+  ASSERT_EQ(ReadFileHeader(dir_.WriteFile("empty.vxo", ""), h), HeaderReadResult::kOk);
+  EXPECT_EQ(h.header_length, 0);
+}
+
 }  // namespace
 }  // namespace vexo

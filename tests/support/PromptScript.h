@@ -43,6 +43,7 @@ struct ShownBox {
   std::string text;
   std::string caption;
   BoxStyle style;
+  PromptId id = PromptId::kNotice;
 };
 
 // The scripted prompt itself, tied to no test framework: the dialog suites
@@ -71,8 +72,8 @@ class PromptScript : public UserPrompt {
   // at the program's state while a box is open).
   void OnShow(std::function<void(const ShownBox&)> hook) { on_show_ = std::move(hook); }
 
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override {
-    shown_.push_back(ShownBox{std::string(text), std::string(caption), style});
+  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override {
+    shown_.push_back(ShownBox{std::string(text), std::string(caption), style, id});
     if (on_show_) on_show_(shown_.back());
     const bool yes_no = style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo;
     if (!yes_no && mode_ == kOkBoxesAnswered) return BoxResult::kOk;
