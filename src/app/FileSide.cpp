@@ -12,7 +12,6 @@ namespace vexo {
 namespace {
 
 constexpr std::string_view kVxo = ".vxo";
-constexpr std::size_t kPathCapacity = 1000;
 
 bool Encrypting(const ProgramState& s) { return s.mode == kEncryptMode; }
 

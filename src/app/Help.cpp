@@ -12,7 +12,6 @@ namespace {
 
 // The one text every Text Browser shows.
 constexpr std::uint32_t kBrowserCapacity = 20000;
-constexpr long kPathCapacity = 1000;
 
 struct ReadMessage {
   int code;

@@ -130,20 +130,36 @@ JobMessage FailureMessage(const JobInput& input, JobFailure failure) {
   return {};
 }
 
+JobReport RunJob(JobCode code, const JobInput& input, JobListener& progress, const Clock& clock,
+                 const std::atomic<bool>* stop, const JobIo& io) {
+  const JobOutcome outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock, stop, io)
+                                                 : RunDecryptJob(input, progress, stop, io);
+  JobReport report;
+  report.job = code;
+  report.original_path = input.original_path;
+  report.resulting_path = input.resulting_path;
+  report.failure = outcome.failure;
+  report.last_result = outcome.result();
+  report.bytes_done = outcome.bytes_done;
+  report.status_text = OutcomeStatus(code, outcome);
+  const JobMessage message = FailureMessage(input, outcome.failure);
+  report.job_message_text = message.text;
+  report.job_message_caption = message.caption;
+  report.key_unchecked = code == kDecryptJob && report.last_result == kJobOk &&
+                         (input.pad_length == 0 || outcome.bytes_done == 0);
+  return report;
+}
+
 JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
                          const Clock& clock, const std::atomic<bool>* stop, const JobIo& io) {
   state.SetJobMessage("", "");
   state.SetJobProgress(0, 0);
   ReportingListener progress(state, listener);
-  const JobOutcome outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock, stop, io)
-                                                 : RunDecryptJob(input, progress, stop, io);
-  const JobMessage message = FailureMessage(input, outcome.failure);
-  state.SetJobMessage(message.text, message.caption);
-  state.SetStatus(OutcomeStatus(code, outcome));
-  state.SetLastJobResult(outcome.result());
+  const JobReport report = RunJob(code, input, progress, clock, stop, io);
+  state.SetFinishedJob(report);
   state.job_running.store(false, std::memory_order_release);
   listener.OnJobReport();
-  return outcome.result();
+  return report.last_result;
 }
 
 JobCode TakeJob(ProgramState& state, JobInput& input) {

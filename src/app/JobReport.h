@@ -44,10 +44,16 @@ class JobReportListener {
   virtual void OnJobReport() = 0;
 };
 
-// Runs the job and reports it through ProgramState: the job message is
+// The one way a job is run, by the worker for the window and by vexo: runs
+// it with `progress` told as it goes, and gives back its report (the job,
+// its files, bytes, outcome, status line and message).
+JobReport RunJob(JobCode code, const JobInput& input, JobListener& progress, const Clock& clock,
+                 const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
+
+// RunJob for the window, reported through ProgramState: the job message is
 // emptied at the start, each progress report becomes the status line
-// "Bytes Processed = N", and at the end the outcome line and the failure's
-// message are set, job_running is cleared, and the last report goes out.
+// "Bytes Processed = N", and at the end the job's report is set,
+// job_running is cleared, and the last report goes out.
 JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
                          const Clock& clock, const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
 

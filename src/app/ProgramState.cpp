@@ -1,5 +1,7 @@
 #include "app/ProgramState.h"
 
+#include "base/FileHelpers.h"
+
 namespace vexo {
 
 void ProgramState::SetStatus(std::string_view text) {
@@ -24,18 +26,11 @@ void ProgramState::SetLastJobResult(JobResult result) {
   last_job_result = result;
 }
 
-void ProgramState::RaiseJob(JobCode code) {
+void ProgramState::RaiseJob(JobCode code, const JobInput& input) {
   {
     std::lock_guard lock(job_mutex);
-    job_input.original_path = original_path.str();
-    job_input.resulting_path = resulting_path.str();
-    job_input.key_text = job_key_text.str();
-    job_input.nickname = nickname.str();
-    job_input.original_name = original_name.str();
-    job_input.original_length = original_length;
-    job_input.header_length = header_length;
-    job_input.pad_length = pad_length;
-    job_input.replace_existing = replace_resulting;
+    WipeBytes(job_input.key_text.data(), job_input.key_text.size());
+    job_input = input;
   }
   job_code.store(code, std::memory_order_release);
 }
@@ -45,10 +40,25 @@ JobInput ProgramState::TakeJobInput() const {
   return job_input;
 }
 
+void ProgramState::SetFinishedJob(const JobReport& report) {
+  std::lock_guard lock(report_mutex);
+  status_text.Assign(report.status_text);
+  job_message_text.Assign(report.job_message_text);
+  job_message_caption.Assign(report.job_message_caption);
+  last_job_result = report.last_result;
+  finished_job = report;
+}
+
 JobReport ProgramState::TakeReportCopy() const {
   std::lock_guard lock(report_mutex);
-  return JobReport{status_text.str(), job_message_text.str(), job_message_caption.str(),
-                   job_bytes_done,    job_bytes_total,       last_job_result};
+  JobReport report = finished_job;
+  report.status_text = status_text.str();
+  report.job_message_text = job_message_text.str();
+  report.job_message_caption = job_message_caption.str();
+  report.bytes_done = job_bytes_done;
+  report.bytes_total = job_bytes_total;
+  report.last_result = last_job_result;
+  return report;
 }
 
 }  // namespace vexo

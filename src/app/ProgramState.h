@@ -11,18 +11,16 @@
 
 #include "base/FixedText.h"
 #include "container/FileHeader.h"
+#include "app/FileRequest.h"
 #include "container/FileJob.h"
 #include "settings/Settings.h"
 
 namespace vexo {
 
-// Largest file length any file operation accepts (compared as 64-bit).
-inline constexpr std::int64_t kFileLengthLimit = 2000000501;
-// Largest ORIGINAL length an encrypt request accepts (32-bit signed).
-inline constexpr std::int32_t kEncryptLengthLimit = 2000000500;
-
-// The status line and the worker's message box, handed from the worker to the
-// UI thread under one lock so that no text is read while it is written.
+// A job's report: the status line and the message box made from it, its
+// progress, and the job it speaks of. The worker hands it to the UI thread
+// under one lock so that no text is read while it is written; vexo gets it
+// straight from the runner.
 struct JobReport {
   std::string status_text;
   std::string job_message_text;
@@ -32,11 +30,19 @@ struct JobReport {
   std::int64_t bytes_done = 0;
   std::int64_t bytes_total = 0;
   JobResult last_result = kJobOk;
+
+  // The last finished job itself (kNoJob before the first has ended).
+  JobCode job = kNoJob;
+  std::string original_path;
+  std::string resulting_path;
+  JobFailure failure = JobFailure::kNone;
+  // A decrypt whose file had nothing to tell a wrong key by (no fill bytes,
+  // or no block at all): the result may be meaningless if the key was wrong.
+  bool key_unchecked = false;
 };
 
-// The values of request_code, job_code and mode.
+// The values of request_code and mode (job_code's are JobCode's).
 enum RequestCode : std::int32_t { kNoRequest = 0, kEncryptRequest = 1, kDecryptRequest = 2 };
-enum JobCode : std::int32_t { kNoJob = 0, kEncryptJob = 1, kDecryptJob = 2 };
 enum Mode : std::int32_t { kDecryptMode = 0, kEncryptMode = 1 };
 
 // The settings fields (base_folder, settings_folder, the settings file paths
@@ -114,12 +120,13 @@ struct ProgramState : SettingsRecord {
   std::int64_t job_bytes_done = 0;   // under report_mutex
   std::int64_t job_bytes_total = 0;  // under report_mutex
   JobResult last_job_result = kJobOk;  // under report_mutex
+  JobReport finished_job;              // under report_mutex: the last job's own report
   mutable std::mutex report_mutex;
 
   // The hand-off: RaiseJob copies the job's inputs under job_mutex, then
   // stores job_code (release); the worker, having seen job_code, takes the
   // copy under the same lock (TakeJobInput).
-  void RaiseJob(JobCode code);
+  void RaiseJob(JobCode code, const JobInput& input);
   JobInput TakeJobInput() const;
   mutable std::mutex job_mutex;
   JobInput job_input;  // under job_mutex
@@ -129,6 +136,8 @@ struct ProgramState : SettingsRecord {
   void SetJobMessage(std::string_view text, std::string_view caption);
   void SetJobProgress(std::int64_t done, std::int64_t total);
   void SetLastJobResult(JobResult result);
+  // The end of a job: its status line, message, result and identity at once.
+  void SetFinishedJob(const JobReport& report);
   JobReport TakeReportCopy() const;
 };
 

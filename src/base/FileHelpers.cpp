@@ -143,6 +143,22 @@ bool IsSameFile(std::string_view original_path, std::string_view resulting_path)
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool IsRegularFile(std::string_view path) {
+  struct stat st {};
+  return stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+EntryKind KindOfEntry(std::string_view path) {
+  const std::string p(path);
+  struct stat st {};
+  if (lstat(p.c_str(), &st) != 0) return EntryKind::kNothing;
+  if (S_ISREG(st.st_mode)) return EntryKind::kReplaceable;
+  if (!S_ISLNK(st.st_mode)) return EntryKind::kOther;
+  struct stat target {};
+  if (stat(p.c_str(), &target) != 0) return EntryKind::kReplaceable;
+  return S_ISREG(target.st_mode) ? EntryKind::kReplaceable : EntryKind::kOther;
+}
+
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
   UniqueFd fd = OpenPath(path, O_RDONLY | O_NONBLOCK);
   if (!fd.valid()) return std::nullopt;

@@ -75,6 +75,17 @@ void WipeBytes(void* data, std::size_t count);
 // both exist, the same file reached through another path.
 bool IsSameFile(std::string_view original_path, std::string_view resulting_path);
 
+// A regular file, or a link to one.
+bool IsRegularFile(std::string_view path);
+
+// What is at a path an output is about to take.
+enum class EntryKind {
+  kNothing,
+  kReplaceable,  // a regular file, a link to one, or a dangling link: replaced as an entry
+  kOther,        // a folder, device, pipe or socket (or a link to one): never replaced
+};
+EntryKind KindOfEntry(std::string_view path);
+
 // 1 when the path made of folder and name can be opened for reading, else -1.
 // An empty folder means name is the whole path. Joined paths over 511
 // characters give -1.

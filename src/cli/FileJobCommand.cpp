@@ -12,6 +12,7 @@
 #include "app/JobReport.h"
 #include "container/FileJob.h"
 #include "base/FileHelpers.h"
+#include "app/FileRequest.h"
 #include "app/FileSide.h"
 #include "app/RequestCycle.h"
 #include "base/TextHelpers.h"
@@ -29,8 +30,7 @@ constexpr std::array<OptionRule, 6> kOptions{{
     {"-v", false},
 }};
 
-// What stands for RESULTING when the result goes to standard output: a name
-// no file has, so the request finds nothing there to ask about.
+// What names RESULTING in messages when the result goes to standard output.
 constexpr std::string_view kStandardOutput = "(standard output)";
 
 // The signal that asked the running job to stop, and the flag the job looks
@@ -65,13 +65,6 @@ class StopOnSignals {
  private:
   static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
   std::array<struct sigaction, 3> old_{};
-};
-
-// The request cycle refreshes the main window's status line; here the
-// outcome is printed once the job has ended instead.
-class NoStatusLine final : public MainView {
- public:
-  void ShowStatus(std::string_view) override {}
 };
 
 }  // namespace
@@ -180,80 +173,70 @@ int FileJobCommand::PrepareFile(CliPrompt&, const std::string&) { return kExitOk
 
 int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   last_job_stopped_ = false;
-  ProgramState& s = state();
   std::ostream& err = console().err();
   const std::string shown = Printable(path);
+  if (path.size() > kPathCapacity) {
+    err << shown << ": path longer than " << kPathCapacity << " bytes\n";
+    return kExitFileFailed;
+  }
+  FixedText<kPathCapacity> name;
+  FileNameOfPath(name, path);
 
-  // The ORIGINAL and RESULTING sides as the main window sets them.
-  s.original_path.Clear();
-  s.original_name.Clear();
-  s.resulting_path.Clear();
-  s.resulting_name.Clear();
-  if (!s.original_path.Assign(path)) {
-    err << shown << ": path longer than " << s.original_path.kCapacity << " bytes\n";
+  FileRequest request;
+  request.job = mode_ == kEncryptMode ? kEncryptJob : kDecryptJob;
+  request.original_path = path;
+  request.resulting_path = output_.empty() ? DeriveResulting(mode_, path, name.view()).path : output_;
+  if (ToStandardOutput()) {
+    request.resulting_path = kStandardOutput;
+    request.output_fd = console().OutFd();
+  }
+  if (request.resulting_path.size() > kPathCapacity) {
+    err << Printable(request.resulting_path) << ": path longer than " << kPathCapacity << " bytes\n";
     return kExitFileFailed;
   }
-  FileNameOfPath(s.original_name, path);
-  std::string resulting = output_;
-  if (output_.empty()) resulting = DeriveResulting(mode_, s.original_path.view(), s.original_name.view()).path;
-  if (ToStandardOutput()) resulting = kStandardOutput;
-  if (!s.resulting_path.Assign(resulting)) {
-    err << Printable(resulting) << ": path longer than " << s.resulting_path.kCapacity << " bytes\n";
-    return kExitFileFailed;
-  }
-  FileNameOfPath(s.resulting_name, resulting);
-  prompt.SetSubject(resulting);
+  prompt.SetSubject(request.resulting_path);
 
   const int prepared = PrepareFile(prompt, path);
   if (prepared != kExitOk) return prepared;
 
-  NoStatusLine view;
-  const RequestOutcome outcome =
-      mode_ == kEncryptMode ? RunEncryptRequest(s, prompt, view) : RunDecryptRequest(s, prompt, view);
-  if (outcome != RequestOutcome::kJobRaised) {
-    err << shown << ": " << s.TakeReportCopy().status_text << '\n';
+  request.key_text = state().key_text.str();
+  request.nickname = state().nickname.str();
+  CheckedRequest checked = CheckFileRequest(request, prompt);
+  WipeBytes(request.key_text.data(), request.key_text.size());
+  if (checked.outcome != RequestOutcome::kJobRaised) {
+    err << shown << ": " << (request.job == kEncryptJob ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus)
+        << '\n';
     // No usable key counts as a key failure; every other refusal as a file that failed.
-    return outcome == RequestOutcome::kNoUsableKey ? kExitKey : kExitFileFailed;
+    return checked.outcome == RequestOutcome::kNoUsableKey ? kExitKey : kExitFileFailed;
   }
-  return RunTakenJob(path);
+  const int exit_code = RunCheckedJob(request.job, checked.input, Printable(name.view()));
+  WipeBytes(checked.input.key_text.data(), checked.input.key_text.size());
+  return exit_code;
 }
 
-int FileJobCommand::RunTakenJob(const std::string& path) {
-  ProgramState& s = state();
+int FileJobCommand::RunCheckedJob(JobCode code, const JobInput& input, const std::string& label) {
   std::ostream& err = console().err();
-  const std::string shown = Printable(path);
-
-  // The job the request raised, taken as the worker takes it, and run here.
-  JobInput input;
-  const JobCode code = TakeJob(s, input);
-  if (code == kNoJob) return kExitFileFailed;
-  if (ToStandardOutput()) {
-    console().out().flush();
-    input.output_fd = console().OutFd();
-  }
-  CliProgress progress(err, console().ErrIsTerminal() && Talk() != Verbosity::kQuiet,
-                       Printable(s.original_name.view()));
-  JobOutcome outcome;
+  const std::string shown = Printable(input.original_path);
+  if (input.output_fd >= 0) console().out().flush();
+  CliProgress progress(err, console().ErrIsTerminal() && Talk() != Verbosity::kQuiet, label);
+  JobReport report;
   {
     const StopOnSignals signals;
-    outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock(), &g_stop_job)
-                                  : RunDecryptJob(input, progress, &g_stop_job);
+    report = RunJob(code, input, progress, clock(), &g_stop_job);
   }
   progress.Finish();
-  s.job_running.store(false, std::memory_order_release);
 
-  const JobMessage message = FailureMessage(input, outcome.failure);
-  if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
-  const JobResult result = outcome.result();
+  if (!report.job_message_text.empty() || !report.job_message_caption.empty())
+    err << FormatBox(report.job_message_caption, report.job_message_text) << '\n';
+  const JobResult result = report.last_result;
   last_job_stopped_ = result == kJobStopped;
   if (result == kJobStopped && g_stop_signal != 0) {
     err << shown << ": stopped by signal " << g_stop_signal << "; nothing was written\n";
   } else if (result != kJobOk || SaysWhatWasDone()) {
-    err << shown << ": " << OutcomeStatus(code, outcome) << '\n';
+    err << shown << ": " << report.status_text << '\n';
   }
   // A file whose last block has no fill bytes cannot tell a wrong key.
-  if (result == kJobOk && code == kDecryptJob && Talk() != Verbosity::kQuiet &&
-      (input.pad_length == 0 || outcome.bytes_done == 0)) {
+  if (report.key_unchecked && Talk() != Verbosity::kQuiet) {
     err << shown << ": note: this file's length leaves nothing to check the key against; "
         << "if the key was wrong, the result is meaningless bytes\n";
   }

@@ -1,7 +1,7 @@
-// What `vexo encrypt` and `vexo decrypt` share: each file named goes through
-// the request cycle's own checks (RunEncryptRequest / RunDecryptRequest,
-// with the same texts as the dialogs), and a request that passes is taken
-// as the worker takes it and run to its end on this thread.
+// What `vexo encrypt` and `vexo decrypt` share: each file named becomes a
+// FileRequest, checked as the window's requests are (CheckFileRequest, with
+// the same texts), and a request that passes is run to its end on this
+// thread by the runner the window's worker uses (RunJob).
 #pragma once
 
 #include <string>
@@ -42,7 +42,7 @@ class FileJobCommand : public CliCommand {
 
  private:
   int RunFile(CliPrompt& prompt, const std::string& path);
-  int RunTakenJob(const std::string& path);
+  int RunCheckedJob(JobCode code, const JobInput& input, const std::string& label);
 
   const int mode_;
   std::vector<std::string> files_;

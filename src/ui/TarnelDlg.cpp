@@ -157,10 +157,7 @@ void CTarnelDlg::StopThreads() {
   worker_.reset();
 }
 
-bool CTarnelDlg::JobBusy() const {
-  return state_.job_code.load(std::memory_order_acquire) != kNoJob ||
-         state_.job_running.load(std::memory_order_acquire);
-}
+bool CTarnelDlg::JobBusy() const { return vexo::JobBusy(state_); }
 
 void CTarnelDlg::OnRequestTick() {
   if (stopping_) return;

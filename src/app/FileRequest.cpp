@@ -1,0 +1,245 @@
+#include "app/FileRequest.h"
+
+#include <array>
+#include <string>
+
+#include "base/FileHelpers.h"
+#include "base/TextHelpers.h"
+#include "container/FileHeader.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::size_t kKeyLength = 64;
+
+struct Box {
+  std::string_view text;
+  std::string_view caption;
+  BoxStyle style;
+  PromptId id = PromptId::kNotice;
+};
+
+// The refusals. Where the text is a path or a number, the entry holds only
+// the caption and the text is filled in at the call.
+constexpr Box kNoOriginal{"You Have Not Specified An ORIGINAL File", "Need More Data From You  ", BoxStyle::kOk};
+constexpr Box kNoResulting{"You Have Not Specified A RESULTING File", "Need More Data From You  ", BoxStyle::kOk};
+constexpr Box kOriginalMissing{"", "ORIGINAL File Does NOT Exist  ", BoxStyle::kOk};
+constexpr Box kSameFile{"", kSameFileCaption, BoxStyle::kOk};
+constexpr Box kOriginalNotRegular{"", kOriginalNotRegularCaption, BoxStyle::kOkExclamation};
+constexpr Box kResultingNotRegular{"", "RESULTING Is Not A Regular File", BoxStyle::kOkExclamation};
+constexpr Box kTooBigForProgram{"", kTooBigForProgramCaption, BoxStyle::kOkExclamation};
+constexpr Box kTooBigToEncrypt{"", kTooBigToEncryptCaption, BoxStyle::kOkExclamation};
+constexpr Box kNoKeyEncrypt{"Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key.",
+                            kNoKeyEncryptCaption, BoxStyle::kOkExclamation, PromptId::kNoKey};
+constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", kNoKeyDecryptCaption,
+                            BoxStyle::kOkExclamation, PromptId::kNoKey};
+constexpr Box kKeyTooLong{"", "Key Length Not Allowed", BoxStyle::kOkExclamation};
+
+struct ReadFailureBox {
+  HeaderReadResult code;
+  Box box;
+};
+
+// Reading the head of a file to decrypt.
+constexpr std::array<ReadFailureBox, 5> kHeadReadFailures{{
+    {HeaderReadResult::kCannotOpen, {"Does File Exist?", "Error Trying To Read-Open Encrypted File", BoxStyle::kOk}},
+    {HeaderReadResult::kNoLength,
+     {"Error Getting Encrypted File Length", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
+    {HeaderReadResult::kReadFailed, {"Read Error", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
+    {HeaderReadResult::kPastEnd, {"Read Error", "Requesting File Size That Is Too Big.", BoxStyle::kOk}},
+    {HeaderReadResult::kPastCapacity,
+     {"Read Error", "Requested Read Length Greater Than Declared Data Array.", BoxStyle::kOk}},
+}};
+
+// The question for an existing RESULTING file.
+constexpr std::string_view kExistsEncryptLead = "The RESULTING File Is The ENCRYPTED File That You Will Be Creating.";
+constexpr std::string_view kExistsDecryptLead = "The RESULTING File Is The DECRYPTED File That You Will Be Creating.";
+constexpr std::string_view kExistsAlready = "There Is Already A File On Your Hard Disk Of That Name. It Is:  ";
+constexpr std::string_view kExistsEncryptAsk =
+    "Do You Want To Delete That Existing File And Proceed To Create A New [Encrypted] File Of That Name, Or Do You "
+    "Want To Manually Change The Name Or Location [Folder] Of The RESULTING File?";
+constexpr std::string_view kExistsDecryptAsk =
+    "Do You Want To Delete That Existing File And Proceed To Create A New [Decrypted] File Of That Name, Or Do You "
+    "Want To Manually Change The Name Or Location [Folder] Of The RESULTING File?";
+constexpr std::string_view kExistsYes = "Click  YES  To DELETE Existing File.";
+constexpr std::string_view kExistsNo =
+    "Click  NO  To Allow You To Change The Name Or Location [Folder] Of The RESULTING File.";
+
+// Same-file message lines.
+constexpr std::string_view kSameFileLine1 = "The ORIGINAL File and RESULTING File Are The Same.";
+constexpr std::string_view kSameFileLine2 = "You Must Change The RESULTING File Name Or Folder (Location)";
+
+std::string ExistingFileQuestion(std::string_view resulting_path, bool encrypt) {
+  std::string q;
+  q.append(encrypt ? kExistsEncryptLead : kExistsDecryptLead).append(kCrLf);
+  q.append(kExistsAlready).append(kCrLf).append(kCrLf);
+  q.append(resulting_path).append(kCrLf).append(kCrLf);
+  q.append(encrypt ? kExistsEncryptAsk : kExistsDecryptAsk).append(kCrLf).append(kCrLf);
+  q.append(kExistsYes).append(kCrLf).append(kCrLf);
+  q.append(kExistsNo);
+  return q;
+}
+
+std::string KeyTooLongText(std::size_t characters) {
+  return "Your Key Has " + std::to_string(characters * 8) + " Bits (" + std::to_string(characters) +
+         " Characters)." + std::string(kCrLf) + "The Largest Key Allowed Has 512 Bits (64 Characters).";
+}
+
+// One request being checked: each step shows its own box and says whether
+// the request may go on.
+class RequestCheck {
+ public:
+  RequestCheck(const FileRequest& request, UserPrompt& prompt)
+      : r_(request), prompt_(prompt), encrypt_(request.job == kEncryptJob) {}
+
+  bool Refuse(const Box& box) { return Refuse(box, box.text); }
+  bool Refuse(const Box& box, std::string_view text) {
+    prompt_.Show(box.id, text, box.caption, box.style);
+    return false;
+  }
+
+  bool PathsNamed() {
+    if (r_.original_path.empty()) return Refuse(kNoOriginal);
+    if (r_.resulting_path.empty()) return Refuse(kNoResulting);
+    return true;
+  }
+
+  bool OriginalUsable() {
+    const std::string_view original = r_.original_path;
+    if (FileExists(original, "") == -1) return Refuse(kOriginalMissing, original);
+    // A pipe or device has no length to record, and may never end.
+    if (!IsRegularFile(original)) return Refuse(kOriginalNotRegular, OriginalNotRegularText(original));
+    return true;
+  }
+
+  // Before the question: a Yes there would delete the ORIGINAL.
+  bool ResultingUsable(JobInput& input) {
+    input.replace_existing = false;
+    if (r_.output_fd >= 0) return true;
+    const std::string_view original = r_.original_path;
+    const std::string_view resulting = r_.resulting_path;
+    if (IsSameFile(original, resulting)) return Refuse(kSameFile, SameFileText(original, resulting));
+    switch (KindOfEntry(resulting)) {
+      case EntryKind::kNothing:
+        return true;
+      case EntryKind::kOther:
+        return Refuse(kResultingNotRegular, ResultingNotRegularText(resulting));
+      case EntryKind::kReplaceable:
+        break;
+    }
+    if (!r_.replace_agreed &&
+        prompt_.Show(PromptId::kReplaceOutput, ExistingFileQuestion(resulting, encrypt_), kExistsCaption,
+                     BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes) {
+      return false;
+    }
+    // Replaced by the job's finished file, never before: a job that fails
+    // leaves this file as it is.
+    input.replace_existing = true;
+    return true;
+  }
+
+  bool WithinLengthLimits(JobInput& input) {
+    if (!encrypt_) return true;
+    if (FileLength64(r_.original_path) > kFileLengthLimit) return Refuse(kTooBigForProgram, r_.original_path);
+    input.original_length = FileLength(r_.original_path);
+    if (input.original_length > kEncryptLengthLimit) return Refuse(kTooBigToEncrypt, TooBigToEncryptText());
+    return true;
+  }
+
+  bool KeyUsable(JobInput& input) {
+    if (r_.key_text.empty()) return Refuse(encrypt_ ? kNoKeyEncrypt : kNoKeyDecrypt);
+    if (encrypt_ && r_.key_text.size() > kKeyLength) return Refuse(kKeyTooLong, KeyTooLongText(r_.key_text.size()));
+    input.key_text = ExtendKeyText(r_.key_text);
+    return true;
+  }
+
+  // The header fields the decrypt job needs, read from the file's head.
+  bool HeadRead(JobInput& input, std::string& nickname) {
+    if (encrypt_) return true;
+    ParsedHeader header;
+    const HeaderReadResult rc = ReadFileHeader(r_.original_path, header);
+    if (rc != HeaderReadResult::kOk) {
+      for (const auto& f : kHeadReadFailures) {
+        if (f.code == rc) Refuse(f.box);
+      }
+      return false;
+    }
+    input.header_length = header.header_length;
+    input.pad_length = header.pad_length;
+    // The job checks the payload against the recorded length.
+    input.original_length = header.original_length;
+    nickname = header.nickname;
+    return true;
+  }
+
+ private:
+  const FileRequest& r_;
+  UserPrompt& prompt_;
+  const bool encrypt_;
+};
+
+}  // namespace
+
+CheckedRequest CheckFileRequest(const FileRequest& request, UserPrompt& prompt,
+                                const std::function<void()>& before_head_read) {
+  CheckedRequest checked;
+  JobInput& input = checked.input;
+  RequestCheck check(request, prompt);
+  if (!check.PathsNamed() || !check.OriginalUsable() || !check.ResultingUsable(input) ||
+      !check.WithinLengthLimits(input)) {
+    return checked;
+  }
+  if (!check.KeyUsable(input)) {
+    checked.outcome = RequestOutcome::kNoUsableKey;
+    return checked;
+  }
+  if (before_head_read) before_head_read();
+  if (!check.HeadRead(input, checked.header_nickname)) return checked;
+
+  input.original_path = request.original_path;
+  input.resulting_path = request.resulting_path;
+  input.output_fd = request.output_fd;
+  if (request.job == kEncryptJob) {
+    FixedText<1000> name;
+    FileNameOfPath(name, request.original_path);
+    input.original_name = name.str();
+    input.nickname = request.nickname;
+  }
+  checked.outcome = RequestOutcome::kJobRaised;
+  return checked;
+}
+
+std::string ExtendKeyText(std::string_view key_text) {
+  std::string extended(key_text);
+  if (extended.size() < kKeyLength) extended.append(kKeyLength - extended.size(), '0');
+  return extended;
+}
+
+std::string TooBigToEncryptText() {
+  return "Max Allowed File Size Is " + std::to_string(kEncryptLengthLimit) + " Bytes";
+}
+
+std::string OriginalNotRegularText(std::string_view original_path) {
+  return std::string(original_path) + std::string(kCrLf) +
+         "Is A Pipe, Device Or Other Special File. Only A Regular File, Whose Length Is Known Before It Is Read, "
+         "Can Be Encrypted Or Decrypted.";
+}
+
+std::string ResultingNotRegularText(std::string_view resulting_path) {
+  return std::string(resulting_path) + std::string(kCrLf) +
+         "Is A Folder, Device Or Other Special File, Which Is Never Replaced. Please Choose Another RESULTING "
+         "File.";
+}
+
+std::string SameFileText(std::string_view original_path, std::string_view resulting_path) {
+  std::string text;
+  text.append(kSameFileLine1).append(kCrLf);
+  text.append(kSameFileLine2).append(kCrLf);
+  text.append("ORIGINAL=").append(original_path).append(kCrLf);
+  text.append("RESULTING=").append(resulting_path);
+  return text;
+}
+
+}  // namespace vexo

@@ -1,0 +1,96 @@
+// A request to encrypt or decrypt one file, as a value, and the one check
+// that turns it into a job ready to run or a refusal. The window builds its
+// request from its fields (the request cycle), the vexo command from its
+// arguments; both get the same questions, refusals and texts, asked through
+// UserPrompt by prompt id.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/UserPrompt.h"
+#include "container/FileJob.h"
+
+namespace vexo {
+
+// Largest file length any file operation accepts (compared as 64-bit).
+inline constexpr std::int64_t kFileLengthLimit = 2000000501;
+// Largest ORIGINAL length an encrypt request accepts (32-bit signed).
+inline constexpr std::int32_t kEncryptLengthLimit = 2000000500;
+
+// The longest ORIGINAL or RESULTING path the program takes.
+inline constexpr std::size_t kPathCapacity = 1000;
+
+// The values of job_code, and what a request asks for.
+enum JobCode : std::int32_t { kNoJob = 0, kEncryptJob = 1, kDecryptJob = 2 };
+
+struct FileRequest {
+  JobCode job = kEncryptJob;  // encrypt or decrypt
+  std::string original_path;
+  // RESULTING. With output_fd set it only names the output in messages.
+  std::string resulting_path;
+  std::string key_text;  // the key in force as typed; empty when there is none
+  std::string nickname;  // encrypt: the key's nickname for the header
+  // Answers given so far: an existing RESULTING may be replaced without
+  // asking.
+  bool replace_agreed = false;
+  // When not negative, the result goes to this descriptor instead of a file
+  // named RESULTING: nothing is asked about RESULTING.
+  int output_fd = -1;
+};
+
+// How a request ended.
+enum class RequestOutcome {
+  kNone,         // no request was waiting
+  kJobRaised,    // every check passed: the job is ready (the window has raised it)
+  kRefused,      // a file check or the user refused; its box was shown
+  kNoUsableKey,  // no key in force, or one too long; its box was shown
+};
+
+struct CheckedRequest {
+  RequestOutcome outcome = RequestOutcome::kRefused;
+  // With kJobRaised: everything the job reads. The key is '0'-extended.
+  JobInput input;
+  // decrypt: the nickname the file's header names, once the head was read.
+  std::string header_nickname;
+};
+
+// Checks the request step by step with the user, in this order: both paths
+// named, the ORIGINAL present and a regular file, not the same file as
+// RESULTING, an existing RESULTING (never a folder or device) replaced only
+// on Yes, the length limits (encrypt), a key in force (and not too long, to
+// encrypt), and the head of the file to decrypt. `before_head_read` is
+// called once every other check has passed, before the head is read.
+CheckedRequest CheckFileRequest(const FileRequest& request, UserPrompt& prompt,
+                                const std::function<void()>& before_head_read = {});
+
+// key_text followed by '0' up to 64 characters (unchanged when longer).
+std::string ExtendKeyText(std::string_view key_text);
+
+// Captions and texts the other modules share.
+inline constexpr std::string_view kExistsCaption = "RESULTING File ALREADY EXISTS";
+inline constexpr std::string_view kNoKeyEncryptCaption = "You Haven't Entered A Key Yet.";
+inline constexpr std::string_view kNoKeyDecryptCaption = "Need More Data From You.";
+
+// The length refusals, shared with the file side and the command-line file.
+inline constexpr std::string_view kTooBigForProgramCaption = "Designated File Is Too Big For This Program";
+inline constexpr std::string_view kTooBigToEncryptCaption = "File You Designated Is Too Big.";
+// "Max Allowed File Size Is 2000000500 Bytes".
+std::string TooBigToEncryptText();
+
+// Refusals of files that are not regular files: the ORIGINAL (at the
+// request) and an existing RESULTING (never replaced).
+inline constexpr std::string_view kOriginalNotRegularCaption = "ORIGINAL Is Not A Regular File";
+std::string OriginalNotRegularText(std::string_view original_path);
+std::string ResultingNotRegularText(std::string_view resulting_path);
+// The encrypt job's refusal when the ORIGINAL's length changed since the request.
+inline constexpr std::string_view kOriginalChangedCaption = "ORIGINAL File Changed While Being Encrypted";
+
+// The same-file message, shown with an OK button and no icon wherever the
+// two paths name one file.
+inline constexpr std::string_view kSameFileCaption = "Please Change RESULTING File";
+std::string SameFileText(std::string_view original_path, std::string_view resulting_path);
+
+}  // namespace vexo
