@@ -236,4 +236,20 @@ KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check) {
   return notice;
 }
 
+std::vector<StartUpNotice> StartUpNotices(int start_up_result, const KeysFolderCheck& keys_check) {
+  std::vector<StartUpNotice> notices;
+  if (start_up_result < 0) {
+    notices.push_back(StartUpNotice{std::string(kMasterKeyRefusedCaption), std::string(kMasterKeyRefusedText), ""});
+  }
+  StartUpNotice keys = TellKeysFolder(keys_check);
+  if (!keys.caption.empty()) notices.push_back(std::move(keys));
+  return notices;
+}
+
+std::optional<StartUpNotice> EngineNotice(const ProcessInputs& in) {
+  std::string refusal = SelectCipherEngine(in);
+  if (refusal.empty()) return std::nullopt;
+  return StartUpNotice{std::string(kCipherEngineRefusedCaption), std::move(refusal), ""};
+}
+
 }  // namespace vexo

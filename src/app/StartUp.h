@@ -49,11 +49,12 @@ int StartUpCore(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* k
 // What to tell about the keys folder after start-up: a refused folder, or
 // what was made owner-only. Empty caption: nothing to tell. The dialogs show
 // text and caption in a box (OK, exclamation); vexo prints the one line.
-struct KeysFolderNotice {
+struct StartUpNotice {
   std::string caption;
   std::string text;
-  std::string line;
+  std::string line;  // empty: the terminal shows caption and text as the box
 };
+using KeysFolderNotice = StartUpNotice;
 inline constexpr std::string_view kKeysFolderRefusedCaption = "Keys Folder Refused";
 inline constexpr std::string_view kKeysFolderTightenedCaption = "Keys Folder Made Private";
 KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check);
@@ -63,5 +64,13 @@ KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check);
 // it was taken or not set; the caller tells the user.
 inline constexpr std::string_view kCipherEngineRefusedCaption = "Cipher Engine Setting Ignored";
 std::string SelectCipherEngine(const ProcessInputs& in);
+
+// Everything start-up has to tell, built once for every front end, in the
+// order it is told: the master key setting refused (StartUpCore's result
+// below 0), then the keys folder. The window shows each as a box (OK,
+// exclamation); vexo prints its line, or the box as one line.
+std::vector<StartUpNotice> StartUpNotices(int start_up_result, const KeysFolderCheck& keys_check);
+// The engine setting refused: the notice, or nothing when it was taken.
+std::optional<StartUpNotice> EngineNotice(const ProcessInputs& in);
 
 }  // namespace vexo

@@ -49,6 +49,16 @@ std::string Overview(const std::vector<std::unique_ptr<CliCommand>>& commands) {
   return text;
 }
 
+// A start-up notice: its terminal line, else its box as one line.
+void Tell(Console& console, const StartUpNotice& notice) {
+  if (!notice.line.empty()) {
+    console.err() << "vexo: " << Printable(notice.line) << '\n';
+    return;
+  }
+  CliPrompt prompt(console, false);
+  prompt.MessageBox(notice.text, notice.caption, BoxStyle::kOkExclamation);
+}
+
 void UsageError(Console& console, std::string_view where, std::string_view error, std::string_view help) {
   console.err() << where << ": " << error << "\nTry '" << help << "'.\n";
 }
@@ -66,22 +76,14 @@ bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console)
     return false;
   }
   KeysFolderCheck keys_check;
-  if (StartUpCore(state, inputs, &keys_check) < 0) {
-    CliPrompt prompt(console, false);
-    prompt.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
-  }
-  const KeysFolderNotice keys_notice = TellKeysFolder(keys_check);
-  if (!keys_notice.line.empty()) console.err() << "vexo: " << Printable(keys_notice.line) << '\n';
+  const int started = StartUpCore(state, inputs, &keys_check);
+  for (const StartUpNotice& notice : StartUpNotices(started, keys_check)) Tell(console, notice);
   return true;
 }
 
 // The engine setting's refusal, as the dialogs' start shows it.
 void SelectEngine(const ProcessInputs& inputs, Console& console) {
-  const std::string refusal = SelectCipherEngine(inputs);
-  if (!refusal.empty()) {
-    CliPrompt prompt(console, false);
-    prompt.MessageBox(refusal, kCipherEngineRefusedCaption, BoxStyle::kOkExclamation);
-  }
+  if (const std::optional<StartUpNotice> notice = EngineNotice(inputs)) Tell(console, *notice);
 }
 
 }  // namespace

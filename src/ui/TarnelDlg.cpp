@@ -405,15 +405,10 @@ void CTarnelDlg::DoDataExchange(DataExchange& dx) {
 bool CTarnelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   KeysFolderCheck keys_check;
-  const int master_key = StartUpCore(state_, inputs_, &keys_check);
-  if (master_key < 0)
-    prompt_.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
-  const KeysFolderNotice keys_notice = TellKeysFolder(keys_check);
-  if (!keys_notice.caption.empty())
-    prompt_.MessageBox(keys_notice.text, keys_notice.caption, BoxStyle::kOkExclamation);
-  const std::string engine_refusal = SelectCipherEngine(inputs_);
-  if (!engine_refusal.empty())
-    prompt_.MessageBox(engine_refusal, kCipherEngineRefusedCaption, BoxStyle::kOkExclamation);
+  std::vector<StartUpNotice> notices = StartUpNotices(StartUpCore(state_, inputs_, &keys_check), keys_check);
+  if (std::optional<StartUpNotice> engine = EngineNotice(inputs_)) notices.push_back(std::move(*engine));
+  for (const StartUpNotice& notice : notices)
+    prompt_.MessageBox(notice.text, notice.caption, BoxStyle::kOkExclamation);
   // A file named on the command line opens in decrypt mode.
   if (!state_.file_to_decrypt.empty()) state_.mode = kDecryptMode;
   SetModeTexts(state_.mode);
