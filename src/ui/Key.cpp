@@ -41,10 +41,9 @@ CKeyDlg::CKeyDlg(ProgramState& state, UserPrompt& prompt, const Clock& clock, QW
 
 CKeyDlg::~CKeyDlg() = default;
 
-void CKeyDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 2 ]  Key"));
-
-  // Created in the order of the dialog's tab stops.
+// The builders below create the controls in the order of the dialog's tab
+// stops.
+QWidget* CKeyDlg::BuildKeyGroup() {
   auto* keyGroup =
       new QGroupBox(QStringLiteral(" Manually Enter Encryption Key,  Or Load Previous Key (Below) "), this);
   Bind(IDC_KEY_GROUP, keyGroup);
@@ -62,6 +61,18 @@ void CKeyDlg::BuildUi() {
   auto* seeKey = new QCheckBox(QStringLiteral("S&ee Key"), this);
   Bind(IDC_SEE_KEY, seeKey);
 
+  // The key, with See Key under the field's right end.
+  auto* v = new QVBoxLayout(keyGroup);
+  v->addWidget(instructions);
+  v->addWidget(m_keyEdit);
+  v->addWidget(seeKey, 0, Qt::AlignRight);
+  connect(m_keyEdit, &QLineEdit::textChanged, this, [this] { OnChangeKey(); });
+  connect(seeKey, &QCheckBox::clicked, this, [this] { OnSeeKey(); });
+  return keyGroup;
+}
+
+// The buttons beside the key, the key's bits under them.
+QLayout* CKeyDlg::BuildKeyButtons() {
   auto* miniHelp = MakeButton("Mini &Help", this);
   Bind(IDC_KEY_MINI_HELP, miniHelp);
 
@@ -86,10 +97,22 @@ void CKeyDlg::BuildUi() {
   Bind(IDC_KEY_BITS, m_bitsEdit, "Key Bits");
   bitsLabel->setBuddy(m_bitsEdit);
 
-  auto* nicknameLabel = new QLabel(QStringLiteral("NickName"), this);
-  nicknameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_NICKNAME_LABEL, nicknameLabel, "Key File In Force");
+  auto* buttons = new QVBoxLayout;
+  for (QWidget* w : {static_cast<QWidget*>(miniHelp), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel),
+                     static_cast<QWidget*>(clearKey)})
+    buttons->addWidget(w);
+  buttons->addStretch(1);
+  buttons->addWidget(bitsLabel);
+  buttons->addWidget(m_bitsEdit, 0, Qt::AlignHCenter);
+  connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
+  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+  connect(clearKey, &QPushButton::clicked, this, [this] { OnClearKey(); });
+  return buttons;
+}
 
+// Saved keys: the list and Delete.
+QWidget* CKeyDlg::BuildLoadGroup() {
   auto* loadGroup = new QGroupBox(QStringLiteral(" Load Previous Key, Double Click It's NickName Below "), this);
   Bind(IDC_LOAD_GROUP, loadGroup);
 
@@ -113,6 +136,20 @@ void CKeyDlg::BuildUi() {
   auto* arrow = new QLabel(QStringLiteral("<-------"), this);
   arrow->setAccessibleName(QStringLiteral("Delete Removes The Nick Selected In The List"));
 
+  auto* g = new QGridLayout(loadGroup);
+  g->addWidget(listLabel, 0, 0);
+  g->addWidget(m_nicknameList, 1, 0);
+  g->addWidget(deleteNick, 1, 1, Qt::AlignTop);
+  g->addWidget(arrow, 2, 1, Qt::AlignHCenter);
+  g->setColumnStretch(0, 1);
+  connect(m_nicknameList, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkNicknameList(); });
+  m_nicknameList->installEventFilter(this);
+  connect(deleteNick, &QPushButton::clicked, this, [this] { OnDeleteNick(); });
+  return loadGroup;
+}
+
+// Saving the key under a new nickname.
+QWidget* CKeyDlg::BuildSaveGroup() {
   auto* saveGroup = new QGroupBox(QStringLiteral("  Save Above Encryption Key  "), this);
   Bind(IDC_SAVE_GROUP, saveGroup);
 
@@ -126,37 +163,27 @@ void CKeyDlg::BuildUi() {
   auto* saveKey = MakeButton("&Save Key Now", this);
   Bind(IDC_SAVE_KEY, saveKey);
 
-  // The key, with See Key under the field's right end.
-  {
-    auto* v = new QVBoxLayout(keyGroup);
-    v->addWidget(instructions);
-    v->addWidget(m_keyEdit);
-    v->addWidget(seeKey, 0, Qt::AlignRight);
-  }
-  // The buttons beside it, the key's bits under them.
-  auto* buttons = new QVBoxLayout;
-  for (QWidget* w : {static_cast<QWidget*>(miniHelp), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel),
-                     static_cast<QWidget*>(clearKey)})
-    buttons->addWidget(w);
-  buttons->addStretch(1);
-  buttons->addWidget(bitsLabel);
-  buttons->addWidget(m_bitsEdit, 0, Qt::AlignHCenter);
-  // Saved keys: the list and Delete; saving the key under a new nickname.
-  {
-    auto* g = new QGridLayout(loadGroup);
-    g->addWidget(listLabel, 0, 0);
-    g->addWidget(m_nicknameList, 1, 0);
-    g->addWidget(deleteNick, 1, 1, Qt::AlignTop);
-    g->addWidget(arrow, 2, 1, Qt::AlignHCenter);
-    g->setColumnStretch(0, 1);
-  }
-  {
-    auto* v = new QVBoxLayout(saveGroup);
-    v->addWidget(saveHint);
-    v->addWidget(m_nicknameEdit);
-    v->addWidget(saveKey, 0, Qt::AlignHCenter);
-    v->addStretch(1);
-  }
+  auto* v = new QVBoxLayout(saveGroup);
+  v->addWidget(saveHint);
+  v->addWidget(m_nicknameEdit);
+  v->addWidget(saveKey, 0, Qt::AlignHCenter);
+  v->addStretch(1);
+  connect(saveKey, &QPushButton::clicked, this, [this] { OnSaveKeyNow(); });
+  return saveGroup;
+}
+
+void CKeyDlg::BuildUi() {
+  setWindowTitle(QStringLiteral("[ 2 ]  Key"));
+  QWidget* keyGroup = BuildKeyGroup();
+  QLayout* buttons = BuildKeyButtons();
+
+  auto* nicknameLabel = new QLabel(QStringLiteral("NickName"), this);
+  nicknameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Bind(IDC_NICKNAME_LABEL, nicknameLabel, "Key File In Force");
+
+  QWidget* loadGroup = BuildLoadGroup();
+  QWidget* saveGroup = BuildSaveGroup();
+
   auto* top = new QGridLayout(this);
   top->addWidget(keyGroup, 0, 0, 1, 2);
   top->addLayout(buttons, 0, 2, 2, 1);
@@ -167,17 +194,6 @@ void CKeyDlg::BuildUi() {
   top->setColumnStretch(1, 2);
   top->setSizeConstraint(QLayout::SetMinimumSize);
   resize(sizeHint());
-
-  connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-  connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-  connect(m_keyEdit, &QLineEdit::textChanged, this, [this] { OnChangeKey(); });
-  connect(clearKey, &QPushButton::clicked, this, [this] { OnClearKey(); });
-  connect(seeKey, &QCheckBox::clicked, this, [this] { OnSeeKey(); });
-  connect(saveKey, &QPushButton::clicked, this, [this] { OnSaveKeyNow(); });
-  connect(m_nicknameList, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkNicknameList(); });
-  m_nicknameList->installEventFilter(this);
-  connect(deleteNick, &QPushButton::clicked, this, [this] { OnDeleteNick(); });
-  connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
 }
 
 void CKeyDlg::DoDataExchange(DataExchange& dx) {

@@ -14,6 +14,7 @@
 #include "base/UserPrompt.h"
 #include "ui/Framework.h"
 
+class QLayout;
 class QLineEdit;
 class QListWidget;
 
@@ -85,6 +86,10 @@ class CKeyDlg : public CDialog, public KeyDialogView {
   void OnCancel() override;
 
  private:
+  QWidget* BuildKeyGroup();
+  QLayout* BuildKeyButtons();
+  QWidget* BuildLoadGroup();
+  QWidget* BuildSaveGroup();
   ProgramState& state_;
   UserPrompt& prompt_;
   const Clock& clock_;

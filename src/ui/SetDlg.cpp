@@ -38,21 +38,8 @@ QLineEdit* MakeTextBox(QWidget* parent) {
 CSetDlg::CSetDlg(ProgramState& state, UserPrompt& prompt, QWidget* parent)
     : CDialog(parent), state_(state), prompt_(prompt), m_textBrowser(std::make_unique<CMinihelpDlg>(state, this)) {}
 
-void CSetDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 4 ]  Settings"));
-  setSizeGripEnabled(true);
-
-  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
-  ok->setDefault(true);
-  Bind(IDC_SET_OK, ok);
-  auto* cancel = MakeButton("&Cancel", this);
-  Bind(IDC_SET_CANCEL, cancel);
-  auto* miniHelp = MakeButton("&MiniHelp", this);
-  Bind(IDC_SET_MINIHELP, miniHelp);
-  auto* useNotepad = new QCheckBox(QStringLiteral("Use &NOTEPAD.Exe For MiniHelp"), this);
-  Bind(IDC_SET_USE_NOTEPAD, useNotepad);
-
-  // Outbound e-mail.
+// Outbound e-mail.
+QWidget* CSetDlg::BuildEmailGroup() {
   auto* email = new QGroupBox(QStringLiteral(" Outbound Email Integration "), this);
   email->setObjectName(QStringLiteral("emailGroup"));
   auto* useMapi = new QCheckBox(QStringLiteral("Use M&API"), email);
@@ -78,24 +65,31 @@ void CSetDlg::BuildUi() {
   Bind(IDC_SET_DEFAULT_CLIENT_LINE, defaultLine, "Default Email Client Found");
   commandLabel->setBuddy(command);
   switchesLabel->setBuddy(switches);
-  {
-    auto* g = new QGridLayout(email);
-    g->addWidget(useMapi, 0, 0, 1, 2);
-    g->addWidget(useClient, 1, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(viewDefault);
-    buttons->addWidget(loadDefault);
-    g->addLayout(buttons, 0, 2, 2, 1);
-    g->addWidget(commandLabel, 2, 0);
-    g->addWidget(command, 2, 1, 1, 2);
-    g->addWidget(switchesLabel, 3, 0);
-    g->addWidget(switches, 3, 1, 1, 2);
-    g->addWidget(defaultLine, 4, 0, 1, 3);
-    g->setColumnStretch(2, 1);
-  }
 
-  // Action 1.
+  auto* g = new QGridLayout(email);
+  g->addWidget(useMapi, 0, 0, 1, 2);
+  g->addWidget(useClient, 1, 0, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(viewDefault);
+  buttons->addWidget(loadDefault);
+  g->addLayout(buttons, 0, 2, 2, 1);
+  g->addWidget(commandLabel, 2, 0);
+  g->addWidget(command, 2, 1, 1, 2);
+  g->addWidget(switchesLabel, 3, 0);
+  g->addWidget(switches, 3, 1, 1, 2);
+  g->addWidget(defaultLine, 4, 0, 1, 3);
+  g->setColumnStretch(2, 1);
+
+  connect(useMapi, &QCheckBox::clicked, this, [this] { OnUseMapi(); });
+  connect(useClient, &QCheckBox::clicked, this, [this] { OnUseEmailClient(); });
+  connect(viewDefault, &QPushButton::clicked, this, [this] { OnViewDefaultClient(); });
+  connect(loadDefault, &QPushButton::clicked, this, [this] { OnLoadDefaultClient(); });
+  return email;
+}
+
+// Action 1.
+QWidget* CSetDlg::BuildActionsGroup() {
   auto* actions = new QGroupBox(QStringLiteral("Actions"), this);
   actions->setObjectName(QStringLiteral("actionsGroup"));
   auto* a1CommandLabel = new QLabel(QStringLiteral("A&1 Command"), actions);
@@ -110,15 +104,33 @@ void CSetDlg::BuildUi() {
   Bind(IDC_SET_USE_PROCESS_CMD, useProcessCmd);
   a1CommandLabel->setBuddy(a1Command);
   a1SwitchesLabel->setBuddy(a1Switches);
-  {
-    auto* g = new QGridLayout(actions);
-    g->addWidget(a1CommandLabel, 0, 0);
-    g->addWidget(a1Command, 0, 1);
-    g->addWidget(a1SwitchesLabel, 1, 0);
-    g->addWidget(a1Switches, 1, 1);
-    g->addWidget(useProcessCmd, 2, 0, 1, 2);
-    g->setColumnStretch(1, 1);
-  }
+
+  auto* g = new QGridLayout(actions);
+  g->addWidget(a1CommandLabel, 0, 0);
+  g->addWidget(a1Command, 0, 1);
+  g->addWidget(a1SwitchesLabel, 1, 0);
+  g->addWidget(a1Switches, 1, 1);
+  g->addWidget(useProcessCmd, 2, 0, 1, 2);
+  g->setColumnStretch(1, 1);
+  connect(useProcessCmd, &QCheckBox::clicked, this, [this] { OnUseProcessCmd(); });
+  return actions;
+}
+
+void CSetDlg::BuildUi() {
+  setWindowTitle(QStringLiteral("[ 4 ]  Settings"));
+  setSizeGripEnabled(true);
+
+  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  ok->setDefault(true);
+  Bind(IDC_SET_OK, ok);
+  auto* cancel = MakeButton("&Cancel", this);
+  Bind(IDC_SET_CANCEL, cancel);
+  auto* miniHelp = MakeButton("&MiniHelp", this);
+  Bind(IDC_SET_MINIHELP, miniHelp);
+  auto* useNotepad = new QCheckBox(QStringLiteral("Use &NOTEPAD.Exe For MiniHelp"), this);
+  Bind(IDC_SET_USE_NOTEPAD, useNotepad);
+  QWidget* email = BuildEmailGroup();
+  QWidget* actions = BuildActionsGroup();
 
   auto* right = new QVBoxLayout;
   right->addWidget(miniHelp);
@@ -140,11 +152,6 @@ void CSetDlg::BuildUi() {
   connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
   connect(useNotepad, &QCheckBox::clicked, this, [this] { OnUseNotepad(); });
-  connect(useMapi, &QCheckBox::clicked, this, [this] { OnUseMapi(); });
-  connect(useClient, &QCheckBox::clicked, this, [this] { OnUseEmailClient(); });
-  connect(viewDefault, &QPushButton::clicked, this, [this] { OnViewDefaultClient(); });
-  connect(loadDefault, &QPushButton::clicked, this, [this] { OnLoadDefaultClient(); });
-  connect(useProcessCmd, &QCheckBox::clicked, this, [this] { OnUseProcessCmd(); });
 }
 
 void CSetDlg::DoDataExchange(DataExchange& dx) {

@@ -58,6 +58,8 @@ class CSetDlg : public CDialog {
   void OnOK() override;
 
  private:
+  QWidget* BuildEmailGroup();
+  QWidget* BuildActionsGroup();
   ProgramState& state_;
   UserPrompt& prompt_;
   std::unique_ptr<CMinihelpDlg> m_textBrowser;  // this dialog's own Text Browser

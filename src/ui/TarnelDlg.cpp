@@ -237,32 +237,29 @@ void CTarnelDlg::ShowStatus(std::string_view text) {
   if (QWidget* status = Control(IDC_STATUS)) status->setAccessibleDescription(ToQ(m_status));
 }
 
-void CTarnelDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 1 ]  VexoSafe"));
-  setWindowIcon(AppIcon());
-  setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-  setSizeGripEnabled(true);
-  // A file dropped anywhere on the window; the fields pass drops on to it.
-  setAcceptDrops(true);
-
-  // ORIGINAL side.
-  auto* originalGroup = new QGroupBox(this);
-  Bind(IDC_ORIGINAL_GROUP, originalGroup);
+// The builders below create the controls in the order the keyboard visits
+// them.
+QWidget* CTarnelDlg::BuildOriginalGroup() {
+  auto* group = new QGroupBox(this);
+  Bind(IDC_ORIGINAL_GROUP, group);
   auto* browseFile = MakeButton("&Browse For File", this);
   Bind(IDC_BROWSE_FILE, browseFile);
   auto* original = new QLineEdit(this);
   original->setAcceptDrops(false);
   Bind(IDC_ORIGINAL, original, "ORIGINAL file");
-  {
-    auto* g = new QGridLayout(originalGroup);
-    g->addWidget(browseFile, 0, 1);
-    g->addWidget(original, 1, 0, 1, 2);
-    g->setColumnStretch(0, 1);
-  }
+  auto* g = new QGridLayout(group);
+  g->addWidget(browseFile, 0, 1);
+  g->addWidget(original, 1, 0, 1, 2);
+  g->setColumnStretch(0, 1);
+  connect(browseFile, &QPushButton::clicked, this, [this] { OnBrowseForFile(); });
+  connect(original, &QLineEdit::textEdited, this, [this] { OnChangeOriginal(); });
+  connect(original, &QLineEdit::editingFinished, this, [this] { OnOriginalEditingFinished(); });
+  return group;
+}
 
-  // RESULTING side.
-  auto* resultingGroup = new QGroupBox(this);
-  Bind(IDC_RESULTING_GROUP, resultingGroup);
+QWidget* CTarnelDlg::BuildResultingGroup() {
+  auto* group = new QGroupBox(this);
+  Bind(IDC_RESULTING_GROUP, group);
   auto* sameFolder =
       new QCheckBox(QStringLiteral("&Use The Same Resulting Folder As The Last Time You Ran VexoSafe"), this);
   Bind(IDC_SAME_FOLDER, sameFolder);
@@ -271,15 +268,19 @@ void CTarnelDlg::BuildUi() {
   auto* resulting = new QLineEdit(this);
   resulting->setAcceptDrops(false);
   Bind(IDC_RESULTING, resulting, "RESULTING file");
-  {
-    auto* g = new QGridLayout(resultingGroup);
-    g->addWidget(sameFolder, 0, 0);
-    g->addWidget(browseFolder, 0, 1);
-    g->addWidget(resulting, 1, 0, 1, 2);
-    g->setColumnStretch(0, 1);
-  }
+  auto* g = new QGridLayout(group);
+  g->addWidget(sameFolder, 0, 0);
+  g->addWidget(browseFolder, 0, 1);
+  g->addWidget(resulting, 1, 0, 1, 2);
+  g->setColumnStretch(0, 1);
+  connect(browseFolder, &QPushButton::clicked, this, [this] { OnBrowseForFolder(); });
+  connect(sameFolder, &QCheckBox::clicked, this, [this] { OnSameFolder(); });
+  connect(resulting, &QLineEdit::textEdited, this, [this] { OnChangeResulting(); });
+  return group;
+}
 
-  // The running job: share done, speed and time left, and a way to stop it.
+// The running job: share done, speed and time left, and a way to stop it.
+QLayout* CTarnelDlg::BuildJobRow() {
   auto* progress = new QProgressBar(this);
   progress->setRange(0, 100);
   progress->setValue(0);
@@ -291,13 +292,17 @@ void CTarnelDlg::BuildUi() {
   cancelJob->setEnabled(false);
   cancelJob->setAccessibleDescription(QStringLiteral("Stops The Running Job; Its Unfinished File Is Removed"));
   Bind(IDC_CANCEL_JOB, cancelJob);
-  auto* jobRow = new QHBoxLayout;
-  jobRow->addWidget(progress, 1);
-  jobRow->addWidget(rate);
-  jobRow->addWidget(cancelJob);
+  auto* row = new QHBoxLayout;
+  row->addWidget(progress, 1);
+  row->addWidget(rate);
+  row->addWidget(cancelJob);
+  connect(cancelJob, &QPushButton::clicked, this, [this] { OnCancelJob(); });
+  return row;
+}
 
-  // Commands under the two files. The note line is always empty: it takes
-  // no room and is no stop for screen readers.
+// Commands under the two files. The note line is always empty: it takes
+// no room and is no stop for screen readers.
+QLayout* CTarnelDlg::BuildCommandRow() {
   auto* note = new QLabel(this);
   note->hide();
   Bind(IDC_NOTE, note);
@@ -309,16 +314,23 @@ void CTarnelDlg::BuildUi() {
   Bind(IDC_INFO, info);
   auto* aboutButton = MakeButton("&About VexoSafe...", this);
   Bind(IDC_ABOUT, aboutButton);
-  auto* commands = new QHBoxLayout;
-  commands->addWidget(note);
-  commands->addWidget(actionEmail);
-  commands->addWidget(runDecrypted);
-  commands->addWidget(info);
-  commands->addStretch(1);
-  commands->addWidget(aboutButton);
+  auto* row = new QHBoxLayout;
+  row->addWidget(note);
+  row->addWidget(actionEmail);
+  row->addWidget(runDecrypted);
+  row->addWidget(info);
+  row->addStretch(1);
+  row->addWidget(aboutButton);
+  connect(actionEmail, &QPushButton::clicked, this, [this] { OnActionEmail(); });
+  connect(runDecrypted, &QPushButton::clicked, this, [this] { OnRunDecryptedFile(); });
+  connect(info, &QPushButton::clicked, this, [this] { OnInfo(); });
+  connect(aboutButton, &QPushButton::clicked, this, [this] { OnAbout(); });
+  return row;
+}
 
-  // The status line: read-only text that screen readers can read and
-  // keyboard users can reach and select.
+// The status line: read-only text that screen readers can read and
+// keyboard users can reach and select.
+QWidget* CTarnelDlg::BuildStatusLine() {
   auto* status = new QLineEdit(this);
   status->setReadOnly(true);
   status->setFrame(false);
@@ -326,8 +338,11 @@ void CTarnelDlg::BuildUi() {
   status->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
   Bind(IDC_STATUS, status, "Status");
   status->setMinimumWidth(200);
+  return status;
+}
 
-  // The column of buttons on the right.
+// The column of buttons on the right.
+QLayout* CTarnelDlg::BuildButtonColumn() {
   auto* miniHelp = MakeButton("Mini &Help", this);
   Bind(IDC_MINI_HELP, miniHelp);
   auto* masterHelp = MakeButton("&Master Help", this);
@@ -345,20 +360,40 @@ void CTarnelDlg::BuildUi() {
   auto* quit = MakeButton("&Quit Program", this);
   Bind(IDC_QUIT, quit);
 
-  auto* right = new QVBoxLayout;
+  auto* column = new QVBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(miniHelp), static_cast<QWidget*>(masterHelp),
                      static_cast<QWidget*>(settings), static_cast<QWidget*>(key), static_cast<QWidget*>(now)})
-    right->addWidget(w);
-  right->addWidget(mode);
-  right->addStretch(1);
-  right->addWidget(quit);
+    column->addWidget(w);
+  column->addWidget(mode);
+  column->addStretch(1);
+  column->addWidget(quit);
+
+  connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
+  connect(masterHelp, &QPushButton::clicked, this, [this] { OnMasterHelp(); });
+  connect(settings, &QPushButton::clicked, this, [this] { OnSettings(); });
+  connect(key, &QPushButton::clicked, this, [this] { OnKey(); });
+  connect(now, &QPushButton::clicked, this, [this] { OnEncryptDecryptNow(); });
+  connect(mode, &QPushButton::clicked, this, [this] { OnModeToggle(); });
+  connect(quit, &QPushButton::clicked, this, [this] { OnOK(); });
+  return column;
+}
+
+void CTarnelDlg::BuildUi() {
+  setWindowTitle(QStringLiteral("[ 1 ]  VexoSafe"));
+  setWindowIcon(AppIcon());
+  setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+  setSizeGripEnabled(true);
+  // A file dropped anywhere on the window; the fields pass drops on to it.
+  setAcceptDrops(true);
 
   auto* left = new QVBoxLayout;
-  left->addWidget(originalGroup);
-  left->addWidget(resultingGroup);
-  left->addLayout(jobRow);
-  left->addLayout(commands);
+  left->addWidget(BuildOriginalGroup());
+  left->addWidget(BuildResultingGroup());
+  left->addLayout(BuildJobRow());
+  left->addLayout(BuildCommandRow());
   left->addStretch(1);
+  QWidget* status = BuildStatusLine();
+  QLayout* right = BuildButtonColumn();
 
   auto* top = new QGridLayout(this);
   top->addLayout(left, 0, 0);
@@ -373,25 +408,6 @@ void CTarnelDlg::BuildUi() {
   connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-
-  connect(browseFile, &QPushButton::clicked, this, [this] { OnBrowseForFile(); });
-  connect(now, &QPushButton::clicked, this, [this] { OnEncryptDecryptNow(); });
-  connect(key, &QPushButton::clicked, this, [this] { OnKey(); });
-  connect(mode, &QPushButton::clicked, this, [this] { OnModeToggle(); });
-  connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
-  connect(browseFolder, &QPushButton::clicked, this, [this] { OnBrowseForFolder(); });
-  connect(sameFolder, &QCheckBox::clicked, this, [this] { OnSameFolder(); });
-  connect(original, &QLineEdit::textEdited, this, [this] { OnChangeOriginal(); });
-  connect(original, &QLineEdit::editingFinished, this, [this] { OnOriginalEditingFinished(); });
-  connect(resulting, &QLineEdit::textEdited, this, [this] { OnChangeResulting(); });
-  connect(settings, &QPushButton::clicked, this, [this] { OnSettings(); });
-  connect(info, &QPushButton::clicked, this, [this] { OnInfo(); });
-  connect(masterHelp, &QPushButton::clicked, this, [this] { OnMasterHelp(); });
-  connect(runDecrypted, &QPushButton::clicked, this, [this] { OnRunDecryptedFile(); });
-  connect(actionEmail, &QPushButton::clicked, this, [this] { OnActionEmail(); });
-  connect(cancelJob, &QPushButton::clicked, this, [this] { OnCancelJob(); });
-  connect(aboutButton, &QPushButton::clicked, this, [this] { OnAbout(); });
-  connect(quit, &QPushButton::clicked, this, [this] { OnOK(); });
 }
 
 void CTarnelDlg::DoDataExchange(DataExchange& dx) {

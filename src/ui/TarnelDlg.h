@@ -19,6 +19,7 @@
 #include "ui/Framework.h"
 
 class QIcon;
+class QLayout;
 class QKeyEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -153,6 +154,12 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void dropEvent(QDropEvent* event) override;
 
  private:
+  QWidget* BuildOriginalGroup();
+  QWidget* BuildResultingGroup();
+  QLayout* BuildJobRow();
+  QLayout* BuildCommandRow();
+  QWidget* BuildStatusLine();
+  QLayout* BuildButtonColumn();
   bool ConfirmQuit();
   void UpdateJobControls(bool final);
   void StartNextQueued();
