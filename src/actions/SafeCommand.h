@@ -55,7 +55,11 @@ enum ShellLineResult : int {
   // as arithmetic a second time, where a quoted path would be read again:
   // eval, trap, let, [[ ]], $[ ], $(( )), (( )), declare and its kin, a
   // shell given a script string (sh -c ...) or reading its standard input,
-  // ssh, watch ... The whole line counts, since a path can reach such a
+  // ssh, watch ...; an interpreter of another language given its program
+  // in the line or reading it from standard input (awk, perl, python, sed
+  // with an e command, vi -c ...); a command named by an expansion or a
+  // function of the line; a file the line both writes and runs; xargs
+  // without -0 or -d. The whole line counts, since a path can reach such a
   // place through a variable or a pipe.
   kShellLineSecondShell = -2,
 };
@@ -69,10 +73,12 @@ inline constexpr std::string_view kSecondShellText =
     "Script File Instead, For Example: sh /path/to/script.sh [original]";
 
 // True when starting the run directly would hand a path to a program that
-// reads it as shell text once more: a shell with -c (also behind env,
-// nohup, xargs, busybox ...), su/flock/script -c, ssh, watch, or a
-// variable such as BASH_ENV that a shell expands. Only switches that hold
-// a placeholder are ever refused.
+// reads it as code once more: a shell with -c (also behind env, nohup,
+// xargs, busybox ...), su/flock/script -c, ssh, watch, a variable such as
+// BASH_ENV that a shell expands, or an interpreter of another language
+// given its program as an argument (awk, perl -e, python -c, sed with an e
+// command, vim -c ...). An interpreter running a program file stays
+// allowed. Only switches that hold a placeholder are ever refused.
 bool DirectRunEvaluatesPaths(std::string_view command, std::string_view switches, std::string_view original,
                              std::string_view resulting);
 

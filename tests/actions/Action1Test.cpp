@@ -105,6 +105,27 @@ TEST_P(Action1Test, ShellGivenAScriptStringIsRefused) {
   EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
 }
 
+// An interpreter of another language given its program in the settings
+// would hand the name to code that can run it: refused both ways, before
+// anything is written or started.
+TEST_P(Action1Test, InterpreterGivenItsProgramIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"awk", "\"BEGIN{system(ARGV[1])}\" [original]"},
+      {"/usr/bin/perl", "-e \"system $ARGV[0]\" [original]"},
+      {"python3", "-c \"import os,sys; os.system(sys.argv[1])\" [original]"},
+      {"node", "-e \"require('child_process').execSync(process.argv[1])\" [original]"},
+      {"sed", "-n \"1e cat\" [original]"},
+      {"vim", "-es -c \"!cat %\" [original]"},
+  };
+  SetPaths("x; touch " + tmp_.folder() + "CANARY1", "");
+  for (const auto& [command, switches] : cases) {
+    ExpectSecondShellRefused(command, switches);
+  }
+  EXPECT_FALSE(TempFolder::Exists(BatchFile()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
+}
+
 // A shell running a script file with the paths as its arguments is fine.
 TEST_P(Action1Test, ShellRunningAScriptFileGetsThePaths) {
   const Words names = test::HostileNames(tmp_.folder());
@@ -261,6 +282,25 @@ TEST_P(BatchFileTest, SecondShellInTheLineIsRefused) {
       {"trap", "\"echo [original]\" EXIT"},
   };
   SetPaths("a[$(touch " + tmp_.folder() + "CANARY1)]", "");
+  for (const auto& [command, switches] : cases) {
+    ExpectSecondShellRefused(command, switches);
+  }
+  EXPECT_FALSE(TempFolder::Exists(BatchFile()));
+  EXPECT_FALSE(recorder_.HasRecord());
+  EXPECT_EQ(test::CanariesIn(tmp_.folder()), Words{});
+}
+
+// A command word from a variable or a function of the line, a script the
+// line writes and runs, and xargs cutting a name at its blanks.
+TEST_P(BatchFileTest, LineThatHandsTheNameOnIsRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"x=eval;", "\"$x\" [original]"},
+      {"f() { \"$@\"; };", "f eval [original]"},
+      {"echo", "[original] > s.sh; sh s.sh"},
+      {"echo", "[original] > s.sh; . ./s.sh"},
+      {"printf", "\"%s\\n\" [original] | xargs " + recorder_.program()},
+  };
+  SetPaths("x; touch " + tmp_.folder() + "CANARY1", "");
   for (const auto& [command, switches] : cases) {
     ExpectSecondShellRefused(command, switches);
   }

@@ -244,6 +244,75 @@ const SecondShellCase kSecondShellCases[] = {
     {"prog", "[original] \"$(eval echo x)\""},
     {"prog", "[original] `sh -c x`"},
     {"prog", "[original] ${X:-$(declare -i y)}"},
+    {"prog", "[original] \"$(awk 'BEGIN{}')\""},
+    // An interpreter of another language given its program in the line: the
+    // program can run the name (system(), os.system ...). Matched by the
+    // name of the program, with its folder and version.
+    {"awk", "\"BEGIN{system(ARGV[1])}\" [original]"},
+    {"/usr/bin/mawk", "-F: '{print $1}' [original]"},
+    {"gawk", "-f lib.awk -e 'BEGIN{system(ARGV[1])}' [original]"},
+    {"awk", "-v f=[original] 'BEGIN{system(f)}'"},
+    {"busybox", "awk 'BEGIN{system(ARGV[1])}' [original]", kShellLineSecondShell, false},
+    {"echo", "'BEGIN{system(ARGV[1])}' | awk -f - [original]"},
+    {"perl", "-e 'system $ARGV[0]' [original]"},
+    {"perl5.36", "-ne 'print' [original]"},
+    {"perl", "-le 'print' [original]"},
+    {"perl", "-I lib -e 'system $ARGV[0]' [original]"},
+    {"python3", "-c 'import os,sys; os.system(sys.argv[1])' [original]"},
+    {"/usr/bin/python3.11", "-Bc 'import subprocess,sys; subprocess.run(sys.argv[1], shell=True)' [original]"},
+    {"echo", "[original] | python3"},
+    {"python3", "- [original] < /dev/null"},
+    {"ruby", "-e 'system ARGV[0]' [original]", kShellLineSecondShell, false},
+    {"node", "-e 'require(\"child_process\").execSync(process.argv[1])' [original]"},
+    {"node", "--eval='0' [original]"},
+    {"php", "-r 'system($argv[1]);' [original]", kShellLineSecondShell, false},
+    {"lua5.4", "-e 'os.execute(arg[1])' [original]", kShellLineSecondShell, false},
+    {"echo", "[original] | tclsh"},
+    {"expect", "-c 'system [lindex $argv 0]' [original]", kShellLineSecondShell, false},
+    {"env", "perl -e 'system $ARGV[0]' [original]"},
+    {"find", ". -name x -exec awk 'BEGIN{system(ARGV[1])}' [original] \\;"},
+    {"xterm", "-e python3 -c 'pass' [original]", kShellLineSecondShell, false},
+    // sed with an e command, or with a program it cannot be told about.
+    {"sed", "-n '1e cat' [original]"},
+    {"sed", "'s/.*/echo &/e' [original]"},
+    {"sed", "-e 's/x/y/' -e '$!N; e' [original]"},
+    {"sed", "[original] -e 1p --expression='1e date'"},
+    {"echo", "[original] | sed e"},
+    {"sed", "\"s/^/[original]/\" /dev/null"},
+    {"sed", "\"$X\" [original]"},
+    {"echo", "'1e date' > p.sed; sed -f - [original] < p.sed"},
+    // vi and its kin given Ex commands, or reading them from standard input.
+    {"vim", "-es -c '!cat %' [original]", kShellLineSecondShell, false},
+    {"vi", "'+!cat %' [original]", kShellLineSecondShell, false},
+    {"nvim", "--cmd 'source x' [original]", kShellLineSecondShell, false},
+    {"ex", "[original] < /dev/null", kShellLineSecondShell, false},
+    // A command word made from an expansion or a function of the line,
+    // which may be eval.
+    {"x=eval;", "\"$x\" [original]"},
+    {"x=sh;", "echo [original] | \"$x\""},
+    {"prog;", "\"$EDITOR\" [original]", kShellLineSecondShell, false},
+    {"env", "\"$X\" [original]"},
+    {"set", "-- eval [original]; \"$@\""},
+    {"f() { \"$@\"; };", "f eval [original]"},
+    {"f() { \"$1\" \"$2\"; };", "f eval [original]"},
+    {"function", "f { \"$@\"; }; f eval [original]"},
+    {"f() { echo \"$1\"; };", "f [original]"},
+    // A file the line writes and runs with a shell, ., an interpreter or
+    // as a program, in either order.
+    {"echo", "[original] > s.sh; sh s.sh"},
+    {"echo", "[original] > s.sh; . ./s.sh"},
+    {"printf", "'%s\\n' [original] >> s.sh; source s.sh"},
+    {"echo", "[original] | tee s.sh >/dev/null; bash ./s.sh"},
+    {"echo", "[original] | dd of=s.sh 2>/dev/null; sh s.sh"},
+    {"sh", "s.sh; echo [original] > s.sh"},
+    {"echo", "\"import os; os.system('[original]')\" > s.py; python3 s.py"},
+    {"f=s.sh;", "echo [original] > \"$f\"; sh s.sh"},
+    {"echo", "[original] > s.sh; chmod +x s.sh; ./s.sh"},
+    // xargs cuts what it reads at blanks and quotes unless given -0 or -d.
+    {"printf", "'%s\\n' [original] | xargs touch"},
+    {"echo", "[original] | xargs -n 1 echo"},
+    {"echo", "[original] | nohup xargs -r echo"},
+    {"xargs", "-a list.txt echo [original]"},
 };
 
 TEST(MakeShellLine, RefusesAPathThatASecondShellWouldRead) {
@@ -265,6 +334,9 @@ TEST(MakeShellLine, RefusesWhereThePathItselfMakesASecondShell) {
       {"; [original] [resulting]", "eval", "touch x"},           {"; [original] [resulting]", "/bin/sh", "-c"},
       {"; sh [original] [resulting]", "-c", "touch x"},          {"; sh [original]", "-s", ""},
       {"; env [original] bash x.sh", "BASH_ENV=$(touch x)", ""},
+      {"; python3 [original] [resulting]", "-c", "import os"},
+      {"; awk -f [original] data.txt", "-", ""},
+      {"; [original] [resulting] 'BEGIN{}'", "/usr/bin/env", "awk"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -316,6 +388,11 @@ std::vector<NeighbourCase> NeighbourCases() {
       {"printf", "'%s\\n' [original] >/dev/null; REC [resulting]", r},
       {"REC", "[original] # eval [resulting] | sh -c", o},
       {"REC", "[original] 2>&1 > /dev/null | cat >/dev/null; REC [resulting]", r},
+      {"printf", "'%s\\0' [original] | xargs -0 REC", o},
+      {"printf", "'%s\\0' [resulting] | xargs --null REC [original]", both},
+      {"sed", "-n 's/a/b/p' -- [original] 2>/dev/null; REC [original]", o},
+      {"echo", "[original] > /dev/null; sh REC [resulting]", r},
+      {"grep", "-e awk -e python3 -- [original] >/dev/null 2>&1; REC [resulting]", r},
   };
 }
 
@@ -329,6 +406,84 @@ TEST(MakeShellLine, NeighboursOfSecondShellsAreKept) {
     std::string line;
     EXPECT_EQ(MakeShellLine(line, c.command, c.switches, "/o p", "/r"), kShellLineOk)
         << "command \"" << c.command << "\" switches \"" << c.switches << "\"";
+  }
+}
+
+// Interpreters running the user's own program file, and programs whose
+// program text cannot run a command, get the paths as plain arguments:
+// both started directly and through the batch file.
+TEST(MakeShellLine, InterpretersRunningAProgramFileAreKept) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"python3", "script.py [original] [resulting]"},
+      {"/usr/bin/python3.11", "-u -W ignore script.py [original]"},
+      {"python3", "-m json.tool [original]"},
+      {"perl", "-w script.pl -e [original]"},  // -e belongs to the script
+      {"perl", "-I lib -i.bak script.pl [original]"},
+      {"awk", "-f prog.awk [original]"},
+      {"gawk", "--file=prog.awk -- [original]"},
+      {"mawk", "-F : -f prog.awk v=1 [original]"},
+      {"sed", "-n s/a/b/p [original]"},
+      {"sed", "-nf edit.sed [original]"},
+      {"sed", "\"y/abc/xyz/;2,3N;/x/!d;s/e/E/g\" [original]"},
+      {"sed", "\"1a see you\" [original]"},
+      {"sed", "--sandbox s/x/y/e [original]"},
+      {"vim", "[original]"},
+      {"vim", "+42 -R [original]"},
+      {"node", "app.js [original]"},
+      {"tclsh", "script.tcl [original]"},
+      {"grep", "-e awk [original]"},
+      {"ls", "-l /usr/bin/perl [original]"},
+  };
+  for (const auto& [command, switches] : cases) {
+    std::string line;
+    EXPECT_EQ(MakeShellLine(line, command, switches, "/o p", "/r"), kShellLineOk) << command << " " << switches;
+    EXPECT_FALSE(DirectRunEvaluatesPaths(command, switches, "/o p", "/r")) << command << " " << switches;
+  }
+}
+
+// What only a batch line can do, and what stays fine there.
+TEST(MakeShellLine, LineFormsNextToTheRefusedOnesAreKept) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"prog", "[original] > out.txt; sh post.sh [resulting]"},  // writes one file, runs another
+      {"prog", "[original] 2>/dev/null >&2; sh post.sh"},
+      {"printf", "'%s\\n' [original] | xargs -d '\\n' prog"},
+      {"printf", "'%s\\0' [original] | xargs -r0 prog"},
+      {"printf", "'%s\\0' [original] | xargs --delimiter=x prog"},
+      {"\"$HOME/bin/tool\"", "[original]"},  // an expansion only in the folder
+      {"f() { prog; };", "f; prog [original]"},
+      {"true", "|| prog [original]"},
+      {"x=1;", "\"$x\" 2>/dev/null; prog [original]"},
+  };
+  for (const auto& [command, switches] : cases) {
+    std::string line;
+    EXPECT_EQ(MakeShellLine(line, command, switches, "/o p", "/r"), kShellLineOk) << command << " " << switches;
+  }
+}
+
+// Started directly, an interpreter given its program as an argument is
+// refused like a shell given -c.
+TEST(DirectRunEvaluatesPaths, RefusesInterpretersGivenTheirProgram) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"awk", "\"BEGIN{system(ARGV[1])}\" [original]"},
+      {"/usr/bin/gawk", "-e \"BEGIN{}\" [original]"},
+      {"perl", "-e \"system $ARGV[0]\" [original]"},
+      {"perl5.36", "-lne print [original]"},
+      {"python3.11", "-c \"import os,sys; os.system(sys.argv[1])\" [original]"},
+      {"ruby", "-e \"system ARGV[0]\" [original]"},
+      {"node", "--print 0 [original]"},
+      {"php", "-r \"system($argv[1]);\" [original]"},
+      {"lua", "-e \"os.execute(arg[1])\" [original]"},
+      {"sed", "-n \"1e cat\" [original]"},
+      {"sed", "s/x/y/e [original]"},
+      {"vim", "-es -c \"!cat %\" [original]"},
+      {"vi", "+!date [original]"},
+      {"env", "LC_ALL=C awk \"{print}\" [original]"},
+      {"python3", "[original] [resulting]"},  // see below with "-c"
+  };
+  for (const auto& [command, switches] : cases) {
+    const bool path_option = switches.starts_with("[original]");
+    EXPECT_EQ(DirectRunEvaluatesPaths(command, switches, "/o p", "/r"), !path_option) << command << " " << switches;
+    EXPECT_TRUE(DirectRunEvaluatesPaths(command, switches, "-c", "import os")) << command << " " << switches;
   }
 }
 
