@@ -6,6 +6,13 @@
 set(VEXO_PACKAGE_MAINTAINER "VexoSafe developers <maintainers@vexosafe.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 
+# The licence and the release notes, where Debian keeps them for every
+# package: usr/share/doc/vexosafe/copyright and changelog.gz.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
+vexo_gzip(${CMAKE_BINARY_DIR}/debian/changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
+        DESTINATION share/doc/vexosafe)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexosafe)
 set(CPACK_PACKAGE_VENDOR VexoSafe)
@@ -17,10 +24,12 @@ set(CPACK_PACKAGE_DESCRIPTION
     "letters and digits, and back again. Keys can be saved under nicknames,\n"
     "so that a received file opens with the key it was made with.\n"
     "\n"
-    "The package holds the Qt program vexosafe, the terminal command vexo\n"
-    "with its manual page and bash completion, the help files, a desktop\n"
-    "entry and the .vxo file type, so that a double-click on a .vxo file\n"
-    "opens it for decryption.")
+    "The package holds the Qt program vexosafe and the terminal command vexo\n"
+    "with their manual pages, the bash completion of vexo, the help files,\n"
+    "a desktop entry and the .vxo file type (a double-click on an encrypted\n"
+    "file opens it for decryption), the AppStream metadata that software\n"
+    "centres list, and \"Encrypt With VexoSafe\" and \"Decrypt With VexoSafe\"\n"
+    "in the context menus of the Dolphin and Nemo file managers.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -29,6 +38,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vexosafe.org/")
 
 find_program(VEXO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(VEXO_DPKG_SHLIBDEPS)

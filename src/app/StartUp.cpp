@@ -160,6 +160,26 @@ void ReadCommandLine(ProgramState& s, const std::vector<std::string>& args) {
   }
 }
 
+std::vector<std::string> CommandLineFiles(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  if (args.size() >= 2) {
+    const std::string_view first = args[1];
+    const std::size_t eq = first.find('=');
+    if (eq != std::string_view::npos && EqualsIgnoreCase(first.substr(0, eq), "-ftd")) return files;
+  }
+  bool options_ended = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg.empty() || (!options_ended && arg.front() == '-')) continue;
+    files.push_back(arg);
+  }
+  return files;
+}
+
 std::string SelectCipherEngine(const ProcessInputs& in) {
   std::string refusal;
   SetActiveCipherEngine(ChooseCipherEngine(in.cipher_engine ? in.cipher_engine->c_str() : nullptr, refusal));

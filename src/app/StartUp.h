@@ -19,6 +19,9 @@ struct ProcessInputs {
   std::vector<std::string> args;       // argv, program path first
   std::optional<std::string> master_key = std::nullopt;  // the VEXOSAFE_MASTER_KEY setting, when set
   std::optional<std::string> cipher_engine = std::nullopt;  // the VEXO_CIPHER_ENGINE setting, when set
+  // The files named as plain arguments, once the window toolkit has taken
+  // its own options (-style and the like) out of argv; unset: those of args.
+  std::optional<std::vector<std::string>> files = std::nullopt;
 };
 
 ProcessInputs ReadProcessInputs(int argc, char** argv);
@@ -38,6 +41,12 @@ void ResolveFolders(ProgramState& state, const ProcessInputs& in, KeysFolderChec
 
 // Fills cmdline_initial, cmdline, the eight parameters and file_to_decrypt.
 void ReadCommandLine(ProgramState& state, const std::vector<std::string>& args);
+
+// The files named as plain arguments, in order: every argument after the
+// program path that does not start with '-', and every one after "--".
+// None when the first argument is the -ftd= switch, which names the only
+// file. Paths are taken as given.
+std::vector<std::string> CommandLineFiles(const std::vector<std::string>& args);
 
 // Every start-up step that needs no window, in order. Returns the master key
 // setting's outcome (a MasterKeySource of keys/KeyStore.h): negative when

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/BaseFolder.h"
 #include "app/KeyHandlers.h"
@@ -20,7 +22,11 @@ int CTarnelApp::InitInstance(int argc, char** argv) {
   PrepareBaseFolder();
   ProcessInputs inputs = ReadProcessInputs(argc, argv);
   QApplication app(argc, argv);
+  // Qt has taken its own options out of argv: what is left names the files.
+  inputs.files = CommandLineFiles(std::vector<std::string>(argv, argv + argc));
   QApplication::setApplicationName(QStringLiteral("VexoSafe"));
+  // The desktop matches the window to its entry (name and icon) by this.
+  QApplication::setDesktopFileName(QStringLiteral("vexosafe"));
   QApplication::setApplicationVersion(QString::fromLatin1(kVersionText));
   QApplication::setWindowIcon(AppIcon());
 

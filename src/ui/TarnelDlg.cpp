@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -425,6 +426,16 @@ bool CTarnelDlg::OnInitDialog() {
   if (std::optional<StartUpNotice> engine = EngineNotice(inputs_)) notices.push_back(std::move(*engine));
   for (const StartUpNotice& notice : notices)
     prompt_.MessageBox(notice.text, notice.caption, BoxStyle::kOkExclamation);
+  // Files named without -ftd= (what a file manager runs): one .vxo file
+  // opens exactly as with -ftd=; any other is the ORIGINAL as if dropped on
+  // the window, and several are done in turn like a drop, once the window
+  // shows and the user has given the key.
+  std::vector<std::string> files;
+  if (state_.file_to_decrypt.empty()) files = inputs_.files ? *inputs_.files : CommandLineFiles(inputs_.args);
+  if (files.size() == 1 && EndsWithIgnoreCase(files.front(), ".vxo")) {
+    state_.file_to_decrypt.Assign(files.front());
+    files.clear();
+  }
   // A file named on the command line opens in decrypt mode.
   if (!state_.file_to_decrypt.empty()) state_.mode = kDecryptMode;
   SetModeTexts(state_.mode);
@@ -433,9 +444,16 @@ bool CTarnelDlg::OnInitDialog() {
   m_sameFolder = 0;
   UpdateData(false);
   LoadCommandLineFile(state_, prompt_, *this);
+  if (!files.empty()) vexo::OnDropFile(state_, prompt_, *this, files.front());
   StartThreads();
   // The Key dialog loads the file's key by its nickname and closes by itself.
   if (state_.auto_key_load == 1) m_keyDlg->DoModal();
+  if (files.size() > 1) {
+    QTimer::singleShot(0, this, [this, files] {
+      if (state_.key_text.empty()) m_keyDlg->DoModal();
+      OnDropPaths(files);
+    });
+  }
   return true;
 }
 

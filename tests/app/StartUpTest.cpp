@@ -379,5 +379,30 @@ TEST(CommandLine, OnlyEightFieldsAndOverlongLinesAreRefused) {
   EXPECT_EQ(big->file_to_decrypt, "");  // longer than its 1000 characters
 }
 
+struct FilesCase {
+  std::vector<std::string> args;
+  std::vector<std::string> files;
+};
+
+class CommandLineFilesTest : public ::testing::TestWithParam<FilesCase> {};
+
+TEST_P(CommandLineFilesTest, PlainArgumentsAreFiles) {
+  EXPECT_EQ(CommandLineFiles(GetParam().args), GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineFilesTest,
+    ::testing::Values(
+        FilesCase{{"/bin/vexosafe"}, {}},
+        FilesCase{{"/bin/vexosafe", "/x/a b.txt"}, {"/x/a b.txt"}},
+        FilesCase{{"/bin/vexosafe", "a.txt", "/x/b.vxo", "c"}, {"a.txt", "/x/b.vxo", "c"}},
+        // The -ftd= switch first names the one file; later, it is an option.
+        FilesCase{{"/bin/vexosafe", "-FTD=/x/a.vxo", "/x/b.txt"}, {}},
+        FilesCase{{"/bin/vexosafe", "-ftd=", "/x/b.txt"}, {}},
+        FilesCase{{"/bin/vexosafe", "/x/b.txt", "-ftd=/x/a.vxo"}, {"/x/b.txt"}},
+        // Options are no files, up to "--"; after it everything is.
+        FilesCase{{"/bin/vexosafe", "-v", "a", "--", "-b", "--", ""}, {"a", "-b", "--"}},
+        FilesCase{{"/bin/vexosafe", "", "-"}, {}}));
+
 }  // namespace
 }  // namespace vexo

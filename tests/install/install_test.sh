@@ -25,11 +25,19 @@ done
 expect_file share/applications/vexosafe.desktop
 expect_file share/icons/hicolor/scalable/apps/vexosafe.svg
 expect_file share/mime/packages/vexosafe.xml
-expect_file share/man/man1/vexo.1
+expect_file share/man/man1/vexo.1.gz
 expect_file share/bash-completion/completions/vexo
+expect_file share/doc/vexosafe/copyright
+expect_file share/doc/vexosafe/changelog.gz
 expect_file bin/vexo
 if [[ $gui == 1 ]]; then
   expect_file bin/vexosafe
+  expect_file share/man/man1/vexosafe.1.gz
+  expect_file share/metainfo/org.vexosafe.vexosafe.metainfo.xml
+  expect_file share/kio/servicemenus/vexosafe-encrypt.desktop
+  expect_file share/kio/servicemenus/vexosafe-decrypt.desktop
+  expect_file share/nemo/actions/vexosafe-encrypt.nemo_action
+  expect_file share/nemo/actions/vexosafe-decrypt.nemo_action
   [[ -x $prefix/bin/vexosafe ]] || { echo "bin/vexosafe is not executable" >&2; fail=1; }
 fi
 ((fail == 0)) || exit 1

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build and checks what it declares and
-# holds: the programs, the manual page, the completion and the desktop files
-# under /usr, executable maintainer scripts, and none of the desktop's cache
-# files (those belong to the machine, not to the package).
+# holds: the programs, the compressed manual pages, the completion, the
+# desktop files, the AppStream metadata and the file managers' menus under
+# /usr, the licence and changelog, executable maintainer scripts, and none of
+# the desktop's cache files (those belong to the machine, not to the
+# package). lintian must find no error and no warning, and appstreamcli must
+# accept the metadata; each is skipped, with a note, only when not installed.
 #   package_test.sh CPACK BUILD_DIR VERSION GUI_BUILT
 set -euo pipefail
 cpack=$1 build=$2 version=$3 gui=$4
@@ -37,6 +40,7 @@ expect_field Package vexosafe
 expect_field Version "$version"
 expect_field Section utils
 expect_field Recommends '*xdg-utils*'
+expect_field Homepage 'https://*'
 expect_field Maintainer '?*<*@*>'
 expect_field Depends '*libc6*'
 expect_field Depends '*libstdc++6*'
@@ -50,20 +54,94 @@ expect_path() {
   grep -qx -- "$1" "$scratch/contents" || { echo "not in the package: $1" >&2; fail=1; }
 }
 expect_path /usr/bin/vexo
-[[ $gui == 1 ]] && expect_path /usr/bin/vexosafe
-expect_path /usr/share/man/man1/vexo.1
+expect_path /usr/share/man/man1/vexo.1.gz
 expect_path /usr/share/bash-completion/completions/vexo
 expect_path /usr/share/applications/vexosafe.desktop
 expect_path /usr/share/mime/packages/vexosafe.xml
 expect_path /usr/share/icons/hicolor/scalable/apps/vexosafe.svg
 expect_path /usr/share/vexosafe/help/vexosafe_master_help.html
-if grep -v -e '/$' -e '^/usr/bin/' -e '^/usr/share/man/man1/vexo\.1$' \
+expect_path /usr/share/doc/vexosafe/copyright
+expect_path /usr/share/doc/vexosafe/changelog.gz
+metainfo=/usr/share/metainfo/org.vexosafe.vexosafe.metainfo.xml
+menus=(/usr/share/kio/servicemenus/vexosafe-encrypt.desktop /usr/share/kio/servicemenus/vexosafe-decrypt.desktop
+       /usr/share/nemo/actions/vexosafe-encrypt.nemo_action /usr/share/nemo/actions/vexosafe-decrypt.nemo_action)
+if [[ $gui == 1 ]]; then
+  expect_path /usr/bin/vexosafe
+  expect_path /usr/share/man/man1/vexosafe.1.gz
+  expect_path "$metainfo"
+  for menu in "${menus[@]}"; do expect_path "$menu"; done
+fi
+if grep -v -e '/$' -e '^/usr/bin/' -e '^/usr/share/man/man1/vexo\(safe\)\?\.1\.gz$' \
      -e '^/usr/share/bash-completion/completions/vexo$' -e '^/usr/share/applications/vexosafe\.desktop$' \
      -e '^/usr/share/mime/packages/vexosafe\.xml$' -e '^/usr/share/icons/hicolor/scalable/apps/vexosafe\.svg$' \
-     -e '^/usr/share/vexosafe/help/' "$scratch/contents" >"$scratch/extra"; then
+     -e '^/usr/share/vexosafe/help/' -e '^/usr/share/doc/vexosafe/\(copyright\|changelog\.gz\)$' \
+     -e '^/usr/share/metainfo/org\.vexosafe\.vexosafe\.metainfo\.xml$' \
+     -e '^/usr/share/kio/servicemenus/vexosafe-\(en\|de\)crypt\.desktop$' \
+     -e '^/usr/share/nemo/actions/vexosafe-\(en\|de\)crypt\.nemo_action$' "$scratch/contents" >"$scratch/extra"; then
   echo "files the package must not hold (caches of the machine?):" >&2
   cat "$scratch/extra" >&2
   fail=1
+fi
+
+# The tree as it installs.
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+# Manual pages are compressed without a name or time in them, and whole.
+for page in "$root"/usr/share/man/man1/*; do
+  gzip -t "$page" || { echo "not a whole gzip file: $page" >&2; fail=1; }
+  # Bytes 4 to 7 of a gzip file are its time stamp, byte 3 its flags (8: a name follows).
+  header=$(od -An -tu1 -N8 "$page" | tr -s ' ')
+  [[ $header == " 31 139 8 0 0 0 0 0" ]] || { echo "gzip header with a name or time: $page ($header)" >&2; fail=1; }
+done
+zcat "$root/usr/share/man/man1/vexo.1.gz" | grep -q '^\.TH VEXO 1 ' || { echo "vexo.1.gz is no manual page" >&2; fail=1; }
+
+# The licence names its holder; the changelog's latest entry is this version.
+copyright=$root/usr/share/doc/vexosafe/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+  { echo "the copyright file is not machine-readable" >&2; fail=1; }
+grep -q '^Copyright: 2026 The VexoSafe developers$' "$copyright" || { echo "copyright holder missing" >&2; fail=1; }
+grep -q '^License: Expat$' "$copyright" || { echo "the MIT (Expat) licence is not named" >&2; fail=1; }
+head -n 1 < <(zcat "$root/usr/share/doc/vexosafe/changelog.gz") | grep -q "^vexosafe ($version) " ||
+  { echo "the changelog does not start with version $version" >&2; fail=1; }
+
+if [[ $gui == 1 ]]; then
+  # Every file-manager entry starts vexosafe with the selected files.
+  for menu in "${menus[@]}"; do
+    [[ -f $root$menu ]] || continue
+    grep -qx 'Exec=vexosafe %F' "$root$menu" || { echo "$menu does not start vexosafe with the files" >&2; fail=1; }
+    case $menu in
+      *encrypt*) label="Encrypt With VexoSafe" ;;
+      *) label="Decrypt With VexoSafe" ;;
+    esac
+    grep -qx "Name=$label" "$root$menu" || { echo "$menu is not named $label" >&2; fail=1; }
+  done
+  grep -qx 'MimeType=application/x-vexosafe;' "$root/usr/share/kio/servicemenus/vexosafe-decrypt.desktop" ||
+    { echo "the Dolphin decrypt entry is not for .vxo files" >&2; fail=1; }
+  grep -qx 'Extensions=vxo;' "$root/usr/share/nemo/actions/vexosafe-decrypt.nemo_action" ||
+    { echo "the Nemo decrypt action is not for .vxo files" >&2; fail=1; }
+
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net --pedantic "$root$metainfo" >&2 || fail=1
+    # Its launchable desktop entry, binaries and type, as installed together.
+    appstreamcli validate-tree --no-net --pedantic "$root" >&2 || fail=1
+  else
+    echo "note: appstreamcli is not installed (package appstream); the metadata was not validated" >&2
+  fi
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/vexosafe.desktop" >&2 || fail=1
+fi
+
+if command -v lintian >/dev/null; then
+  # Errors and warnings fail the package; information tags are shown only.
+  if ! lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1; then
+    echo "lintian:" >&2
+    cat "$scratch/lintian" >&2
+    fail=1
+  fi
+else
+  echo "note: lintian is not installed; the package was not checked by it" >&2
 fi
 
 mkdir "$scratch/control"
