@@ -8,6 +8,7 @@
 
 #include "actions/CommandRules.h"
 #include "actions/Templates.h"
+#include "base/TextHelpers.h"
 
 namespace vexo {
 
@@ -1104,34 +1105,7 @@ class ShellLineWriter {
 
 }  // namespace
 
-std::vector<std::string> SplitSwitchWords(std::string_view switches) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  bool in_quotes = false;
-  for (const char c : switches) {
-    if (in_quotes) {
-      if (c == '"')
-        in_quotes = false;
-      else
-        word += c;
-    } else if (c == ' ' || c == '\t') {
-      if (in_word) {
-        words.push_back(word);
-        word.clear();
-        in_word = false;
-      }
-    } else if (c == '"') {
-      in_quotes = true;
-      in_word = true;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
-}
+std::vector<std::string> SplitSwitchWords(std::string_view switches) { return SplitQuotedWords(switches, false); }
 
 std::string SubstitutePaths(std::string_view text, std::string_view original, std::string_view resulting) {
   std::string out;

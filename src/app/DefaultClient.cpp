@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/TextHelpers.h"
 #include "platform/MailClient.h"
 #include "settings/Settings.h"
 
@@ -10,36 +11,7 @@ namespace vexo {
 namespace {
 
 // The words of an Exec value, its quoting undone.
-std::vector<std::string> ExecWords(std::string_view exec) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  bool quoted = false;
-  for (std::size_t i = 0; i < exec.size(); ++i) {
-    const char c = exec[i];
-    if (quoted) {
-      if (c == '"') {
-        quoted = false;
-      } else if (c == '\\' && i + 1 < exec.size()) {
-        word += exec[++i];
-      } else {
-        word += c;
-      }
-    } else if (c == ' ' || c == '\t') {
-      if (in_word) words.push_back(std::move(word));
-      word.clear();
-      in_word = false;
-    } else if (c == '"') {
-      quoted = true;
-      in_word = true;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(std::move(word));
-  return words;
-}
+std::vector<std::string> ExecWords(std::string_view exec) { return SplitQuotedWords(exec, true); }
 
 // A word without its field codes; "%%" is a '%'.
 std::string WithoutFieldCodes(const std::string& word) {

@@ -14,27 +14,15 @@ PumpThread::~PumpThread() {
   if (thread_.joinable()) thread_.join();
 }
 
-void PumpThread::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_requested_ = true;
-  }
-  wake_.notify_all();
-}
+void PumpThread::Stop() { signal_.Stop(); }
 
-bool PumpThread::StopRequested() const {
-  std::lock_guard lock(mutex_);
-  return stop_requested_;
-}
+bool PumpThread::StopRequested() const { return signal_.Stopping(); }
 
 void PumpThread::Run() {
-  std::unique_lock lock(mutex_);
-  while (!stop_requested_) {
-    lock.unlock();
+  // The interval counts from the end of each tick.
+  while (!signal_.Stopping()) {
     send_tick_();
-    lock.lock();
-    // The interval counts from the end of each tick.
-    if (wake_.wait_for(lock, interval_, [this] { return stop_requested_; })) break;
+    if (!signal_.Wait(interval_)) break;
   }
 }
 

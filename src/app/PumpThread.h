@@ -5,10 +5,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "base/LoopSignal.h"
 
 namespace vexo {
 
@@ -35,9 +35,7 @@ class PumpThread {
 
   std::function<void()> send_tick_;
   const std::chrono::milliseconds interval_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_requested_ = false;  // under mutex_
+  LoopSignal signal_;
   std::thread thread_;           // last: starts once everything above is ready
 };
 

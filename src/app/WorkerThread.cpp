@@ -13,13 +13,7 @@ WorkerThread::~WorkerThread() {
   if (thread_.joinable()) thread_.join();
 }
 
-void WorkerThread::Wake() {
-  {
-    std::lock_guard lock(mutex_);
-    wake_requested_ = true;
-  }
-  wake_.notify_all();
-}
+void WorkerThread::Wake() { signal_.Wake(); }
 
 void WorkerThread::CancelJob() {
   std::lock_guard lock(mutex_);
@@ -30,18 +24,7 @@ void WorkerThread::CancelJob() {
 void WorkerThread::Stop() {
   quit_.store(true, std::memory_order_release);
   stop_job_.store(true, std::memory_order_release);
-  {
-    std::lock_guard lock(mutex_);
-    stop_requested_ = true;
-  }
-  wake_.notify_all();
-}
-
-bool WorkerThread::WaitForPoll() {
-  std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, poll_interval_, [this] { return stop_requested_ || wake_requested_; });
-  wake_requested_ = false;
-  return !stop_requested_;
+  signal_.Stop();
 }
 
 void WorkerThread::TakeAndRun() {
@@ -65,7 +48,7 @@ void WorkerThread::Run() {
       TakeAndRun();
       continue;  // a job raised meanwhile starts without a pause
     }
-    if (!WaitForPoll()) return;
+    if (!signal_.Wait(poll_interval_)) return;
   }
 }
 

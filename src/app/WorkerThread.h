@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "app/JobReport.h"
 #include "app/ProgramState.h"
+#include "base/LoopSignal.h"
 #include "base/TextHelpers.h"
 
 namespace vexo {
@@ -43,7 +43,6 @@ class WorkerThread {
 
  private:
   void Run();
-  bool WaitForPoll();  // false once stopping
   void TakeAndRun();
 
   ProgramState& state_;
@@ -52,11 +51,9 @@ class WorkerThread {
   const std::chrono::milliseconds poll_interval_;
   const JobIo io_;
 
+  LoopSignal signal_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_requested_ = false;  // under mutex_
-  bool wake_requested_ = false;  // under mutex_
-  bool job_taken_ = false;       // under mutex_: from the take until the job ended
+  bool job_taken_ = false;  // under mutex_: from the take until the job ended
   std::atomic<bool> quit_{false};
   // The running job looks at this between chunks. Set by Stop, and by
   // CancelJob only while a job is raised or taken (under mutex_), cleared

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/FixedText.h"
 
@@ -72,5 +73,10 @@ std::string FormatTime(const LocalTime& t);
 // Case-insensitive comparison of ASCII letters; other bytes compare as is.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix);
+
+// Words separated by blanks (spaces and tabs), where double quotes keep
+// blanks inside a word and are taken away. With backslash_in_quotes, a
+// backslash inside quotes takes the next character as it is.
+std::vector<std::string> SplitQuotedWords(std::string_view text, bool backslash_in_quotes);
 
 }  // namespace vexo

@@ -149,16 +149,72 @@ class JobOutput {
   PendingFile file_;
 };
 
-// The encrypt job up to its end step; files close, and an unfinished
-// output goes, when it returns.
-void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
-  const JobIo& io = run.io();
-  const JobKeyBytes keys(in.key_text);
-  const BlockPairCipher cipher(io.engine, keys.a(), keys.b());
-  const int pad = PadLengthFor(in.original_length);
+// The scrambled header of an encrypted file, stamped with the time now.
+std::string EncryptedFileHeader(const JobInput& in, const Clock& clock) {
   const LocalTime now = clock.Now();
   const std::string date = FormatDate(now);
   const std::string time = FormatTime(now);
+  HeaderFields fields;
+  fields.crc = kHeaderCrc;
+  fields.version = kVersionText;
+  fields.type = kVexoType;
+  fields.pad_length = PadLengthFor(in.original_length);
+  fields.nickname = in.nickname;
+  fields.name = in.original_name;
+  fields.length = in.original_length;
+  fields.user = kHeaderUser;
+  fields.org = kHeaderOrg;
+  fields.user_data = kHeaderUserData;
+  fields.date = date;
+  fields.time = time;
+  fields.zone = kHeaderZone;
+  return BuildFileHeader(fields, kHeaderCapacity);
+}
+
+// Reads the ORIGINAL in chunks, fills the last block with zero bytes,
+// enciphers and writes. False when the job failed (the run says why).
+bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, JobRun& run,
+                   std::int64_t expected) {
+  std::vector<std::uint8_t> chunk(run.io().chunk_bytes);
+  for (;;) {
+    if (run.StopAsked()) {
+      run.Fail(JobFailure::kStopped);
+      return false;
+    }
+    const long n = ReadFull(original, chunk.data(), chunk.size());
+    if (n < 0) {
+      run.Fail(JobFailure::kRead);
+      return false;
+    }
+    if (n == 0) break;
+    run.Add(n);
+    if (run.done() > expected) {
+      run.Fail(JobFailure::kOriginalChanged);
+      return false;
+    }
+    const std::size_t blocks = (static_cast<std::size_t>(n) + kBlock - 1) / kBlock;
+    std::fill(chunk.begin() + n, chunk.begin() + static_cast<long>(blocks * kBlock), std::uint8_t{0});
+    cipher.EncryptBlocks(chunk.data(), chunk.data(), blocks);
+    errno = 0;
+    if (WriteAll(out.fd(), chunk.data(), blocks * kBlock) != blocks * kBlock) {
+      run.FailWrite();
+      return false;
+    }
+    out.Written(blocks * kBlock);
+    run.ReportProgress();
+  }
+  if (run.done() != expected) {
+    run.Fail(JobFailure::kOriginalChanged);
+    return false;
+  }
+  return true;
+}
+
+// The encrypt job up to its end step; files close, and an unfinished
+// output goes, when it returns.
+void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
+  const JobKeyBytes keys(in.key_text);
+  const BlockPairCipher cipher(run.io().engine, keys.a(), keys.b());
 
   UniqueFd original;
   struct stat original_stat {};
@@ -176,22 +232,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     return;
   }
 
-  HeaderFields fields;
-  fields.crc = kHeaderCrc;
-  fields.version = kVersionText;
-  fields.type = kVexoType;
-  fields.pad_length = pad;
-  fields.nickname = in.nickname;
-  fields.name = in.original_name;
-  fields.length = in.original_length;
-  fields.user = kHeaderUser;
-  fields.org = kHeaderOrg;
-  fields.user_data = kHeaderUserData;
-  fields.date = date;
-  fields.time = time;
-  fields.zone = kHeaderZone;
-  const std::string header = BuildFileHeader(fields, kHeaderCapacity);
-
+  const std::string header = EncryptedFileHeader(in, clock);
   JobOutput out(in);
   if (!out.Open()) {
     run.Fail(JobFailure::kHeaderOpen);
@@ -201,40 +242,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     run.Fail(JobFailure::kHeaderShort);
     return;
   }
-
-  std::vector<std::uint8_t> chunk(io.chunk_bytes);
-  const std::int64_t expected = in.original_length;
-  for (;;) {
-    if (run.StopAsked()) {
-      run.Fail(JobFailure::kStopped);
-      return;
-    }
-    const long n = ReadFull(original.get(), chunk.data(), chunk.size());
-    if (n < 0) {
-      run.Fail(JobFailure::kRead);
-      return;
-    }
-    if (n == 0) break;
-    run.Add(n);
-    if (run.done() > expected) {
-      run.Fail(JobFailure::kOriginalChanged);
-      return;
-    }
-    const std::size_t blocks = (static_cast<std::size_t>(n) + kBlock - 1) / kBlock;
-    std::fill(chunk.begin() + n, chunk.begin() + static_cast<long>(blocks * kBlock), std::uint8_t{0});
-    cipher.EncryptBlocks(chunk.data(), chunk.data(), blocks);
-    errno = 0;
-    if (WriteAll(out.fd(), chunk.data(), blocks * kBlock) != blocks * kBlock) {
-      run.FailWrite();
-      return;
-    }
-    out.Written(blocks * kBlock);
-    run.ReportProgress();
-  }
-  if (run.done() != expected) {
-    run.Fail(JobFailure::kOriginalChanged);
-    return;
-  }
+  if (!EncryptChunks(original.get(), out, cipher, run, in.original_length)) return;
   const int committed = out.Commit(UsualFileMode());
   if (committed != kPendingOk) run.FailCommit(committed);
 }
@@ -248,10 +256,67 @@ bool PayloadFits(std::int64_t payload, std::int64_t length, int pad) {
   return payload == length + pad && payload % static_cast<std::int64_t>(kBlock) == 0;
 }
 
+// The last block's fill bytes decipher to zero bytes under the right keys.
+// Checking them first keeps a wrong key from writing a file of noise. True
+// when they do, or when the file has none to check.
+bool KeyFitsLastBlock(int original, std::int64_t size, std::int64_t payload, int pad,
+                      const BlockPairCipher& cipher, JobRun& run) {
+  if (payload <= 0 || pad <= 0) return true;
+  std::array<std::uint8_t, kBlock> last{};
+  const off_t at = static_cast<off_t>(size - static_cast<std::int64_t>(kBlock));
+  if (pread(original, last.data(), kBlock, at) != static_cast<ssize_t>(kBlock)) {
+    run.Fail(JobFailure::kRead);
+    return false;
+  }
+  cipher.DecryptBlocks(last.data(), last.data(), 1);
+  const bool fill_is_zero = std::all_of(last.end() - pad, last.end(), [](std::uint8_t b) { return b == 0; });
+  WipeBytes(last.data(), last.size());
+  if (!fill_is_zero) run.Fail(JobFailure::kWrongKey);
+  return fill_is_zero;
+}
+
+// Reads the payload from header_length to size in chunks, deciphers it and
+// writes it without the last block's fill bytes. False when the job failed.
+bool DecryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, JobRun& run,
+                   std::int64_t header_length, std::int64_t size, int pad) {
+  std::vector<std::uint8_t> chunk(run.io().chunk_bytes);
+  std::int64_t position = header_length;
+  while (position < size) {
+    if (run.StopAsked()) {
+      run.Fail(JobFailure::kStopped);
+      return false;
+    }
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size - position, chunk.size()));
+    const ssize_t n = PreadFull(original, chunk.data(), want, position);
+    if (n < 0) {
+      run.Fail(JobFailure::kRead);
+      return false;
+    }
+    if (static_cast<std::size_t>(n) != want) {  // the file shrank since it was measured
+      run.Fail(JobFailure::kDamaged);
+      return false;
+    }
+    run.Add(n);
+    position += n;
+    cipher.DecryptBlocks(chunk.data(), chunk.data(), want / kBlock);
+    // The last block loses its fill bytes; pad is 0..32 here.
+    const std::size_t count = position == size ? want - static_cast<std::size_t>(pad) : want;
+    errno = 0;
+    const bool written = WriteAll(out.fd(), chunk.data(), count) == count;
+    WipeBytes(chunk.data(), want);
+    if (!written) {
+      run.FailWrite();
+      return false;
+    }
+    out.Written(count);
+    run.ReportProgress();
+  }
+  return true;
+}
+
 void DecryptBody(const JobInput& in, JobRun& run) {
-  const JobIo& io = run.io();
   const JobKeyBytes keys(in.key_text);
-  const BlockPairCipher cipher(io.engine, keys.a(), keys.b());
+  const BlockPairCipher cipher(run.io().engine, keys.a(), keys.b());
 
   UniqueFd original;
   struct stat original_stat {};
@@ -269,24 +334,7 @@ void DecryptBody(const JobInput& in, JobRun& run) {
   }
   const std::int64_t payload = size - header_length;
   run.SetTotal(payload);
-
-  // The last block's fill bytes decipher to zero bytes under the right keys.
-  // Checking them first keeps a wrong key from writing a file of noise.
-  std::array<std::uint8_t, kBlock> last{};
-  if (payload > 0 && pad > 0) {
-    const off_t at = static_cast<off_t>(size - static_cast<std::int64_t>(kBlock));
-    if (pread(original.get(), last.data(), kBlock, at) != static_cast<ssize_t>(kBlock)) {
-      run.Fail(JobFailure::kRead);
-      return;
-    }
-    cipher.DecryptBlocks(last.data(), last.data(), 1);
-    const bool fill_is_zero = std::all_of(last.end() - pad, last.end(), [](std::uint8_t b) { return b == 0; });
-    WipeBytes(last.data(), last.size());
-    if (!fill_is_zero) {
-      run.Fail(JobFailure::kWrongKey);
-      return;
-    }
-  }
+  if (!KeyFitsLastBlock(original.get(), size, payload, pad, cipher, run)) return;
 
   // Renaming the finished file over the ORIGINAL would lose it.
   struct stat resulting_stat {};
@@ -302,39 +350,7 @@ void DecryptBody(const JobInput& in, JobRun& run) {
     run.Fail(JobFailure::kOpenResulting);
     return;
   }
-
-  std::vector<std::uint8_t> chunk(io.chunk_bytes);
-  std::int64_t position = header_length;
-  while (position < size) {
-    if (run.StopAsked()) {
-      run.Fail(JobFailure::kStopped);
-      return;
-    }
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size - position, chunk.size()));
-    const ssize_t n = PreadFull(original.get(), chunk.data(), want, position);
-    if (n < 0) {
-      run.Fail(JobFailure::kRead);
-      return;
-    }
-    if (static_cast<std::size_t>(n) != want) {  // the file shrank since it was measured
-      run.Fail(JobFailure::kDamaged);
-      return;
-    }
-    run.Add(n);
-    position += n;
-    cipher.DecryptBlocks(chunk.data(), chunk.data(), want / kBlock);
-    // The last block loses its fill bytes; pad is 0..32 here.
-    const std::size_t count = position == size ? want - static_cast<std::size_t>(pad) : want;
-    errno = 0;
-    const bool written = WriteAll(out.fd(), chunk.data(), count) == count;
-    WipeBytes(chunk.data(), want);
-    if (!written) {
-      run.FailWrite();
-      return;
-    }
-    out.Written(count);
-    run.ReportProgress();
-  }
+  if (!DecryptChunks(original.get(), out, cipher, run, header_length, size, pad)) return;
   // Plain text is the user's secret: the file stays owner-only.
   const int committed = out.Commit(0600);
   if (committed != kPendingOk) run.FailCommit(committed);
