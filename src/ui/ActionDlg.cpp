@@ -15,12 +15,6 @@ namespace vexo {
 
 namespace {
 
-QPushButton* MakeButton(const char* text, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setAutoDefault(false);
-  return b;
-}
-
 QLabel* MakeLabel(const char* text, QWidget* parent) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
   l->setTextFormat(Qt::PlainText);

@@ -173,6 +173,12 @@ void CDialog::Bind(int id, QWidget* widget, const char* accessible_name) {
 void CDialog::reject() { OnCancel(); }
 void CDialog::accept() { OnOK(); }
 
+QPushButton* MakeButton(const char* text, QWidget* parent) {
+  auto* b = new QPushButton(ToQ(text), parent);
+  b->setAutoDefault(false);
+  return b;
+}
+
 BoxResult QtUserPrompt::Show(PromptId, std::string_view text, std::string_view caption, BoxStyle style) {
   QWidget* parent = QApplication::activeWindow();
   QMessageBox box(parent);

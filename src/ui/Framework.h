@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 namespace vexo {
@@ -86,6 +87,10 @@ class CDialog : public QDialog {
   bool ui_built_ = false;
   bool ending_ = false;
 };
+
+// A push button that Enter in another control never presses; "\r\n" in
+// its text breaks the line.
+QPushButton* MakeButton(const char* text, QWidget* parent);
 
 // Message boxes with QMessageBox.
 class QtUserPrompt final : public UserPrompt {

@@ -24,12 +24,6 @@ constexpr const char* kInstructions =
 // Each line centred by the button itself.
 constexpr const char* kDeleteText = "&Delete\r\nSelected\r\nNick";
 
-QPushButton* MakeButton(const char* text, QWidget* parent) {
-  auto* b = new QPushButton(ToQ(text), parent);
-  b->setAutoDefault(false);
-  return b;
-}
-
 }  // namespace
 
 CKeyDlg::CKeyDlg(ProgramState& state, UserPrompt& prompt, const Clock& clock, QWidget* parent)

@@ -21,12 +21,6 @@ namespace {
 // typing there (a text of wider characters is still refused by the field).
 constexpr int kTextBoxLimit = 1000;
 
-QPushButton* MakeButton(const char* text, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setAutoDefault(false);
-  return b;
-}
-
 QLineEdit* MakeTextBox(QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setMaxLength(kTextBoxLimit);

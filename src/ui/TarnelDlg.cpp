@@ -38,12 +38,6 @@ namespace vexo {
 
 namespace {
 
-QPushButton* MakeButton(const char* text, QWidget* parent) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setAutoDefault(false);
-  return b;
-}
-
 QPixmap DrawIcon(int size) {
   QPixmap pm(size, size);
   pm.fill(Qt::transparent);
