@@ -143,6 +143,11 @@ bool IsSameFile(std::string_view original_path, std::string_view resulting_path)
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool NamesOpenFile(std::string_view path, const struct stat& opened) {
+  struct stat st {};
+  return stat(std::string(path).c_str(), &st) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+}
+
 bool IsRegularFile(std::string_view path) {
   struct stat st {};
   return stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -3,6 +3,8 @@
 // path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -74,6 +76,10 @@ void WipeBytes(void* data, std::size_t count);
 // True when resulting names the ORIGINAL file: the same path text, or, when
 // both exist, the same file reached through another path.
 bool IsSameFile(std::string_view original_path, std::string_view resulting_path);
+
+// True when `path` names the file whose status is `opened` (a file already
+// open), through any path or link.
+bool NamesOpenFile(std::string_view path, const struct stat& opened);
 
 // A regular file, or a link to one.
 bool IsRegularFile(std::string_view path);

@@ -127,6 +127,12 @@ bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st
   return true;
 }
 
+// Renaming the finished file over the ORIGINAL (the file opened, under any
+// name) would lose it.
+bool WouldReplaceOriginal(const JobInput& in, const struct stat& original_stat) {
+  return in.original_path == in.resulting_path || NamesOpenFile(in.resulting_path, original_stat);
+}
+
 // Where the result goes: a temporary file beside RESULTING that takes its
 // name when whole, or the descriptor the caller gave.
 class JobOutput {
@@ -226,8 +232,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     return;
   }
   run.SetTotal(in.original_length);
-  // Renaming the finished file over the ORIGINAL would lose it.
-  if (IsSameFile(in.original_path, in.resulting_path)) {
+  if (WouldReplaceOriginal(in, original_stat)) {
     run.Fail(JobFailure::kSameFile);
     return;
   }
@@ -336,11 +341,7 @@ void DecryptBody(const JobInput& in, JobRun& run) {
   run.SetTotal(payload);
   if (!KeyFitsLastBlock(original.get(), size, payload, pad, cipher, run)) return;
 
-  // Renaming the finished file over the ORIGINAL would lose it.
-  struct stat resulting_stat {};
-  if (in.original_path == in.resulting_path ||
-      (stat(in.resulting_path.c_str(), &resulting_stat) == 0 && resulting_stat.st_dev == original_stat.st_dev &&
-       resulting_stat.st_ino == original_stat.st_ino)) {
+  if (WouldReplaceOriginal(in, original_stat)) {
     run.Fail(JobFailure::kSameFile);
     return;
   }
