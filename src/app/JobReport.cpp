@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/JobNotes.h"
 #include "app/RequestCycle.h"
 
 namespace vexo {
@@ -137,7 +138,7 @@ JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& stat
   ReportingListener progress(state, listener);
   const JobOutcome outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock, stop, io)
                                                  : RunDecryptJob(input, progress, stop, io);
-  const JobMessage message = FailureMessage(input, outcome.failure);
+  const JobMessage message = JobEndMessage(input, outcome);
   state.SetJobMessage(message.text, message.caption);
   state.SetStatus(OutcomeStatus(code, outcome));
   state.SetLastJobResult(outcome.result());
@@ -155,6 +156,7 @@ JobCode TakeJob(ProgramState& state, JobInput& input) {
     return kNoJob;
   }
   input = state.TakeJobInput();
+  state.WipeJobKeys();
   return static_cast<JobCode>(code);
 }
 

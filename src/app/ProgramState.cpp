@@ -1,5 +1,8 @@
 #include "app/ProgramState.h"
 
+#include "base/FileHelpers.h"
+#include "base/Secrets.h"
+
 namespace vexo {
 
 void ProgramState::SetStatus(std::string_view text) {
@@ -29,8 +32,10 @@ void ProgramState::RaiseJob(JobCode code) {
     std::lock_guard lock(job_mutex);
     job_input.original_path = original_path.str();
     job_input.resulting_path = resulting_path.str();
-    job_input.key_text = job_key_text.str();
-    job_input.nickname = nickname.str();
+    // Written over in place: the earlier job's key leaves no copy behind.
+    WipeBytes(job_input.key_text.data(), job_input.key_text.size());
+    job_input.key_text.assign(job_key_text.view());
+    job_input.nickname = header_nickname.str();
     job_input.original_name = original_name.str();
     job_input.original_length = original_length;
     job_input.header_length = header_length;
@@ -43,6 +48,13 @@ void ProgramState::RaiseJob(JobCode code) {
 JobInput ProgramState::TakeJobInput() const {
   std::lock_guard lock(job_mutex);
   return job_input;
+}
+
+void ProgramState::WipeJobKeys() {
+  WipeText(job_key_text);
+  std::lock_guard lock(job_mutex);
+  WipeBytes(job_input.key_text.data(), job_input.key_text.size());
+  job_input.key_text.clear();
 }
 
 JobReport ProgramState::TakeReportCopy() const {

@@ -101,6 +101,10 @@ struct ProgramState : SettingsRecord {
   // the request cycle refuses a new request meanwhile.
   std::atomic<bool> job_running{false};
   FixedText<1000> job_key_text;
+  // What an encrypt job writes as the header's nickname: the nickname in
+  // force only when the key in force is the one saved under it, else empty
+  // (set by the request, HeaderNicknameFor of app/KeyHandlers).
+  FixedText<1000> header_nickname;
   std::int32_t header_length = 0;
   std::int32_t pad_length = 0;
   // The user agreed to have an existing RESULTING replaced by the finished file.
@@ -121,6 +125,9 @@ struct ProgramState : SettingsRecord {
   // copy under the same lock (TakeJobInput).
   void RaiseJob(JobCode code);
   JobInput TakeJobInput() const;
+  // Once the job's runner has its own copy: the state's copies of the job's
+  // key (job_key_text and the handed-over input's) are wiped.
+  void WipeJobKeys();
   mutable std::mutex job_mutex;
   JobInput job_input;  // under job_mutex
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "app/KeyInForce.h"
 #include "container/FileHeader.h"
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
@@ -266,12 +267,12 @@ DecryptionStatusReport BuildDecryptionStatusReport(const ProgramState& state) {
     add(kReportChange);
     report.caption = kReportReadyCaption;
   } else {
-    if (state.nickname.empty()) {
+    if (state.nickname_read.empty()) {
       add(kReportNoNickname);
     } else {
       add(kReportKeyMissing);
       add_break(1);
-      add(state.nickname.view());
+      add(state.nickname_read.view());
       add_break(2);
       add(state.auto_load_error.view());
     }
@@ -322,7 +323,7 @@ RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainVi
     Show(prompt, kNoKeyEncrypt);
     return refuse(RequestOutcome::kNoUsableKey);
   }
-  state.job_key_text.Assign(ExtendKeyText(state.key_text.view()));
+  PutJobKeyText(state);
   if (state.key_text.size() > kKeyLength) {
     Show(prompt, kKeyTooLong, KeyTooLongText(state.key_text.size()));
     return refuse(RequestOutcome::kNoUsableKey);
@@ -330,6 +331,7 @@ RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainVi
 
   state.SetStatus(kBeginEncryptionStatus);
   view.ShowStatus(kBeginEncryptionStatus);
+  state.header_nickname.Assign(HeaderNicknameFor(state));
   state.RaiseJob(kEncryptJob);
   return RequestOutcome::kJobRaised;
 }
@@ -351,7 +353,7 @@ RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainVi
     Show(prompt, kNoKeyDecrypt);
     return refuse(RequestOutcome::kNoUsableKey);
   }
-  state.job_key_text.Assign(ExtendKeyText(state.key_text.view()));
+  PutJobKeyText(state);
 
   state.SetStatus(kBeginDecryptionStatus);
   view.ShowStatus(kBeginDecryptionStatus);

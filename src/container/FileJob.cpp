@@ -65,6 +65,12 @@ class JobRun {
   void SetTotal(std::int64_t total) { total_ = total; }
 
   void Fail(JobFailure failure) { outcome_.failure = failure; }
+  // The output could not be created; errno tells why.
+  void FailOpen(JobFailure failure) {
+    outcome_.system_error = errno;
+    Fail(failure);
+  }
+  void NoteLeftovers(const std::vector<std::string>& names) { outcome_.leftovers = names; }
   // A write came back short; errno tells which.
   void FailWrite() { Fail(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
   void FailCommit(int pending_result) {
@@ -133,6 +139,7 @@ class JobOutput {
  public:
   explicit JobOutput(const JobInput& in) : in_(in) {}
   bool Open() { return in_.output_fd >= 0 || file_.Create(in_.resulting_path) == kPendingOk; }
+  const std::vector<std::string>& leftovers() const { return file_.leftovers(); }
   int fd() const { return in_.output_fd >= 0 ? in_.output_fd : file_.fd(); }
   void Written(std::size_t bytes) {
     if (in_.output_fd < 0) file_.Written(bytes);
@@ -194,9 +201,10 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
 
   JobOutput out(in);
   if (!out.Open()) {
-    run.Fail(JobFailure::kHeaderOpen);
+    run.FailOpen(JobFailure::kHeaderOpen);
     return;
   }
+  run.NoteLeftovers(out.leftovers());
   if (WriteAll(out.fd(), header.data(), header.size()) != header.size()) {
     run.Fail(JobFailure::kHeaderShort);
     return;
@@ -299,9 +307,10 @@ void DecryptBody(const JobInput& in, JobRun& run) {
 
   JobOutput out(in);
   if (!out.Open()) {
-    run.Fail(JobFailure::kOpenResulting);
+    run.FailOpen(JobFailure::kOpenResulting);
     return;
   }
+  run.NoteLeftovers(out.leftovers());
 
   std::vector<std::uint8_t> chunk(io.chunk_bytes);
   std::int64_t position = header_length;
@@ -341,6 +350,8 @@ void DecryptBody(const JobInput& in, JobRun& run) {
 }
 
 }  // namespace
+
+JobInput::~JobInput() { WipeBytes(key_text.data(), key_text.size()); }
 
 JobIo ReferenceJobIo() { return JobIo{kBlock, CipherEngine::kReference, std::chrono::milliseconds{0}}; }
 JobIo BulkJobIo() { return JobIo{kBulkChunk, ActiveCipherEngine(), kBulkReportInterval}; }
