@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "cli/CliProgress.h"
+#include "app/JobNotes.h"
 #include "app/JobReport.h"
 #include "container/FileJob.h"
 #include "base/FileHelpers.h"
@@ -44,7 +45,7 @@ extern "C" void StopJobOnSignal(int signal_number) {
   g_stop_job.store(true);
 }
 
-// While a job runs, SIGINT, SIGTERM and SIGHUP stop it at its next chunk, so
+// While a job runs, SIGINT, SIGQUIT, SIGTERM and SIGHUP stop it at its next chunk, so
 // that its incomplete output is removed; before and after, they act as usual.
 class StopOnSignals {
  public:
@@ -63,8 +64,8 @@ class StopOnSignals {
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 
  private:
-  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> old_{};
+  static constexpr std::array<int, 4> kSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 4> old_{};
 };
 
 // The request cycle refreshes the main window's status line; here the
@@ -96,8 +97,8 @@ const char* FileJobCommand::OptionsHelp() {
          "A FILE must be a regular file: the header records its length before its\n"
          "data, so standard input ('-') cannot be read.\n"
          "\n"
-         "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the job and remove its unfinished\n"
-         "output; vexo then exits with 130, 143 or 129.\n";
+         "SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\), SIGTERM and SIGHUP stop the job and\n"
+         "remove its unfinished output; vexo then exits with 130, 131, 143 or 129.\n";
 }
 
 int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -242,7 +243,7 @@ int FileJobCommand::RunTakenJob(const std::string& path) {
   progress.Finish();
   s.job_running.store(false, std::memory_order_release);
 
-  const JobMessage message = FailureMessage(input, outcome.failure);
+  const JobMessage message = FailureMessage(input, outcome);
   if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
   const JobResult result = outcome.result();
   last_job_stopped_ = result == kJobStopped;
@@ -251,6 +252,8 @@ int FileJobCommand::RunTakenJob(const std::string& path) {
   } else if (result != kJobOk || SaysWhatWasDone()) {
     err << shown << ": " << OutcomeStatus(code, outcome) << '\n';
   }
+  if (const std::string leftovers = LeftoversLine(outcome); !leftovers.empty())
+    err << Printable(s.resulting_path.view()) << ": " << Printable(leftovers) << '\n';
   // A file whose last block has no fill bytes cannot tell a wrong key.
   if (result == kJobOk && code == kDecryptJob && Talk() != Verbosity::kQuiet &&
       (input.pad_length == 0 || outcome.bytes_done == 0)) {

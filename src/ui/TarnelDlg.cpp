@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -407,13 +408,13 @@ void CTarnelDlg::DoDataExchange(DataExchange& dx) {
 
 bool CTarnelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  KeysFolderCheck keys_check;
-  const int master_key = StartUpCore(state_, inputs_, &keys_check);
+  StartUpChecks checks;
+  const int master_key = StartUpCore(state_, inputs_, &checks);
   if (master_key < 0)
     prompt_.MessageBox(kMasterKeyRefusedText, kMasterKeyRefusedCaption, BoxStyle::kOkExclamation);
-  const KeysFolderNotice keys_notice = TellKeysFolder(keys_check);
-  if (!keys_notice.caption.empty())
-    prompt_.MessageBox(keys_notice.text, keys_notice.caption, BoxStyle::kOkExclamation);
+  // A refused base folder is told, and the window goes on with nothing saved.
+  for (const StartUpNotice& notice : TellStartUp(checks))
+    prompt_.MessageBox(notice.text, notice.caption, BoxStyle::kOkExclamation);
   const std::string engine_refusal = SelectCipherEngine(inputs_);
   if (!engine_refusal.empty())
     prompt_.MessageBox(engine_refusal, kCipherEngineRefusedCaption, BoxStyle::kOkExclamation);
@@ -534,6 +535,22 @@ bool CTarnelDlg::ConfirmQuit() {
   if (queue_.active()) queue_.Abandon();
   StopThreads();
   return true;
+}
+
+void CTarnelDlg::OnStopSignal(int signal_number) {
+  if (ended_by_signal_ != 0) return;
+  ended_by_signal_ = signal_number;
+  // The job stops at its next chunk and its unfinished file goes before
+  // anything closes.
+  if (queue_.active()) queue_.Abandon();
+  StopThreads();
+  // A box or dialog open over the window would keep it waiting for a person
+  // who may be gone (a logout); each is closed as No or Cancel would.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
+  }
+  CDialog::OnCancel();
 }
 
 void CTarnelDlg::OnOK() {
