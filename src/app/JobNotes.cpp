@@ -15,7 +15,8 @@ std::string NameList(const std::vector<std::string>& names, std::string_view sep
     if (i > 0) list += separator;
     list += names[i];
   }
-  if (names.size() > kNamesListed) list += std::string(separator) + "and " + std::to_string(names.size() - kNamesListed) + " more";
+  if (names.size() > kNamesListed)
+    list += std::string(separator) + "and " + std::to_string(names.size() - kNamesListed) + " more";
   return list;
 }
 

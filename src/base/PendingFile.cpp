@@ -87,7 +87,8 @@ std::vector<std::string> TemporariesOf(const std::string& folder, const std::str
 bool IsPendingTemporaryName(std::string_view name) {
   if (name.size() <= kIncompleteMark.size() + kRandomLength) return false;
   const std::string_view tail = name.substr(name.size() - kRandomLength);
-  const std::string_view mark = name.substr(name.size() - kRandomLength - kIncompleteMark.size(), kIncompleteMark.size());
+  const std::string_view mark =
+      name.substr(name.size() - kRandomLength - kIncompleteMark.size(), kIncompleteMark.size());
   return mark == kIncompleteMark && std::all_of(tail.begin(), tail.end(), [](char c) {
            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
          });

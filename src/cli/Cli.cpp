@@ -69,7 +69,8 @@ bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console)
   }
   if (const std::optional<std::string> base = GivenBaseFolder(inputs);
       base && FolderExists(*base) != 1 && CreateFolder(*base, 0700) != 0) {
-    console.err() << "vexo: the base folder " << Printable(*base) << " (VEXOSAFE) does not exist and cannot be created\n";
+    console.err() << "vexo: the base folder " << Printable(*base)
+                  << " (VEXOSAFE) does not exist and cannot be created\n";
     return false;
   }
   StartUpChecks checks;

@@ -374,7 +374,9 @@ KeysFolderCheck SecureKeysFolder(std::string_view folder) {
   closedir(dir);
   std::sort(check.files_tightened.begin(), check.files_tightened.end(), ListOrder);
   std::sort(check.files_refused.begin(), check.files_refused.end(),
-            [](const KeysFolderCheck::Refused& a, const KeysFolderCheck::Refused& b) { return ListOrder(a.name, b.name); });
+            [](const KeysFolderCheck::Refused& a, const KeysFolderCheck::Refused& b) {
+              return ListOrder(a.name, b.name);
+            });
   return check;
 }
 

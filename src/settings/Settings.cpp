@@ -154,7 +154,9 @@ SettingsFolderCheck SecureSettingsFolder(std::string_view folder) {
   closedir(dir);
   std::sort(check.files_tightened.begin(), check.files_tightened.end());
   std::sort(check.files_refused.begin(), check.files_refused.end(),
-            [](const SettingsFolderCheck::Refused& a, const SettingsFolderCheck::Refused& b) { return a.name < b.name; });
+            [](const SettingsFolderCheck::Refused& a, const SettingsFolderCheck::Refused& b) {
+              return a.name < b.name;
+            });
   return check;
 }
 

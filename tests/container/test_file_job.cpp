@@ -410,7 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Resulting},
         FaultCase{"DecryptResultingFolderMissing", false,
                   [](TempFolder& d) { return EncryptedJob(d, 10, "no/such/out.bin"); }, 0, kJobOpenResultingFailed,
-                  [](const JobInput& in) { return "Can't Open File: " + in.resulting_path + " (No such file or directory)"; },
+                  [](const JobInput& in) {
+                    return "Can't Open File: " + in.resulting_path + " (No such file or directory)";
+                  },
                   Is("Problem Opening RESULTING File")},
         FaultCase{"EncryptHeaderWrittenShort", true, [](TempFolder& d) { return PlainJob(d, 100, "out.vxo"); }, 10,
                   kJobHeaderWriteFailed, Is("Problem Writing To File."), Resulting},
