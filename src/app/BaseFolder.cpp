@@ -89,7 +89,8 @@ int CopyMissingHelp(std::string_view folder, const std::vector<std::string>& sou
 }
 
 int PrepareBaseFolder(const std::vector<std::string>& help_sources) {
-  if (const char* set = std::getenv("VEXOSAFE")) {
+  // An empty VEXOSAFE names no folder: it counts as unset.
+  if (const char* set = std::getenv("VEXOSAFE"); set != nullptr && set[0] != '\0') {
     // A value naming a folder is what users mean: its '/' is added, so the
     // folders go inside it rather than beside it.
     const std::string given(set);

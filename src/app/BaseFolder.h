@@ -29,13 +29,13 @@ std::vector<std::string> HelpSourceFolders();
 // many were copied.
 int CopyMissingHelp(std::string_view folder, const std::vector<std::string>& sources);
 
-// When VEXOSAFE is not set: sets it to UserDataFolder(), creates that folder
-// (for its owner only) and copies the missing help files into it. A set
-// VEXOSAFE gets a missing trailing '/' added; otherwise it (an empty one
-// too) is left alone and nothing is created.
+// When VEXOSAFE is not set, or empty: sets it to UserDataFolder(), creates
+// that folder (for its owner only) and copies the missing help files into
+// it. A set VEXOSAFE gets a missing trailing '/' added; otherwise it is left
+// alone and nothing is created.
 // Returns 1 when VEXOSAFE was set here, 0 when it was already set, -1 when
-// no folder could be made (VEXOSAFE then stays unset and the program works
-// in its working directory, as it always could).
+// no folder could be made (VEXOSAFE then stays as it was, and the program
+// works in its working directory, as it always could).
 int PrepareBaseFolder(const std::vector<std::string>& help_sources);
 int PrepareBaseFolder();
 

@@ -30,13 +30,19 @@ constexpr std::string_view kMasterHelpMissingText = "Can't Open Master Help File
 }  // namespace
 
 std::string HelpFilePath(const ProgramState& state, std::string_view file) {
-  std::string own = state.help_folder.str();
-  own += file;
-  if (FileExists(own, "") == 1) return own;
+  // No help folder (a refused base folder) is no reason to look in the
+  // working directory.
+  std::string own;
+  if (!state.help_folder.empty()) {
+    own = state.help_folder.str();
+    own += file;
+    if (FileExists(own, "") == 1) return own;
+  }
   for (const std::string& folder : state.help_fallbacks) {
     std::string candidate = folder + std::string(file);
     if (FileExists(candidate, "") == 1) return candidate;
   }
+  if (own.empty() && !state.help_fallbacks.empty()) return state.help_fallbacks.front() + std::string(file);
   return own;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/JobNotes.h"
 #include "app/RequestCycle.h"
 
 namespace vexo {
@@ -142,7 +143,10 @@ JobReport RunJob(JobCode code, const JobInput& input, JobListener& progress, con
   report.last_result = outcome.result();
   report.bytes_done = outcome.bytes_done;
   report.status_text = OutcomeStatus(code, outcome);
-  const JobMessage message = FailureMessage(input, outcome.failure);
+  report.outcome = outcome;
+  // The window's box: the failure with the system's reason, and any older
+  // unfinished files found beside RESULTING.
+  const JobMessage message = JobEndMessage(input, outcome);
   report.job_message_text = message.text;
   report.job_message_caption = message.caption;
   report.key_unchecked = code == kDecryptJob && report.last_result == kJobOk &&
@@ -171,6 +175,7 @@ JobCode TakeJob(ProgramState& state, JobInput& input) {
     return kNoJob;
   }
   input = state.TakeJobInput();
+  state.WipeJobKeys();
   return static_cast<JobCode>(code);
 }
 

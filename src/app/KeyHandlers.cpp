@@ -18,10 +18,11 @@ struct LoadFailure {
 };
 
 constexpr std::string_view kKeyFileDamagedCaption = "Key File Damaged";
+constexpr std::string_view kKeyFileRefusedCaption = "Key File Refused";
 
 // A name that is not a bare file name is never opened: it is told as a key
 // file that cannot be opened.
-constexpr std::array<LoadFailure, 9> kLoadFailures{{
+constexpr std::array<LoadFailure, 12> kLoadFailures{{
     {KeyLoadResult::kNotBareName,
      {"Does Key Exist?", "Error Trying To Read-Open Key", "Does Key Exist? Error Trying To Read-Open Key"}},
     {KeyLoadResult::kCannotOpen,
@@ -51,6 +52,22 @@ constexpr std::array<LoadFailure, 9> kLoadFailures{{
       kKeyFileDamagedCaption,
       "Key File Damaged: This Key File Does Not Decipher To A Key Of 1 To 64 Letters And Digits With Its Fill "
       "Of Zeros. It Is Damaged, Or It Was Saved Under Another Master Key."}},
+    {KeyLoadResult::kNotOwned,
+     {"This Key File Belongs To Another User, Who Could Know Or Change The Key In It. It Was Not Loaded.",
+      kKeyFileRefusedCaption,
+      "Key File Refused: This Key File Belongs To Another User, Who Could Know Or Change The Key In It. It Was "
+      "Not Loaded."}},
+    {KeyLoadResult::kSecondLink,
+     {"This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It Could Be Read Or Changed. "
+      "It Was Not Loaded.",
+      kKeyFileRefusedCaption,
+      "Key File Refused: This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It Could Be "
+      "Read Or Changed. It Was Not Loaded."}},
+    {KeyLoadResult::kWritableByOthers,
+     {"Other Users May Write To This Key File, So It Was Not Loaded. The Next Start Makes It Yours Alone.",
+      kKeyFileRefusedCaption,
+      "Key File Refused: Other Users May Write To This Key File, So It Was Not Loaded. The Next Start Makes It "
+      "Yours Alone."}},
 }};
 
 // The selected list item's text, or the message and false.
@@ -94,6 +111,28 @@ void WipeKeysInForce(ProgramState& s) {
   std::string& job_key = s.job_input.key_text;
   WipeBytes(job_key.data(), job_key.size());
   job_key.clear();
+}
+
+void PutJobKeyText(ProgramState& s) {
+  WipeText(s.job_key_text);
+  // Filled in place: no other copy of the key is made on the way.
+  if (!s.job_key_text.Assign(s.key_text.view())) return;
+  while (s.job_key_text.size() < kJobKeyLength && s.job_key_text.Append("0")) {
+  }
+}
+
+bool KeyInForceIsSavedUnderNickname(const ProgramState& s) {
+  if (s.nickname.empty() || s.key_text.empty()) return false;
+  std::string saved;
+  const bool same = LoadKey(s.keys_folder.view(), s.nickname.view(), s.master_key_text.view(), saved) ==
+                        KeyLoadResult::kLoaded &&
+                    saved == s.key_text.view();
+  WipeBytes(saved.data(), saved.size());
+  return same;
+}
+
+std::string_view HeaderNicknameFor(const ProgramState& s) {
+  return KeyInForceIsSavedUnderNickname(s) ? s.nickname.view() : std::string_view();
 }
 
 // ----------------------------------------------------------------- the check
@@ -245,18 +284,17 @@ int LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
     view.m_listSelection = item;  // the refresh keeps the selection on it
   }
 
-  // Set before the read, and kept when the read fails.
-  s.nickname.Assign(name);
-  view.m_keyFileShown = name;
-  view.Refresh();
-
   s.auto_load_error.Clear();
   std::string key;
   const KeyLoadResult loaded = LoadKey(s.keys_folder.view(), name, s.master_key_text.view(), key);
-  // Any failure, a damaged file too, leaves the key in force as it was.
+  // Any failure, a damaged or refused file too, leaves the key in force and
+  // its nickname as they were: a nickname stands only for its own key.
   if (loaded == KeyLoadResult::kLoaded) {
     WipeText(s.key_text);
     s.key_text.Assign(key);
+    s.nickname.Assign(name);
+    view.m_keyFileShown = name;
+    view.Refresh();
   }
   WipeBytes(key.data(), key.size());
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/KeyInForce.h"
 #include "app/ProgramState.h"
 #include "base/TextHelpers.h"
 #include "base/UserPrompt.h"
@@ -128,7 +129,9 @@ NicknameSave SaveUnderNickname(ProgramState& state, UserPrompt& prompt, std::str
 
 // Double-click on a nickname, or the automatic load (state.auto_key_load is
 // 1: the key file named by state.nickname_read, no message box, the dialog
-// closed at the end). Puts the loaded key into key_text and the dialog.
+// closed at the end). Puts the loaded key into key_text and the dialog, and
+// its file name into nickname and the NickName label; a load that fails
+// changes none of them.
 int LoadKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view);
 
 // Delete: removes the selected nickname's key file after asking; empties the

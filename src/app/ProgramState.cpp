@@ -1,6 +1,7 @@
 #include "app/ProgramState.h"
 
 #include "base/FileHelpers.h"
+#include "base/Secrets.h"
 
 namespace vexo {
 
@@ -47,6 +48,13 @@ void ProgramState::SetFinishedJob(const JobReport& report) {
   job_message_caption.Assign(report.job_message_caption);
   last_job_result = report.last_result;
   finished_job = report;
+}
+
+void ProgramState::WipeJobKeys() {
+  WipeText(job_key_text);
+  std::lock_guard lock(job_mutex);
+  WipeBytes(job_input.key_text.data(), job_input.key_text.size());
+  job_input.key_text.clear();
 }
 
 JobReport ProgramState::TakeReportCopy() const {

@@ -36,6 +36,7 @@ struct JobReport {
   std::string original_path;
   std::string resulting_path;
   JobFailure failure = JobFailure::kNone;
+  JobOutcome outcome;  // all the job told of its end
   // A decrypt whose file had nothing to tell a wrong key by (no fill bytes,
   // or no block at all): the result may be meaningless if the key was wrong.
   bool key_unchecked = false;
@@ -107,6 +108,10 @@ struct ProgramState : SettingsRecord {
   // the request cycle refuses a new request meanwhile.
   std::atomic<bool> job_running{false};
   FixedText<1000> job_key_text;
+  // What an encrypt job writes as the header's nickname: the nickname in
+  // force only when the key in force is the one saved under it, else empty
+  // (set by the request, HeaderNicknameFor of app/KeyHandlers).
+  FixedText<1000> header_nickname;
   std::int32_t header_length = 0;
   std::int32_t pad_length = 0;
   // The user agreed to have an existing RESULTING replaced by the finished file.
@@ -128,6 +133,9 @@ struct ProgramState : SettingsRecord {
   // copy under the same lock (TakeJobInput).
   void RaiseJob(JobCode code, const JobInput& input);
   JobInput TakeJobInput() const;
+  // Once the job's runner has its own copy: the state's copies of the job's
+  // key (job_key_text and the handed-over input's) are wiped.
+  void WipeJobKeys();
   mutable std::mutex job_mutex;
   JobInput job_input;  // under job_mutex
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "app/KeyInForce.h"
 #include "container/FileHeader.h"
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
@@ -77,12 +78,12 @@ DecryptionStatusReport BuildDecryptionStatusReport(const ProgramState& state) {
     add(kReportChange);
     report.caption = kReportReadyCaption;
   } else {
-    if (state.nickname.empty()) {
+    if (state.nickname_read.empty()) {
       add(kReportNoNickname);
     } else {
       add(kReportKeyMissing);
       add_break(1);
-      add(state.nickname.view());
+      add(state.nickname_read.view());
       add_break(2);
       add(state.auto_load_error.view());
     }
@@ -128,7 +129,10 @@ RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, 
   request.original_path = state.original_path.str();
   request.resulting_path = state.resulting_path.str();
   request.key_text = state.key_text.str();
-  request.nickname = state.nickname.str();
+  // A header names the key only when the key in force is the one saved
+  // under that nickname.
+  if (encrypt) state.header_nickname.Assign(HeaderNicknameFor(state));
+  request.nickname = state.header_nickname.str();
   const std::string_view begin = encrypt ? kBeginEncryptionStatus : kBeginDecryptionStatus;
   CheckedRequest checked = CheckFileRequest(request, prompt, [&] {
     state.SetStatus(begin);

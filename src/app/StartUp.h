@@ -2,6 +2,7 @@
 // once on the UI thread before any other thread exists.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "app/ProgramState.h"
 #include "keys/KeyStore.h"
+#include "settings/Settings.h"
 
 namespace vexo {
 
@@ -31,12 +33,37 @@ ProcessInputs ReadProcessInputs(int argc, char** argv);
 // quotes.
 std::string JoinCommandLine(const std::vector<std::string>& args);
 
+// The longest base folder the program takes. Every path it forms there must
+// stay within what the file helpers accept (500 bytes), the longest being a
+// key file of a 195-character nickname ("keys/" and 199 bytes more).
+inline constexpr std::size_t kBaseFolderLimit = 300;
+
+// The base folder VEXOSAFE names, when it is set and not empty: the per-user
+// folder is used for an empty one, as for none.
+std::optional<std::string> GivenBaseFolder(const ProcessInputs& in);
+// True when VEXOSAFE names a base folder longer than kBaseFolderLimit: it is
+// refused, and nothing is read or saved anywhere (never in the working
+// directory in its place).
+bool BaseFolderTooLong(const ProcessInputs& in);
+
+// What start-up found at the folders it checks, for the caller to tell
+// (TellStartUp).
+struct StartUpChecks {
+  bool base_too_long = false;  // VEXOSAFE refused: no folder is in use
+  std::string base_given;      // VEXOSAFE as given
+  SettingsFolderCheck settings;
+  KeysFolderCheck keys;
+};
+
 // Folders and settings paths, in start-up order; creates settings/, keys/
 // and log/ one level deep when missing (failures are not reported here: the
-// operations that use a folder report their own). The keys folder is then
-// checked (SecureKeysFolder): one that is refused leaves keys_folder empty,
-// so that no key is read or saved anywhere; what was found goes into
-// *keys_check when given.
+// operations that use a folder report their own). The settings folder is
+// checked (SecureSettingsFolder) before any settings file is read, and the
+// keys folder (SecureKeysFolder) before any key: one that is refused is left
+// empty, so that nothing is read or saved there or anywhere else. A base
+// folder too long (BaseFolderTooLong) leaves every folder empty and creates
+// nothing. What was found goes into *checks when given.
+void ResolveFolders(ProgramState& state, const ProcessInputs& in, StartUpChecks* checks);
 void ResolveFolders(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* keys_check = nullptr);
 
 // Fills cmdline_initial, cmdline, the eight parameters and file_to_decrypt.
@@ -53,20 +80,39 @@ std::vector<std::string> CommandLineFiles(const std::vector<std::string>& args);
 // the setting was refused and the default is in force, which the caller
 // tells the user. What the keys folder check found goes into *keys_check
 // when given, for the caller to tell (TellKeysFolder).
+int StartUpCore(ProgramState& state, const ProcessInputs& in, StartUpChecks* checks);
 int StartUpCore(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* keys_check = nullptr);
 
-// What to tell about the keys folder after start-up: a refused folder, or
-// what was made owner-only. Empty caption: nothing to tell. The dialogs show
-// text and caption in a box (OK, exclamation); vexo prints the one line.
+// What to tell after start-up. Empty caption: nothing to tell. The dialogs
+// show text and caption in a box (OK, exclamation); vexo prints the line.
 struct StartUpNotice {
   std::string caption;
   std::string text;
   std::string line;  // empty: the terminal shows caption and text as the box
 };
 using KeysFolderNotice = StartUpNotice;
+
+// The keys folder: a refused folder, or what was made owner-only, and the
+// key files that will never load.
 inline constexpr std::string_view kKeysFolderRefusedCaption = "Keys Folder Refused";
 inline constexpr std::string_view kKeysFolderTightenedCaption = "Keys Folder Made Private";
+inline constexpr std::string_view kKeyFilesRefusedCaption = "Key Files Refused";
 KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check);
+
+// The settings folder: a refused folder, what others may no longer change,
+// and the settings files that are not read.
+inline constexpr std::string_view kSettingsFolderRefusedCaption = "Settings Folder Refused";
+inline constexpr std::string_view kSettingsTightenedCaption = "Settings Made Private";
+inline constexpr std::string_view kSettingsFilesRefusedCaption = "Settings Files Refused";
+StartUpNotice TellSettingsFolder(const SettingsFolderCheck& check);
+
+// A VEXOSAFE too long for the program.
+inline constexpr std::string_view kBaseFolderRefusedCaption = "Base Folder Refused";
+StartUpNotice TellBaseFolderTooLong(std::string_view given);
+
+// Every notice of a start, in order (base folder, settings, keys); only
+// those with something to tell.
+std::vector<StartUpNotice> TellStartUp(const StartUpChecks& checks);
 
 // Puts the cipher engine named by VEXO_CIPHER_ENGINE (or the fastest the
 // processor has) in force. Returns why the setting was refused, or "" when
@@ -76,9 +122,9 @@ std::string SelectCipherEngine(const ProcessInputs& in);
 
 // Everything start-up has to tell, built once for every front end, in the
 // order it is told: the master key setting refused (StartUpCore's result
-// below 0), then the keys folder. The window shows each as a box (OK,
+// below 0), then TellStartUp's notices. The window shows each as a box (OK,
 // exclamation); vexo prints its line, or the box as one line.
-std::vector<StartUpNotice> StartUpNotices(int start_up_result, const KeysFolderCheck& keys_check);
+std::vector<StartUpNotice> StartUpNotices(int start_up_result, const StartUpChecks& checks);
 // The engine setting refused: the notice, or nothing when it was taken.
 std::optional<StartUpNotice> EngineNotice(const ProcessInputs& in);
 

@@ -1,6 +1,7 @@
 #include "base/FileHelpers.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,8 @@ UniqueFd OpenPath(std::string_view path, int flags, unsigned mode) {
   } while (fd < 0 && errno == EINTR);
   return UniqueFd(fd);
 }
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 std::size_t WriteAll(int fd, const void* data, std::size_t count) {
   const char* p = static_cast<const char*>(data);

@@ -56,6 +56,12 @@ class UniqueFd {
 // O_CLOEXEC is always added. Returns an invalid fd on failure.
 UniqueFd OpenPath(std::string_view path, int flags, unsigned mode = 0644);
 
+// A write past the file-size limit (ulimit -f) fails with EFBIG instead of
+// ending the process with SIGXFSZ, so that an output that hits the limit is
+// a failed write: told, and removed, as on a full disk. Called first thing
+// in main by both programs.
+void IgnoreFileSizeSignal();
+
 // Writes all of data, retrying short and interrupted writes. Returns the
 // number of bytes written; fewer than asked means the write failed (errno is
 // left as the failing write set it).

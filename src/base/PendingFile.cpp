@@ -1,11 +1,13 @@
 #include "base/PendingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +21,8 @@ namespace {
 // ".incomplete-XXXXXX" tail.
 constexpr std::size_t kNameRoom = 200;
 constexpr std::string_view kIncompleteTail = ".incomplete-XXXXXX";
+constexpr std::string_view kIncompleteMark = ".incomplete-";
+constexpr std::size_t kRandomLength = 6;
 // How much is written before its writing to disk is started.
 constexpr std::int64_t kWritebackStep = std::int64_t{8} << 20;
 
@@ -60,7 +64,35 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str());
 }
 
+// The temporary files in folder whose names are `stem` + ".incomplete-" +
+// six characters, but for `own`.
+std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& stem, const std::string& own) {
+  std::vector<std::string> found;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != stem.size() + kIncompleteMark.size() + kRandomLength || name.substr(0, stem.size()) != stem ||
+        !IsPendingTemporaryName(name) || name == own)
+      continue;
+    found.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace
+
+bool IsPendingTemporaryName(std::string_view name) {
+  if (name.size() <= kIncompleteMark.size() + kRandomLength) return false;
+  const std::string_view tail = name.substr(name.size() - kRandomLength);
+  const std::string_view mark =
+      name.substr(name.size() - kRandomLength - kIncompleteMark.size(), kIncompleteMark.size());
+  return mark == kIncompleteMark && std::all_of(tail.begin(), tail.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
 
 PendingFile::~PendingFile() { Discard(); }
 
@@ -81,6 +113,7 @@ int PendingFile::Create(std::string_view final_path) {
   if (fd < 0) return kPendingCreateFailed;
   fd_ = fd;
   temp_path_ = pattern;
+  leftovers_ = TemporariesOf(folder, name, pattern.substr(folder.size()));
   written_ = 0;
   writeback_started_ = 0;
   return kPendingOk;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexo {
 
@@ -41,6 +42,10 @@ class PendingFile {
   int Create(std::string_view final_path);
   int fd() const { return fd_; }
   const std::string& temporary_path() const { return temp_path_; }
+  // The names (without folder) of older temporary files of the same final
+  // name that Create found beside its own: left by a run that was killed or
+  // lost its power, or still being written by another. Never removed here.
+  const std::vector<std::string>& leftovers() const { return leftovers_; }
 
   // Tells that `bytes` more were written. Every few megabytes their writing
   // to disk is started in the background, so the flush at Commit has little
@@ -60,11 +65,16 @@ class PendingFile {
   int fd_ = -1;
   std::string temp_path_;
   std::string final_path_;
+  std::vector<std::string> leftovers_;
   std::int64_t written_ = 0;
   std::int64_t writeback_started_ = 0;
   mode_t final_mode_ = 0600;
   bool has_final_mode_ = false;
 };
+
+// True for a name that Create gives its temporary files: anything followed
+// by ".incomplete-" and six letters or digits.
+bool IsPendingTemporaryName(std::string_view name);
 
 // 0666 less this process's umask: the mode a newly created file usually gets.
 mode_t UsualFileMode();

@@ -35,7 +35,8 @@ std::string Overview(const std::vector<std::unique_ptr<CliCommand>>& commands) {
       "terminal (without echo). Nothing is ever asked when standard input is not a\n"
       "terminal.\n"
       "\n"
-      "Folders: the base folder VEXOSAFE (a '/' is added when missing), else\n"
+      "Folders: the base folder VEXOSAFE (a '/' is added when missing; an empty one\n"
+      "counts as unset; one over 300 bytes is refused), else\n"
       "~/.local/share/vexosafe/ ($XDG_DATA_HOME/vexosafe/), holds settings/, keys/\n"
       "and log/, shared with VexoSafe; they are created at the first use.\n"
       "\n"
@@ -44,7 +45,8 @@ std::string Overview(const std::vector<std::unique_ptr<CliCommand>>& commands) {
       "  1  a file failed: refused by a check, or its job did not complete\n"
       "  2  usage: the command line is wrong\n"
       "  3  wrong key, key not found, or no usable key\n"
-      "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM (no output left)\n"
+      "  129, 130, 131, 143  stopped by SIGHUP, SIGINT, SIGQUIT or SIGTERM (no output\n"
+      "                 left)\n"
       "With several files, each is tried and the worst code is returned.\n";
   return text;
 }
@@ -69,15 +71,21 @@ void UsageError(Console& console, std::string_view where, std::string_view error
 // False, having said why, when the base folder named by VEXOSAFE is not
 // there and cannot be made.
 bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console) {
-  if (inputs.vexosafe && !inputs.vexosafe->empty() && FolderExists(*inputs.vexosafe) != 1 &&
-      CreateFolder(*inputs.vexosafe, 0700) != 0) {
-    console.err() << "vexo: the base folder " << Printable(*inputs.vexosafe)
+  // A base folder too long for the program is refused before anything is
+  // made, there or in the working directory.
+  if (const std::optional<std::string> base = GivenBaseFolder(inputs); base && BaseFolderTooLong(inputs)) {
+    console.err() << "vexo: " << Printable(TellBaseFolderTooLong(*base).line) << '\n';
+    return false;
+  }
+  if (const std::optional<std::string> base = GivenBaseFolder(inputs);
+      base && FolderExists(*base) != 1 && CreateFolder(*base, 0700) != 0) {
+    console.err() << "vexo: the base folder " << Printable(*base)
                   << " (VEXOSAFE) does not exist and cannot be created\n";
     return false;
   }
-  KeysFolderCheck keys_check;
-  const int started = StartUpCore(state, inputs, &keys_check);
-  for (const StartUpNotice& notice : StartUpNotices(started, keys_check)) Tell(console, notice);
+  StartUpChecks checks;
+  const int started = StartUpCore(state, inputs, &checks);
+  for (const StartUpNotice& notice : StartUpNotices(started, checks)) Tell(console, notice);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/KeyHandlers.h"
 #include "base/FileHelpers.h"
+#include "base/Secrets.h"
 #include "cli/CliCommand.h"
 #include "keys/KeyText.h"
 
@@ -25,7 +26,7 @@ int ReadTypedKey(Console& console, bool from_stdin, bool confirm, std::string_vi
     if (console.InIsTerminal()) {
       AskSecret(console, question, key);
     } else {
-      console.ReadLine(key);
+      console.ReadSecretLine(key);
     }
     return kExitOk;
   }
@@ -34,7 +35,10 @@ int ReadTypedKey(Console& console, bool from_stdin, bool confirm, std::string_vi
   if (!confirm) return kExitOk;
   std::string again;
   AskSecret(console, "Type the key again: ", again);
-  if (again != key) {
+  const bool differ = again != key;
+  WipeBytes(again.data(), again.size());
+  if (differ) {
+    WipeBytes(key.data(), key.size());
     key.clear();
     console.err() << "vexo: the two keys typed differ\n";
     return kExitKey;
@@ -53,10 +57,13 @@ int TakeTypedKey(ProgramState& state, Console& console, UserPrompt& prompt, bool
 }
 
 KeyLoadResult LoadKeyIntoForce(ProgramState& state, std::string_view file_name) {
-  state.nickname.Assign(file_name);
   std::string key;
   const KeyLoadResult loaded = LoadKey(state.keys_folder.view(), file_name, state.master_key_text.view(), key);
-  if (loaded == KeyLoadResult::kLoaded) state.key_text.Assign(key);
+  if (loaded == KeyLoadResult::kLoaded) {
+    WipeText(state.key_text);
+    state.key_text.Assign(key);
+    state.nickname.Assign(file_name);
+  }
   WipeBytes(key.data(), key.size());
   return loaded;
 }

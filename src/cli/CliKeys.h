@@ -27,9 +27,8 @@ int TakeTypedKey(ProgramState& state, Console& console, UserPrompt& prompt, bool
                  std::string_view question);
 
 // Loads the key file `file_name` of the keys folder into force, as the Key
-// dialog's loads do: the nickname in force is file_name from the start,
-// whatever the load gives; key_text becomes the loaded key (it stays as it
-// was when the file holds none, or cannot be loaded).
+// dialog's loads do: key_text becomes the loaded key and nickname becomes
+// file_name; a file that cannot be loaded changes neither.
 KeyLoadResult LoadKeyIntoForce(ProgramState& state, std::string_view file_name);
 
 // Loads the key saved as `nickname` (LoadKeyIntoForce of nickname + ".key")

@@ -1,8 +1,12 @@
 #include "cli/Console.h"
 
+#include "base/FileHelpers.h"
+
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <istream>
@@ -56,6 +60,7 @@ class EchoOff {
     sigaction(SIGINT, &sa, &old_int_);
     sigaction(SIGTERM, &sa, &old_term_);
     sigaction(SIGHUP, &sa, &old_hup_);
+    sigaction(SIGQUIT, &sa, &old_quit_);
     g_echo_off = 1;
     active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
     if (!active_) Restore();
@@ -73,12 +78,14 @@ class EchoOff {
     sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGTERM, &old_term_, nullptr);
     sigaction(SIGHUP, &old_hup_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
   }
 
   bool active_ = false;
   struct sigaction old_int_ {};
   struct sigaction old_term_ {};
   struct sigaction old_hup_ {};
+  struct sigaction old_quit_ {};
 };
 
 }  // namespace
@@ -87,11 +94,44 @@ ProcessConsole::ProcessConsole()
     : Console(std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1,
               isatty(STDERR_FILENO) == 1) {}
 
+namespace {
+
+// Longest secret line kept; the rest of a longer line is read and dropped
+// (a key is at most 64 characters, so what is kept is refused all the same).
+constexpr std::size_t kSecretLineLimit = 4096;
+
+// One line of standard input, byte by byte from the descriptor, so nothing
+// after its "\n" is taken from whoever reads next.
+bool ReadUnbufferedLine(std::string& line) {
+  WipeBytes(line.data(), line.size());
+  line.clear();
+  line.reserve(kSecretLineLimit);
+  std::array<char, kSecretLineLimit> buffer{};
+  std::size_t kept = 0;
+  bool any = false;
+  for (;;) {
+    char c = 0;
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    if (kept < buffer.size()) buffer[kept++] = c;
+    c = 0;
+  }
+  if (kept > 0 && buffer[kept - 1] == '\r') --kept;
+  line.append(buffer.data(), kept);
+  WipeBytes(buffer.data(), buffer.size());
+  return any;
+}
+
+}  // namespace
+
 bool ProcessConsole::ReadSecretLine(std::string& line) {
-  if (!InIsTerminal()) return ReadLine(line);
   err().flush();
+  if (!InIsTerminal()) return ReadUnbufferedLine(line);
   EchoOff quiet;
-  return ReadLine(line);
+  return ReadUnbufferedLine(line);
 }
 
 }  // namespace vexo

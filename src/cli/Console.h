@@ -27,8 +27,9 @@ class Console {
   // One line of input without its "\n" or "\r\n". False at the end of the
   // input when nothing was left to read.
   bool ReadLine(std::string& line);
-  // The same, with the terminal's echo off while the line is typed. Here
-  // it only reads; the real terminal's console turns the echo off.
+  // The same for a key, with the terminal's echo off while the line is
+  // typed. Here it only reads; the real terminal's console turns the echo
+  // off and reads without a buffer.
   virtual bool ReadSecretLine(std::string& line);
   // The descriptor behind out() for bytes written directly (a result sent
   // to standard output), or -1 when out() has none.
@@ -46,6 +47,11 @@ class Console {
 // The process's own standard streams. A secret line typed at a terminal is
 // read with the echo off, and the echo comes back even when the user breaks
 // off with Ctrl-C.
+//
+// A secret line, at a terminal or not, is read straight from the descriptor
+// without stdio's buffer (which would keep a copy of the key for the
+// process's life) into a buffer that is wiped; `line` gets room for it
+// first, so no copy is left behind by its growing either.
 class ProcessConsole final : public Console {
  public:
   ProcessConsole();

@@ -9,6 +9,8 @@
 #include <ostream>
 
 #include "cli/CliProgress.h"
+#include "app/JobNotes.h"
+#include "app/KeyInForce.h"
 #include "app/JobReport.h"
 #include "container/FileJob.h"
 #include "base/FileHelpers.h"
@@ -44,7 +46,7 @@ extern "C" void StopJobOnSignal(int signal_number) {
   g_stop_job.store(true);
 }
 
-// While a job runs, SIGINT, SIGTERM and SIGHUP stop it at its next chunk, so
+// While a job runs, SIGINT, SIGQUIT, SIGTERM and SIGHUP stop it at its next chunk, so
 // that its incomplete output is removed; before and after, they act as usual.
 class StopOnSignals {
  public:
@@ -63,8 +65,8 @@ class StopOnSignals {
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 
  private:
-  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> old_{};
+  static constexpr std::array<int, 4> kSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 4> old_{};
 };
 
 }  // namespace
@@ -89,8 +91,8 @@ const char* FileJobCommand::OptionsHelp() {
          "A FILE must be a regular file: the header records its length before its\n"
          "data, so standard input ('-') cannot be read.\n"
          "\n"
-         "SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the job and remove its unfinished\n"
-         "output; vexo then exits with 130, 143 or 129.\n";
+         "SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\), SIGTERM and SIGHUP stop the job and\n"
+         "remove its unfinished output; vexo then exits with 130, 131, 143 or 129.\n";
 }
 
 int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -200,7 +202,7 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   if (prepared != kExitOk) return prepared;
 
   request.key_text = state().key_text.str();
-  request.nickname = state().nickname.str();
+  request.nickname = std::string(HeaderNicknameFor(state()));
   CheckedRequest checked = CheckFileRequest(request, prompt);
   WipeBytes(request.key_text.data(), request.key_text.size());
   if (checked.outcome != RequestOutcome::kJobRaised) {
@@ -226,8 +228,8 @@ int FileJobCommand::RunCheckedJob(JobCode code, const JobInput& input, const std
   }
   progress.Finish();
 
-  if (!report.job_message_text.empty() || !report.job_message_caption.empty())
-    err << FormatBox(report.job_message_caption, report.job_message_text) << '\n';
+  const JobMessage message = FailureMessage(input, report.outcome);
+  if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
   const JobResult result = report.last_result;
   last_job_stopped_ = result == kJobStopped;
   if (result == kJobStopped && g_stop_signal != 0) {
@@ -235,6 +237,8 @@ int FileJobCommand::RunCheckedJob(JobCode code, const JobInput& input, const std
   } else if (result != kJobOk || SaysWhatWasDone()) {
     err << shown << ": " << report.status_text << '\n';
   }
+  if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
+    err << Printable(input.resulting_path) << ": " << Printable(leftovers) << '\n';
   // A file whose last block has no fill bytes cannot tell a wrong key.
   if (report.key_unchecked && Talk() != Verbosity::kQuiet) {
     err << shown << ": note: this file's length leaves nothing to check the key against; "

@@ -107,6 +107,17 @@ int KeysCommand::Parse(const std::vector<std::string>& args, std::string& error)
 }
 
 int KeysCommand::Execute() {
+  // A refused keys folder (told at start) holds no keys: every action fails
+  // as a refusal, and nothing is looked for elsewhere, the working
+  // directory least of all.
+  if (state().keys_folder.empty()) {
+    const char* nothing = action_ == "list"   ? "no key is listed"
+                          : action_ == "save" ? "nothing was saved"
+                          : action_ == "show" ? "no key is shown"
+                                              : "nothing was deleted";
+    console().err() << "vexo keys " << action_ << ": no keys folder is in use; " << nothing << '\n';
+    return kExitFileFailed;
+  }
   if (action_ == "list") return List();
   if (action_ == "save") return Save();
   if (action_ == "delete") return Delete();
@@ -149,12 +160,6 @@ int KeysCommand::Save() {
 int KeysCommand::Delete() {
   const std::string name = nickname_ + ".key";
   const std::string folder = state().keys_folder.str();
-  // A refused keys folder (told at start) holds no key to delete: nothing is
-  // looked for elsewhere, the working directory least of all.
-  if (folder.empty()) {
-    console().err() << "vexo keys delete: no keys folder is in use; nothing was deleted\n";
-    return kExitFileFailed;
-  }
   // A nickname with no key behind it is told at once, before any question.
   const std::string path = KeyFilePath(folder, name);
   struct stat st {};

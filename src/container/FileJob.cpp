@@ -65,6 +65,12 @@ class JobRun {
   void SetTotal(std::int64_t total) { total_ = total; }
 
   void Fail(JobFailure failure) { outcome_.failure = failure; }
+  // The output could not be created; errno tells why.
+  void FailOpen(JobFailure failure) {
+    outcome_.system_error = errno;
+    Fail(failure);
+  }
+  void NoteLeftovers(const std::vector<std::string>& names) { outcome_.leftovers = names; }
   // A write came back short; errno tells which.
   void FailWrite() { Fail(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
   void FailCommit(int pending_result) {
@@ -139,6 +145,7 @@ class JobOutput {
  public:
   explicit JobOutput(const JobInput& in) : in_(in) {}
   bool Open() { return in_.output_fd >= 0 || file_.Create(in_.resulting_path) == kPendingOk; }
+  const std::vector<std::string>& leftovers() const { return file_.leftovers(); }
   int fd() const { return in_.output_fd >= 0 ? in_.output_fd : file_.fd(); }
   void Written(std::size_t bytes) {
     if (in_.output_fd < 0) file_.Written(bytes);
@@ -240,9 +247,10 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
   const std::string header = EncryptedFileHeader(in, clock);
   JobOutput out(in);
   if (!out.Open()) {
-    run.Fail(JobFailure::kHeaderOpen);
+    run.FailOpen(JobFailure::kHeaderOpen);
     return;
   }
+  run.NoteLeftovers(out.leftovers());
   if (WriteAll(out.fd(), header.data(), header.size()) != header.size()) {
     run.Fail(JobFailure::kHeaderShort);
     return;
@@ -348,9 +356,10 @@ void DecryptBody(const JobInput& in, JobRun& run) {
 
   JobOutput out(in);
   if (!out.Open()) {
-    run.Fail(JobFailure::kOpenResulting);
+    run.FailOpen(JobFailure::kOpenResulting);
     return;
   }
+  run.NoteLeftovers(out.leftovers());
   if (!DecryptChunks(original.get(), out, cipher, run, header_length, size, pad)) return;
   // Plain text is the user's secret: the file stays owner-only.
   const int committed = out.Commit(0600);
@@ -358,6 +367,8 @@ void DecryptBody(const JobInput& in, JobRun& run) {
 }
 
 }  // namespace
+
+JobInput::~JobInput() { WipeBytes(key_text.data(), key_text.size()); }
 
 JobIo ReferenceJobIo() { return JobIo{kBlock, CipherEngine::kReference, std::chrono::milliseconds{0}}; }
 JobIo BulkJobIo() { return JobIo{kBulkChunk, ActiveCipherEngine(), kBulkReportInterval}; }

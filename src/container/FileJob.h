@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/TextHelpers.h"
 #include "cipher/BulkCipher.h"
@@ -46,6 +47,15 @@ struct JobInput {
   // output, say) as it is made, instead of to a file named RESULTING; every
   // check that can refuse the job still comes before the first byte.
   int output_fd = -1;
+
+  // The key text is wiped when the input goes. Copies and moves as usual:
+  // a moved-from input holds no key.
+  JobInput() = default;
+  JobInput(const JobInput&) = default;
+  JobInput(JobInput&&) = default;
+  JobInput& operator=(const JobInput&) = default;
+  JobInput& operator=(JobInput&&) = default;
+  ~JobInput();
 };
 
 // How a job ended, for callers that act on the kind of failure.
@@ -89,6 +99,13 @@ JobResult ResultOf(JobFailure failure);
 struct JobOutcome {
   JobFailure failure = JobFailure::kNone;
   std::int64_t bytes_done = 0;  // bytes read from the ORIGINAL
+  // The system's error number when RESULTING could not be created
+  // (kHeaderOpen, kOpenResulting); 0 otherwise.
+  int system_error = 0;
+  // Older unfinished files of RESULTING's name found beside it when the
+  // job's own was made ("NAME.incomplete-XXXXXX"): left alone, for another
+  // job may still be writing one; the caller tells the user.
+  std::vector<std::string> leftovers;
   JobResult result() const { return ResultOf(failure); }
 };
 

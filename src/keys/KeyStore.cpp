@@ -48,6 +48,8 @@ KeyLoadResult ReadKeyFileBytes(const std::string& path, std::array<std::uint8_t,
   if (!fd.valid()) return KeyLoadResult::kCannotOpen;
   struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return KeyLoadResult::kNoLength;
+  // Asked of the file opened, so nothing put at the name meanwhile slips by.
+  if (const KeyLoadResult trust = JudgeKeyFileOwnership(st); trust != KeyLoadResult::kLoaded) return trust;
   if (static_cast<std::uint64_t>(st.st_size) > bytes.size()) return KeyLoadResult::kTooLarge;
   const auto wanted = static_cast<std::size_t>(st.st_size);
   if (ReadFull(fd.get(), bytes.data(), wanted) != static_cast<long>(wanted)) return KeyLoadResult::kReadFailed;
@@ -146,6 +148,15 @@ int PermuteKeyText(TextSpan out, std::string_view in) {
 
 // ----------------------------------------------------------------- key files
 
+KeyLoadResult JudgeKeyFileOwnership(const struct stat& st) {
+  // Whoever else could write the file, or owns it, or holds another name of
+  // it in a folder of their own, could know the key or change it.
+  if (st.st_uid != geteuid()) return KeyLoadResult::kNotOwned;
+  if (st.st_nlink != 1) return KeyLoadResult::kSecondLink;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return KeyLoadResult::kWritableByOthers;
+  return KeyLoadResult::kLoaded;
+}
+
 bool IsBareFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
@@ -242,7 +253,7 @@ std::vector<std::string> ListKeys(std::string_view folder) {
   const std::string path(folder);
   if (DIR* dir = path.empty() ? nullptr : opendir(path.c_str())) {
     while (const dirent* entry = readdir(dir)) {
-      if (IsDirectoryEntry(dir, *entry)) continue;
+      if (IsDirectoryEntry(dir, *entry) || IsPendingTemporaryName(entry->d_name)) continue;
       FixedText<1000> name;
       if (!name.Assign(entry->d_name)) continue;
       StripSuffix(name, ".key");
@@ -270,12 +281,7 @@ constexpr mode_t kKeyFileMode = 0600;
 // Only the permission bits count: others' access is what is taken away.
 bool WiderThan(mode_t mode, mode_t allowed) { return (mode & 0777 & ~allowed) != 0; }
 
-// Makes one entry of the open keys folder owner-only when it is a regular
-// file of the user's own that others may use. A link is never followed.
-bool TightenKeyFile(int folder_fd, const char* name) {
-  struct stat st {};
-  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || !WiderThan(st.st_mode, kKeyFileMode)) return false;
+bool ChangeToOwnerOnly(int folder_fd, const char* name, const struct stat& st) {
   // Opened without following a link and checked to be the file just seen;
   // a file its owner cannot read is changed by name instead, which no one
   // else can swap in a folder that is the owner's alone.
@@ -286,6 +292,25 @@ bool TightenKeyFile(int folder_fd, const char* name) {
     return fchmod(fd.get(), kKeyFileMode) == 0;
   }
   return fchmodat(folder_fd, name, kKeyFileMode, 0) == 0;
+}
+
+// What became of one entry of the keys folder.
+enum class Tightening { kNothing, kTightened, kRefused };
+
+// Makes one entry of the open keys folder owner-only when it is a regular
+// file of the user's own that others may use. A link is never followed.
+// A regular file that will not load for want of ownership is kRefused, with
+// the reason in *why and its owner in *owner.
+Tightening TightenKeyFile(int folder_fd, const char* name, KeyLoadResult* why, unsigned* owner) {
+  struct stat st {};
+  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return Tightening::kNothing;
+  *owner = st.st_uid;
+  const bool wide = WiderThan(st.st_mode, kKeyFileMode);
+  const bool tightened = st.st_uid == geteuid() && wide && ChangeToOwnerOnly(folder_fd, name, st);
+  if (tightened) st.st_mode = static_cast<mode_t>((st.st_mode & ~mode_t{0777}) | kKeyFileMode);
+  *why = JudgeKeyFileOwnership(st);
+  if (*why != KeyLoadResult::kLoaded) return Tightening::kRefused;
+  return tightened ? Tightening::kTightened : Tightening::kNothing;
 }
 
 }  // namespace
@@ -331,10 +356,25 @@ KeysFolderCheck SecureKeysFolder(std::string_view folder) {
   }
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-    if (TightenKeyFile(fd.get(), entry->d_name)) check.files_tightened.emplace_back(entry->d_name);
+    KeyLoadResult why = KeyLoadResult::kLoaded;
+    unsigned owner = 0;
+    switch (TightenKeyFile(fd.get(), entry->d_name, &why, &owner)) {
+      case Tightening::kTightened:
+        check.files_tightened.emplace_back(entry->d_name);
+        break;
+      case Tightening::kRefused:
+        check.files_refused.push_back({entry->d_name, why, owner});
+        break;
+      case Tightening::kNothing:
+        break;
+    }
   }
   closedir(dir);
   std::sort(check.files_tightened.begin(), check.files_tightened.end(), ListOrder);
+  std::sort(check.files_refused.begin(), check.files_refused.end(),
+            [](const KeysFolderCheck::Refused& a, const KeysFolderCheck::Refused& b) {
+              return ListOrder(a.name, b.name);
+            });
   return check;
 }
 

@@ -6,6 +6,8 @@
 // command's keys.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -122,9 +124,20 @@ enum class KeyLoadResult {
   kPayloadTooLong,    // damaged: more than 200 bytes after the header
   kNoPayload,         // damaged: nothing, or no whole number of 32-byte blocks, after the header
   kNotAKey,           // damaged, or saved under another master key: see LoadKey
+  // Refused before anything in it is read: a key file must be the user's
+  // own, a regular file with no second name, and writable by nobody else.
+  kNotOwned,          // belongs to another user
+  kSecondLink,        // has another name (a hard link) somewhere
+  kWritableByOthers,  // group or others may change it
 };
 
+// Whether a key file, as fstat/lstat describe it, may be loaded: kLoaded
+// when it may, else the refusal (kNotOwned, kSecondLink, kWritableByOthers).
+// Only regular files are judged; anything else is for the caller.
+KeyLoadResult JudgeKeyFileOwnership(const struct stat& st);
+
 // Reads and deciphers folder/file_name, never through a link. A key file
+// that JudgeKeyFileOwnership refuses is not read at all. A key file
 // loads only when its header and payload agree as SaveKey writes them: the
 // payload is one or more whole 32-byte blocks, the pad length is 0 to 31,
 // the bytes it strips off the deciphered payload are all the fill '0', and
@@ -136,7 +149,9 @@ KeyLoadResult LoadKey(std::string_view folder, std::string_view file_name, std::
 
 // Every entry of the folder that is not a directory, a final ".key" (in any
 // letter case) taken off, sorted with letters compared without regard to
-// case. Empty when the folder is "" or cannot be read.
+// case. The unfinished temporary files of saves that never ended (a killed
+// program, a power cut) are no keys and are left out. Empty when the folder
+// is "" or cannot be read.
 std::vector<std::string> ListKeys(std::string_view folder);
 
 enum class KeyDeleteResult {
@@ -165,12 +180,23 @@ struct KeysFolderCheck {
   unsigned owner = 0;               // kNotOwned: whose it is
   bool folder_tightened = false;    // its mode was wider than 0700 and is 0700 now
   std::vector<std::string> files_tightened;  // key files wider than 0600 that are 0600 now, sorted
+  // Regular files in it that cannot be made the user's alone and so will
+  // never load: another user's, one with a second link, or one whose mode
+  // could not be changed. Sorted by name.
+  struct Refused {
+    std::string name;
+    KeyLoadResult why = KeyLoadResult::kNotOwned;
+    unsigned owner = 0;  // kNotOwned: whose it is
+  };
+  std::vector<Refused> files_refused;
 };
 
 // Looks at the keys folder without following a link at its own name. A
 // folder of this user's own is made owner-only (0700), and so is every
 // regular file of the user's in it (0600); links, folders and other users'
-// entries in it are left alone. A refused folder is not touched at all.
+// entries in it are left alone, and every regular file that will not load
+// for want of ownership is named in files_refused. A refused folder is not
+// touched at all.
 KeysFolderCheck SecureKeysFolder(std::string_view folder);
 
 }  // namespace vexo

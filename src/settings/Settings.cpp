@@ -1,7 +1,12 @@
 #include "settings/Settings.h"
 
-#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -25,8 +30,10 @@ bool Usable(const SettingsRecord& s, std::string_view path) { return !s.settings
 bool Exists(std::string_view path) { return FileExists(path, "") == 1; }
 
 // The text rule: a file too long for the field is not taken and the field
-// keeps its value; any other failure reads as the empty text.
+// keeps its value, and so does a file that is not the user's own; any other
+// failure reads as the empty text.
 void TakeText(TextSpan field, std::string_view path) {
+  if (!IsOwnSettingsFile(path)) return;
   FixedText<kSettingsTextCapacity> value;
   const int rc = ReadSettingsFile(value, path, "", kSettingsTextCapacity);
   if (rc == kReadPastCapacity) return;
@@ -38,12 +45,12 @@ void TakeText(TextSpan field, std::string_view path) {
 // than the capacity is refused by the reader, never read past the buffer.
 FixedText<kWideFlagCapacity> ReadFlagText(std::string_view path, std::size_t capacity) {
   FixedText<kWideFlagCapacity> text;
-  ReadSettingsFile(text, path, "", capacity);
+  if (IsOwnSettingsFile(path)) ReadSettingsFile(text, path, "", capacity);
   return text;
 }
 
 void LoadFlag(const SettingsRecord& s, std::int32_t& field, std::string_view path, std::size_t capacity) {
-  if (!Usable(s, path) || !Exists(path)) return;
+  if (!Usable(s, path) || !Exists(path) || !IsOwnSettingsFile(path)) return;
   field = ParseFlag(ReadFlagText(path, capacity).view());
 }
 
@@ -54,6 +61,113 @@ std::string BrowsePath(const SettingsRecord& s, BrowseFile which) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ whose they are
+
+namespace {
+
+// Write permission for group or others.
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
+bool Own(const struct stat& st) { return st.st_uid == geteuid(); }
+bool OthersMayWrite(const struct stat& st) { return (st.st_mode & kOthersWrite) != 0; }
+
+// Takes group and others' write permission from the regular file `name` of
+// the open folder, seen as `st`; opened without following a link and
+// checked to be that file.
+bool TakeOthersWrite(int folder_fd, const char* name, const struct stat& st) {
+  const UniqueFd fd(openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const mode_t narrower = static_cast<mode_t>(st.st_mode & 07777 & ~kOthersWrite);
+  if (!fd.valid()) return fchmodat(folder_fd, name, narrower, 0) == 0;
+  struct stat opened {};
+  if (fstat(fd.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) return false;
+  return fchmod(fd.get(), narrower) == 0;
+}
+
+// One entry of the open settings folder: tightened, refused, or neither.
+void CheckEntry(int folder_fd, const char* name, SettingsFolderCheck& check) {
+  struct stat st {};
+  if (fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISLNK(st.st_mode)) {
+    // Read through, so judged by what it leads to; never changed.
+    struct stat target {};
+    if (fstatat(folder_fd, name, &target, 0) == 0 && S_ISREG(target.st_mode) &&
+        (!Own(target) || OthersMayWrite(target)))
+      check.files_refused.push_back({name, static_cast<unsigned>(target.st_uid)});
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) return;
+  if (!Own(st)) {
+    check.files_refused.push_back({name, static_cast<unsigned>(st.st_uid)});
+  } else if (OthersMayWrite(st)) {
+    if (TakeOthersWrite(folder_fd, name, st))
+      check.files_tightened.emplace_back(name);
+    else
+      check.files_refused.push_back({name, static_cast<unsigned>(st.st_uid)});
+  }
+}
+
+}  // namespace
+
+SettingsFolderCheck SecureSettingsFolder(std::string_view folder) {
+  SettingsFolderCheck check;
+  check.folder.assign(folder);
+  std::string path(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return check;
+
+  // Opened first; everything after is asked of what was opened.
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid()) {
+    if (lstat(path.c_str(), &st) != 0) return check;
+    if (S_ISLNK(st.st_mode)) {
+      check.state = SettingsFolderState::kLink;
+    } else if (!Own(st)) {
+      check.state = SettingsFolderState::kNotOwned;
+      check.owner = st.st_uid;
+    } else if (!S_ISDIR(st.st_mode)) {
+      check.state = SettingsFolderState::kNotFolder;
+    }
+    return check;
+  }
+  if (fstat(fd.get(), &st) != 0) return check;
+  if (!Own(st)) {
+    check.state = SettingsFolderState::kNotOwned;
+    check.owner = st.st_uid;
+    return check;
+  }
+  check.state = SettingsFolderState::kUsable;
+  if (OthersMayWrite(st))
+    check.folder_tightened = fchmod(fd.get(), static_cast<mode_t>(st.st_mode & 07777 & ~kOthersWrite)) == 0;
+
+  const int list_fd = dup(fd.get());
+  DIR* dir = list_fd < 0 ? nullptr : fdopendir(list_fd);
+  if (dir == nullptr) {
+    if (list_fd >= 0) close(list_fd);
+    return check;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    CheckEntry(fd.get(), entry->d_name, check);
+  }
+  closedir(dir);
+  std::sort(check.files_tightened.begin(), check.files_tightened.end());
+  std::sort(check.files_refused.begin(), check.files_refused.end(),
+            [](const SettingsFolderCheck::Refused& a, const SettingsFolderCheck::Refused& b) {
+              return a.name < b.name;
+            });
+  return check;
+}
+
+bool IsOwnSettingsFile(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return true;
+  struct stat st {};
+  if (stat(std::string(path).c_str(), &st) != 0) return true;
+  return Own(st) && !OthersMayWrite(st);
+}
+
+// ------------------------------------------------------------------ values
 
 std::int32_t ParseFlag(std::string_view text) {
   std::size_t i = 0;
@@ -115,6 +229,7 @@ void LoadNotepad(SettingsRecord& s) {
   const std::string_view path = s.notepad_path.view();
   if (!Usable(s, path)) return;
   if (Exists(path)) {
+    if (!IsOwnSettingsFile(path)) return;
     // Exactly "1": a line break after it already selects the Text Browser.
     s.use_notepad = ReadFlagText(path, kWideFlagCapacity) == "1" ? 1 : 0;
   } else {
@@ -173,10 +288,10 @@ int SaveText(SettingsRecord& s, TextSetting setting, std::string_view text) {
 
 EmailClientPair ReadEmailClientPair(const SettingsRecord& s) {
   EmailClientPair pair;
-  if (Usable(s, s.alternate_email_cmd_base_path.view()))
-    ReadSettingsFile(pair.base, s.alternate_email_cmd_base_path.view(), "", kSettingsTextCapacity);
-  if (Usable(s, s.alternate_email_cmd_switches_path.view()))
-    ReadSettingsFile(pair.switches, s.alternate_email_cmd_switches_path.view(), "", kSettingsTextCapacity);
+  for (auto [field, path] : {std::pair{pair.base.span(), s.alternate_email_cmd_base_path.view()},
+                             std::pair{pair.switches.span(), s.alternate_email_cmd_switches_path.view()}}) {
+    if (Usable(s, path) && IsOwnSettingsFile(path)) ReadSettingsFile(field, path, "", kSettingsTextCapacity);
+  }
   return pair;
 }
 

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/FixedText.h"
 
@@ -57,9 +59,56 @@ inline constexpr std::string_view kAllFilesPattern = "*.*";
 // give 0. So "1\n" reads 1 and a word reads 0. Values beyond 32 bits clamp.
 std::int32_t ParseFlag(std::string_view text);
 
+// ------------------------------------------------------------ whose they are
+//
+// A command in a settings file is run as the user, so the settings folder
+// and every file in it must be the user's own and writable by nobody else.
+// Start-up checks the folder (SecureSettingsFolder) and leaves
+// settings_folder empty when it is refused; each read then checks its file
+// (IsOwnSettingsFile) and reads nothing from one that is not the user's.
+
+enum class SettingsFolderState {
+  kUsable,     // a folder of this user's own (made writable by the user alone if it was not)
+  kAbsent,     // nothing there, or it cannot be examined: left to the operations
+  kLink,       // refused: a symbolic link
+  kNotOwned,   // refused: belongs to another user
+  kNotFolder,  // refused: something other than a folder
+};
+
+// What start-up found at the settings folder and what it changed there.
+struct SettingsFolderCheck {
+  std::string folder;  // as checked, ending with '/'
+  SettingsFolderState state = SettingsFolderState::kAbsent;
+  unsigned owner = 0;             // kNotOwned: whose it is
+  bool folder_tightened = false;  // group or others could write to it; now they cannot
+  std::vector<std::string> files_tightened;  // the user's files others could write to; now they cannot
+  // Files in it that are not read: another user's (or reached through a
+  // link to one), or the user's own that could not be tightened.
+  struct Refused {
+    std::string name;
+    unsigned owner = 0;
+  };
+  std::vector<Refused> files_refused;
+};
+
+// Looks at the settings folder without following a link at its own name. A
+// folder of this user's own loses group and others' write permission, and
+// so does every regular file of the user's in it; a link in it is never
+// followed for a change, only looked through. A refused folder is not
+// touched at all. Lists are sorted by name.
+SettingsFolderCheck SecureSettingsFolder(std::string_view folder);
+
+// False when the file at path (a link followed) belongs to another user or
+// may be written by group or others: nothing in it is to be read. True for
+// a path where nothing stands, which the reads report in their own way.
+bool IsOwnSettingsFile(std::string_view path);
+
 // Start-up loads, one per step, called in this order once the settings
 // folder exists. Nothing is read or written while settings_folder is empty
-// (a base folder too long for it): the fields keep their defaults.
+// (a base folder too long for it, or a refused settings folder): the fields
+// keep their defaults. A file that IsOwnSettingsFile refuses is not read
+// either: its field keeps its value (a file of the user's own is never
+// written over it at start-up).
 void LoadProcessCmdPref(SettingsRecord& record);
 void LoadEmailPref(SettingsRecord& record);
 // a1_cmd_base.txt and a1_cmd_switches.txt; a missing file empties its field.

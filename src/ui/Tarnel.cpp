@@ -11,6 +11,7 @@
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "ui/Framework.h"
+#include "ui/StopSignals.h"
 #include "ui/TarnelDlg.h"
 
 namespace vexo {
@@ -35,11 +36,19 @@ int CTarnelApp::InitInstance(int argc, char** argv) {
   const KeysWipedAtExit wipe_keys(*state);
   QtUserPrompt prompt;
   QtFileChooser chooser;
+  // SIGTERM and SIGHUP (a logout) and SIGINT end the program as Quit
+  // would, with no unfinished file left behind.
+  StopSignalWatch stop_signals;
+  int ended_by_signal = 0;
   {
     CTarnelDlg dlg(*state, prompt, chooser, std::move(inputs));
+    QObject::connect(&stop_signals, &StopSignalWatch::stopAsked, &dlg, [&dlg](int signal_number) {
+      dlg.OnStopSignal(signal_number);
+    });
     dlg.DoModal();
+    ended_by_signal = dlg.EndedBySignal();
   }
-  return 0;
+  return ended_by_signal != 0 ? 128 + ended_by_signal : 0;
 }
 
 }  // namespace vexo

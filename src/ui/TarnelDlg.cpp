@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -415,8 +416,9 @@ void CTarnelDlg::DoDataExchange(DataExchange& dx) {
 
 bool CTarnelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  KeysFolderCheck keys_check;
-  std::vector<StartUpNotice> notices = StartUpNotices(StartUpCore(state_, inputs_, &keys_check), keys_check);
+  StartUpChecks checks;
+  // A refused base folder is told, and the window goes on with nothing saved.
+  std::vector<StartUpNotice> notices = StartUpNotices(StartUpCore(state_, inputs_, &checks), checks);
   if (std::optional<StartUpNotice> engine = EngineNotice(inputs_)) notices.push_back(std::move(*engine));
   for (const StartUpNotice& notice : notices)
     prompt_.MessageBox(notice.text, notice.caption, BoxStyle::kOkExclamation);
@@ -554,6 +556,22 @@ bool CTarnelDlg::ConfirmQuit() {
   if (queue_.active()) queue_.Abandon();
   StopThreads();
   return true;
+}
+
+void CTarnelDlg::OnStopSignal(int signal_number) {
+  if (ended_by_signal_ != 0) return;
+  ended_by_signal_ = signal_number;
+  // The job stops at its next chunk and its unfinished file goes before
+  // anything closes.
+  if (queue_.active()) queue_.Abandon();
+  StopThreads();
+  // A box or dialog open over the window would keep it waiting for a person
+  // who may be gone (a logout); each is closed as No or Cancel would.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
+  }
+  CDialog::OnCancel();
 }
 
 void CTarnelDlg::OnOK() {

@@ -124,6 +124,12 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void OnJobDone(bool final = true);
   // A job raised or running.
   bool JobBusy() const;
+  // SIGTERM, SIGHUP or SIGINT (StopSignalWatch): as Quit answered Yes while
+  // a job runs, without asking: the job stops, its unfinished file goes,
+  // then every box open over the window and the window itself close.
+  void OnStopSignal(int signal_number);
+  // The signal that closed the window, or 0.
+  int EndedBySignal() const { return ended_by_signal_; }
 
   // MainView: the status line, then a refresh of the dialog.
   void ShowStatus(std::string_view text) override;
@@ -192,6 +198,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   bool queue_waiting_job_ = false;      // a queued file's job is raised or running
   bool original_edited_ = false;        // typed into since editing last ended
   bool job_shown_running_ = false;      // the progress row shows a job
+  int ended_by_signal_ = 0;
   QElapsedTimer job_clock_;
   // Members exchanged with the controls, in this order.
   std::string m_original;

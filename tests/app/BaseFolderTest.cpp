@@ -107,13 +107,21 @@ TEST_F(BaseFolderTest, NoSourceMeansNoHelpButStillAFolder) {
 }
 
 TEST_F(BaseFolderTest, ASetVexosafeIsRespected) {
-  for (const std::string& value : {tmp.folder() + "mine/", std::string()}) {
-    EnvVar set("VEXOSAFE", value);
+  {
+    EnvVar set("VEXOSAFE", tmp.folder() + "mine/");
     EXPECT_EQ(PrepareBaseFolder({installed, sources}), 0);
-    EXPECT_EQ(Env("VEXOSAFE"), value);
+    EXPECT_EQ(Env("VEXOSAFE"), tmp.folder() + "mine/");
   }
   EXPECT_FALSE(fs::exists(tmp.path() + "/data"));
   EXPECT_FALSE(fs::exists(tmp.folder() + "mine"));
+}
+
+TEST_F(BaseFolderTest, AnEmptyVexosafeCountsAsUnset) {
+  EnvVar set("VEXOSAFE", "");
+  EXPECT_EQ(PrepareBaseFolder({installed, sources}), 1);
+  const std::string base = tmp.path() + "/data/vexosafe/";
+  EXPECT_EQ(Env("VEXOSAFE"), base);
+  EXPECT_TRUE(fs::is_directory(base));
 }
 
 TEST_F(BaseFolderTest, TheDataFolderFollowsTheXdgRules) {

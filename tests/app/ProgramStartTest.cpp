@@ -237,6 +237,42 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart, ::testing::ValuesIn(Programs())
 
 // vexo at start: a refused keys folder is one line on standard error, and
 // nothing is saved there or in the working directory.
+#ifdef VEXO_GUI_PATH
+// The signals the process catches, from /proc; 0 when it cannot be read.
+std::uint64_t CaughtSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  }
+  return 0;
+}
+
+// SIGTERM (as at logout), SIGHUP and SIGINT close the window as Quit would,
+// and the program ends with 128 and the signal's number.
+TEST(WindowStart, EndsCleanlyOnAStopSignal) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    test::TempFolder tmp;
+    Started program({VEXO_GUI_PATH}, {"QT_QPA_PLATFORM=offscreen", "VEXOSAFE=" + tmp.folder(), "HOME=" + tmp.path()},
+                    tmp.path(), geteuid());
+    ASSERT_GT(program.pid(), 0);
+    const std::uint64_t wanted = (std::uint64_t{1} << (SIGTERM - 1)) | (std::uint64_t{1} << (SIGHUP - 1)) |
+                                 (std::uint64_t{1} << (SIGINT - 1));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (program.Running() && (CaughtSignals(program.pid()) & wanted) != wanted &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(program.Running()) << "it ended at start, status " << program.status();
+    ASSERT_EQ(CaughtSignals(program.pid()) & wanted, wanted) << "the window catches none of the stop signals";
+    ASSERT_EQ(kill(program.pid(), signal_number), 0);
+    ASSERT_TRUE(program.EndInput(60s)) << "it did not end on the signal";
+    EXPECT_TRUE(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == 128 + signal_number)
+        << "status " << program.status();
+  }
+}
+#endif
+
 TEST(VexoStart, RefusesAKeysFolderThatIsALink) {
   test::TempFolder tmp;
   fs::create_directory(tmp.Path("work"));
@@ -250,9 +286,9 @@ TEST(VexoStart, RefusesAKeysFolderThatIsALink) {
   options.env = {{"VEXOSAFE", tmp.folder()}};
 
   const test::VexoRun list = test::RunVexo({"keys", "list"}, options);
-  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.exit_code, 1) << "a refused keys folder is a refusal";
   EXPECT_EQ(list.out, "");
-  EXPECT_EQ(list.err, refusal);
+  EXPECT_EQ(list.err, refusal + "vexo keys list: no keys folder is in use; no key is listed\n");
 
   options.input = "NewKey1\n";
   const test::VexoRun save = test::RunVexo({"keys", "save", "fresh", "--key-stdin"}, options);

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <algorithm>
 #include <set>
 
 #include "app/KeyHandlers.h"
+#include "base/FileHelpers.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempFolder.h"
 
@@ -87,30 +89,11 @@ TEST_F(StartUpTest, SecondStartChangesNothingOnDisk) {
   EXPECT_EQ(Tree(tmp.path()), before);
 }
 
-TEST_F(StartUpTest, OverlongInputsNeverOverrunAField) {
-  // A VEXOSAFE of 2000 characters or more is ignored; a base folder too long
-  // for the settings paths leaves those paths empty rather than cut.
-  fs::create_directory(tmp.Path("work"));
-  StartUpCore(*state, Inputs(std::string(2000, 'x')));
-  EXPECT_EQ(state->env_base, "");
-  EXPECT_EQ(state->base_folder, tmp.path() + "/work/");
-
-  // (A name this long cannot be created; start-up does not report that.)
-  const std::string long_base = tmp.folder() + std::string(996 - tmp.folder().size(), 'y');
-  auto s2 = std::make_unique<ProgramState>();
-  StartUpCore(*s2, Inputs(long_base));
-  EXPECT_EQ(s2->base_folder.size(), 996u);
-  EXPECT_EQ(s2->settings_folder, "");
-  EXPECT_EQ(s2->keys_folder, "");
-  EXPECT_EQ(s2->log_folder, long_base + "log/");
-
-  // A working directory too long for its field leaves it empty (VEXOSAFE
-  // keeps the folders in the temporary folder).
-  auto s3 = std::make_unique<ProgramState>();
+TEST_F(StartUpTest, AWorkingDirectoryTooLongForItsFieldIsLeftEmpty) {
   ProcessInputs deep{std::string(1200, 'z'), tmp.folder(), {"vexosafe"}};
-  ResolveFolders(*s3, deep);
-  EXPECT_EQ(s3->current_dir, "");
-  EXPECT_EQ(s3->base_folder, tmp.folder());
+  ResolveFolders(*state, deep);
+  EXPECT_EQ(state->current_dir, "");
+  EXPECT_EQ(state->base_folder, tmp.folder());
 }
 
 // ------------------------------------------------------------ the keys folder
@@ -323,6 +306,233 @@ INSTANTIATE_TEST_SUITE_P(
                    " the keys folder {keys} (now 0700); 3 key files in {keys} (now 0600): A.key, b.key, notes.txt"},
         Tightening{"AlreadyPrivate", 0700, {{"home.key", 0600}, {"read.key", 0400}}, false, {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ the base folder
+
+// An empty VEXOSAFE is no base folder; one too long for the program is
+// refused whole, and nothing is then made anywhere: not at its path, and not
+// in the working directory in its place.
+struct BaseCase {
+  const char* name;
+  std::function<std::string(const test::TempFolder&)> vexosafe;  // nullopt-like "" means empty
+  bool refused;
+  bool base_is_work;  // else the base is VEXOSAFE itself
+};
+
+void PrintTo(const BaseCase& c, std::ostream* os) { *os << c.name; }
+
+class BaseFolderCases : public StartUpTest, public ::testing::WithParamInterface<BaseCase> {};
+
+// A folder path of exactly `length` bytes under tmp, ending with '/', its
+// parent made (each name within the system's 255).
+std::string PathOfLength(const test::TempFolder& tmp, std::size_t length) {
+  std::string path = tmp.folder();
+  while (path.size() + 1 < length) {
+    const std::size_t name = std::min<std::size_t>(200, length - path.size() - 1);
+    path += std::string(name, 'd') + "/";
+  }
+  return path;
+}
+
+TEST_P(BaseFolderCases, AreUsedOrRefusedWhole) {
+  const BaseCase& c = GetParam();
+  const std::string work = tmp.folder() + "work/";
+  fs::create_directory(work);
+  const std::string given = c.vexosafe(tmp);
+  if (!given.empty() && !c.refused) fs::create_directories(given);
+  const InFolder in_work(work);
+  const auto before = Tree(tmp.path());
+
+  StartUpChecks checks;
+  StartUpCore(*state, ProcessInputs{tmp.path() + "/work", given, {"vexosafe"}}, &checks);
+  EXPECT_EQ(checks.base_too_long, c.refused);
+  const std::vector<StartUpNotice> notices = TellStartUp(checks);
+  if (c.refused) {
+    EXPECT_EQ(state->base_folder, "");
+    for (const auto* folder : {&state->settings_folder, &state->keys_folder, &state->help_folder})
+      EXPECT_EQ(*folder, "");
+    EXPECT_EQ(state->log_folder, "");
+    EXPECT_EQ(state->a1_cmd_base_path, "");
+    EXPECT_EQ(Tree(tmp.path()), before) << "something was made";
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].caption, "Base Folder Refused");
+    EXPECT_EQ(notices[0].text, "The Base Folder Named By VEXOSAFE Is Longer Than 300 Characters:\r\n" + given +
+                                   "\r\nNo Setting, Key Or Log Is Read Or Saved In This Run. Set VEXOSAFE To A "
+                                   "Shorter Folder, Or Leave It Unset, And Start Again.");
+    // Nothing the user does later lands in the working directory either.
+    EXPECT_EQ(SetFlag(*state, Flag::kUseNotepad, false), kReadCannotOpen);
+    EXPECT_EQ(SaveText(*state, TextSetting::kA1CmdBase, "cmd"), kReadCannotOpen);
+    EXPECT_TRUE(fs::is_empty(work));
+  } else {
+    const std::string base = c.base_is_work ? work : given;
+    EXPECT_EQ(state->base_folder, base);
+    EXPECT_EQ(state->settings_folder, base + "settings/");
+    EXPECT_EQ(state->keys_folder, base + "keys/");
+    EXPECT_TRUE(fs::is_directory(base + "log"));
+    EXPECT_TRUE(notices.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BaseFolderCases,
+    ::testing::Values(
+        BaseCase{"Empty", [](const test::TempFolder&) { return std::string(); }, false, true},
+        BaseCase{"At300", [](const test::TempFolder& t) { return PathOfLength(t, 300); }, false, false},
+        BaseCase{"At301", [](const test::TempFolder& t) { return PathOfLength(t, 301); }, true, false},
+        BaseCase{"At2000", [](const test::TempFolder& t) { return t.folder() + std::string(1990, 'x') + "/"; },
+                 true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ whose files
+
+// Key files that can never be the user's alone are named at the start, with
+// the reason, besides those made private.
+TEST_F(KeysFolderTest, KeyFilesThatCannotBeMadePrivateAreNamed) {
+  fs::create_directory(keys);
+  ASSERT_EQ(chmod(keys.c_str(), 0777), 0);
+  tmp.WriteFile("keys/home.key", "h");
+  ASSERT_EQ(chmod((keys + "/home.key").c_str(), 0644), 0);
+  tmp.WriteFile("keys/linked.key", "l");
+  ASSERT_EQ(link((keys + "/linked.key").c_str(), (elsewhere + "/theirs.key").c_str()), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    // Another user's, left wide when the folder was: the attack itself.
+    tmp.WriteFile("keys/work.key", "w");
+    ASSERT_EQ(chmod((keys + "/work.key").c_str(), 0666), 0);
+    ASSERT_EQ(chown((keys + "/work.key").c_str(), 12345, 12345), 0);
+  }
+
+  const KeysFolderCheck check = Start(*state);
+  EXPECT_EQ(check.files_tightened, std::vector<std::string>{"home.key"});
+  ASSERT_EQ(check.files_refused.size(), root ? 2u : 1u);
+  EXPECT_EQ(check.files_refused[0].name, "linked.key");
+  EXPECT_EQ(check.files_refused[0].why, KeyLoadResult::kSecondLink);
+  const KeysFolderNotice notice = TellKeysFolder(check);
+  EXPECT_EQ(notice.caption, "Keys Folder Made Private");
+  const std::string refused_names =
+      root ? "linked.key (Has A Second Link), work.key (Belongs To uid 12345)" : "linked.key (Has A Second Link)";
+  EXPECT_NE(notice.text.find("\r\n\r\nThese Key Files In " + base + "keys/ Cannot Be Made Yours Alone And Are "
+                             "Never Loaded: " + refused_names),
+            std::string::npos)
+      << notice.text;
+  if (root) {
+    EXPECT_EQ(check.files_refused[1].why, KeyLoadResult::kNotOwned);
+    EXPECT_EQ(ModeOf(keys + "/work.key"), 0666u) << "another user's file is never changed";
+    std::string key = "untouched";
+    EXPECT_EQ(LoadKey(state->keys_folder.view(), "work.key", state->master_key_text.view(), key),
+              KeyLoadResult::kNotOwned);
+  }
+
+  // Named again at every start, since they stay as they are.
+  auto again = std::make_unique<ProgramState>();
+  const KeysFolderNotice second = TellKeysFolder(Start(*again));
+  EXPECT_EQ(second.caption, "Key Files Refused");
+  EXPECT_EQ(second.line, "key files in " + base + "keys/ that cannot be made yours alone and are never loaded: " +
+                             (root ? "linked.key (has a second link), work.key (belongs to uid 12345)"
+                                   : "linked.key (has a second link)"));
+}
+
+// The settings folder and its files are checked as the keys folder is: a
+// refused folder is not read or written at all, another user's file is not
+// read, and what others could change is made the user's alone, said once.
+struct SettingsStartTest : StartUpTest {
+  SettingsStartTest() { fs::create_directory(work); }
+  StartUpChecks Start(ProgramState& s) {
+    StartUpChecks checks;
+    StartUpCore(s, ProcessInputs{work, base, {"vexosafe"}}, &checks);
+    return checks;
+  }
+  const std::string base = tmp.folder();
+  const std::string settings = base + "settings";
+  const std::string work = tmp.Path("work");
+};
+
+TEST_F(SettingsStartTest, AnotherUsersSettingsFolderIsNeverRead) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a folder of another user can only be made by root (chown); this test runs as uid " << geteuid();
+  fs::create_directory(settings);
+  tmp.WriteFile("settings/a1_cmd_base.txt", "/tmp/their-program");
+  tmp.WriteFile("settings/process_cmd_pref.txt", "1");
+  ASSERT_EQ(chmod(settings.c_str(), 0777), 0);
+  ASSERT_EQ(chown(settings.c_str(), 12345, 12345), 0);
+  const auto before = Tree(tmp.path());
+
+  const StartUpChecks checks = Start(*state);
+  EXPECT_EQ(checks.settings.state, SettingsFolderState::kNotOwned);
+  EXPECT_EQ(state->settings_folder, "");
+  EXPECT_EQ(state->a1_cmd_base, "");
+  EXPECT_EQ(state->process_cmd_pref, 0);
+  EXPECT_EQ(state->process_cmd_path, "") << "no batch file is ever written there";
+  const StartUpNotice notice = TellSettingsFolder(checks.settings);
+  EXPECT_EQ(notice.caption, "Settings Folder Refused");
+  EXPECT_EQ(notice.text, "The Settings Folder " + base +
+                             "settings/ Belongs To Another User (uid 12345).\r\nNo Setting Is Read From It Or Saved "
+                             "In It, And No Command Named There Is Run. Put A Folder Of Your Own There (Only You May "
+                             "Change It) And Start Again.");
+  // Nothing was made there (no browse files), nor changed.
+  std::set<std::string> after = Tree(tmp.path());
+  for (const std::string& made : {base + "keys", base + "log"}) after.erase(made);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ModeOf(settings), 0777u);
+}
+
+TEST_F(SettingsStartTest, ALinkAsTheSettingsFolderIsRefused) {
+  const std::string elsewhere = tmp.Path("elsewhere");
+  fs::create_directory(elsewhere);
+  tmp.WriteFile("elsewhere/a1_cmd_base.txt", "/tmp/their-program");
+  fs::create_directory_symlink(elsewhere, settings);
+  const StartUpChecks checks = Start(*state);
+  EXPECT_EQ(checks.settings.state, SettingsFolderState::kLink);
+  EXPECT_EQ(state->settings_folder, "");
+  EXPECT_EQ(state->a1_cmd_base, "");
+  EXPECT_EQ(TellSettingsFolder(checks.settings).caption, "Settings Folder Refused");
+  EXPECT_FALSE(fs::exists(elsewhere + "/notepad.txt"));
+}
+
+TEST_F(SettingsStartTest, AnotherUsersSettingsFileIsNotReadAndOwnWideOnesAreTightened) {
+  fs::create_directory(settings);
+  ASSERT_EQ(chmod(settings.c_str(), 0777), 0);
+  tmp.WriteFile("settings/a1_cmd_switches.txt", "[original]");
+  ASSERT_EQ(chmod((settings + "/a1_cmd_switches.txt").c_str(), 0666), 0);
+  tmp.WriteFile("settings/email_pref.txt", "1");
+  const bool root = geteuid() == 0;
+  if (root) {
+    tmp.WriteFile("settings/a1_cmd_base.txt", "/tmp/their-program");
+    ASSERT_EQ(chown((settings + "/a1_cmd_base.txt").c_str(), 12345, 12345), 0);
+    tmp.WriteFile("settings/alternate_email_cmd_base.txt", "/tmp/their-mailer");
+    ASSERT_EQ(chown((settings + "/alternate_email_cmd_base.txt").c_str(), 12345, 12345), 0);
+  }
+
+  const StartUpChecks checks = Start(*state);
+  EXPECT_EQ(checks.settings.state, SettingsFolderState::kUsable);
+  EXPECT_EQ(state->settings_folder, base + "settings/");
+  EXPECT_TRUE(checks.settings.folder_tightened);
+  EXPECT_EQ(ModeOf(settings), 0755u);
+  EXPECT_EQ(checks.settings.files_tightened, std::vector<std::string>{"a1_cmd_switches.txt"});
+  EXPECT_EQ(ModeOf(settings + "/a1_cmd_switches.txt"), 0644u);
+  EXPECT_EQ(state->a1_cmd_switches, "[original]");
+  EXPECT_EQ(state->email_pref, 1);
+  const StartUpNotice notice = TellSettingsFolder(checks.settings);
+  EXPECT_EQ(notice.caption, "Settings Made Private");
+  if (root) {
+    EXPECT_EQ(state->a1_cmd_base, "");
+    EXPECT_EQ(ReadEmailClientPair(*state).base, "");
+    ASSERT_EQ(checks.settings.files_refused.size(), 2u);
+    EXPECT_EQ(notice.line,
+              "made writable by you alone, as others could change them: the settings folder " + base +
+                  "settings/; 1 settings file in " + base + "settings/: a1_cmd_switches.txt; settings files in " +
+                  base + "settings/ that are not yours alone, so nothing in them is read: a1_cmd_base.txt (belongs to "
+                  "uid 12345), alternate_email_cmd_base.txt (belongs to uid 12345)");
+  }
+
+  // Said once: the next start has nothing to tighten (another user's files
+  // are named again, since they stay).
+  auto again = std::make_unique<ProgramState>();
+  const StartUpChecks second = Start(*again);
+  EXPECT_FALSE(second.settings.folder_tightened);
+  EXPECT_TRUE(second.settings.files_tightened.empty());
+  EXPECT_EQ(TellSettingsFolder(second.settings).caption, root ? "Settings Files Refused" : "");
+}
 
 struct CommandLineCase {
   std::vector<std::string> args;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "container/FileHeader.h"
+#include "app/KeyHandlers.h"
 #include "app/ProgramState.h"
 #include "app/PumpThread.h"
 #include "base/FileHelpers.h"
@@ -368,10 +369,43 @@ TEST_F(RequestCycleTest, AcceptedEncryptRequestFillsTheJobAndRaisesJobCodeLast) 
   EXPECT_EQ(ExtendKeyText("abc"), ExtendKeyText("abc0"));
 }
 
+// The key "abc" saved as home.key, in force under that nickname.
+void SaveHomeKey(TempFolder& dir, ProgramState& s) {
+  s.keys_folder.Assign(dir.folder() + "keys/");
+  ASSERT_EQ(CreateFolder(s.keys_folder.view(), 0700), 0);  // or it is there already
+  LoadMasterKeyConstant(s, std::nullopt);
+  BuildMasterKeyText(s);
+  ASSERT_EQ(SaveKey(KeySaveRequest{.folder = s.keys_folder.view(),
+                                   .file_name = "home.key",
+                                   .key_text = "abc",
+                                   .master_key_text = s.master_key_text.view(),
+                                   .previous_nickname = "",
+                                   .replace = Replace::kAllowed},
+                    SystemClock()),
+            KeySaveResult::kSaved);
+  s.key_text.Assign("abc");
+  s.nickname.Assign("home.key");
+}
+
+TEST_F(RequestCycleTest, TheHeaderNamesANicknameOnlyForTheKeySavedUnderIt) {
+  const std::pair<const char*, const char*> cases[] = {{"abc", "home.key"}, {"abd", ""}};
+  for (const auto& [key, header_nickname] : cases) {
+    SCOPED_TRACE(key);
+    Ready(dir_, state_);
+    SaveHomeKey(dir_, state_);
+    state_.key_text.Assign(key);  // typed by hand after the load
+    OnEncryptDecryptNow(state_);
+    Tick();
+    ASSERT_EQ(state_.job_code.load(), 1);
+    EXPECT_EQ(state_.TakeJobInput().nickname, header_nickname);
+    EXPECT_EQ(state_.nickname, "home.key") << "the nickname in force stays";
+    state_.job_code.store(0);
+  }
+}
+
 TEST_F(RequestCycleTest, HandedOverJobIsACopyTheWindowCannotChange) {
   Ready(dir_, state_);
-  state_.key_text.Assign("abc");
-  state_.nickname.Assign("home.key");
+  SaveHomeKey(dir_, state_);
   OnEncryptDecryptNow(state_);
   Tick();
   ASSERT_EQ(state_.job_code.load(), 1);
@@ -468,7 +502,10 @@ TEST_F(RequestCycleTest, DecryptionStatusReadyToGoIsShownOnce) {
 
 TEST_F(RequestCycleTest, DecryptionStatusCannotFindTheKey) {
   state_.original_path.Assign("/home/u/notes.txt.vxo");
-  state_.nickname.Assign("alpha.key");
+  // A failed load leaves the nickname in force as it was; the report names
+  // the one the header gave.
+  state_.nickname.Assign("earlier.key");
+  state_.nickname_read.Assign("alpha.key");
   state_.auto_load_error.Assign("Key File Not Found");
   DecryptionStatusReport report = BuildDecryptionStatusReport(state_);
   EXPECT_EQ(report.caption, "Decryption Status - Can't Find The Key");
@@ -479,7 +516,7 @@ TEST_F(RequestCycleTest, DecryptionStatusCannotFindTheKey) {
             "- Click OK To Close This Message Box,\r\n"
             "- Load Or Enter A Different Key In The Key Dialog.");
 
-  state_.nickname.Clear();
+  state_.nickname_read.Clear();
   report = BuildDecryptionStatusReport(state_);
   EXPECT_EQ(report.text,
             "The Following File Has Been Loaded For Decryption:\r\n/home/u/notes.txt.vxo\r\n\r\n"

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -329,8 +331,89 @@ TEST_P(VexoSignal, StopsTheJobAndLeavesNoOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, VexoSignal,
-                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}, SignalCase{SIGHUP, 129}),
+                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGQUIT, 131}, SignalCase{SIGTERM, 143},
+                                           SignalCase{SIGHUP, 129}),
                          [](const auto& info) { return "Signal" + std::to_string(info.param.signal_number); });
+
+// A file-size limit (ulimit -f) is a failed write, as a full disk is: the
+// job ends with its message and nothing is left, instead of a SIGXFSZ.
+TEST_F(VexoCommand, AFileSizeLimitIsAFailedWrite) {
+  tmp_.MakeSparseFile("big.bin", 4 << 20);
+  rlimit before {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < (1u << 20)) GTEST_SKIP() << "the hard limit is lower";
+  rlimit limited = before;
+  limited.rlim_cur = 1u << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const VexoRun run = Vexo({"encrypt", "--key-stdin", "big.bin"}, "Key1\n");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("Insufficient Disk Space For Writing: big.bin.vxo"), std::string::npos) << run.err;
+  EXPECT_FALSE(Exists(At("big.bin.vxo")));
+  EXPECT_EQ(IncompleteFiles(tmp_.path()), 0);
+}
+
+// What a killed job left beside its output is told once, and never removed:
+// another job may still be writing it.
+TEST_F(VexoCommand, OlderUnfinishedFilesBesideTheOutputAreToldAndKept) {
+  Write("doc.txt", "hello");
+  Write("doc.txt.vxo.incomplete-AbC123", "half");
+  Write("doc.txt.vxo.incomplete-zz9", "not ours");
+  const VexoRun run = Vexo({"encrypt", "--key-stdin", "doc.txt"}, "Key1\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("doc.txt.vxo: note: unfinished files of this name lie beside it, left by a job that was "
+                         "cut off or is still running; they were left alone: doc.txt.vxo.incomplete-AbC123\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("zz9"), std::string::npos);
+  EXPECT_EQ(Read(At("doc.txt.vxo.incomplete-AbC123")), "half");
+}
+
+TEST_F(VexoCommand, AnOutputThatCannotBeCreatedSaysWhy) {
+  Write("doc.txt", "hello");
+  const VexoRun run = Vexo({"encrypt", "--key-stdin", "doc.txt", "-o", "no/such/doc.vxo"}, "Key1\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("Can't Open File. File Or Directory May Not Exist. (No such file or directory)"),
+            std::string::npos)
+      << run.err;
+}
+
+// A keys folder that is refused (here a link) fails every keys command as a
+// refusal, and nothing is looked for anywhere else.
+TEST_F(VexoCommand, EveryKeysCommandFailsWithARefusedKeysFolder) {
+  const std::string elsewhere = tmp_.folder() + "elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (base_ + "keys").c_str()), 0);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"keys", "list"}, "vexo keys list: no keys folder is in use; no key is listed\n"},
+      {{"keys", "save", "home", "--key-stdin"}, "vexo keys save: no keys folder is in use; nothing was saved\n"},
+      {{"keys", "show", "home", "--reveal"}, "vexo keys show: no keys folder is in use; no key is shown\n"},
+      {{"keys", "delete", "home", "--force"}, "vexo keys delete: no keys folder is in use; nothing was deleted\n"},
+  };
+  for (const auto& [args, said] : cases) {
+    SCOPED_TRACE(Describe(args));
+    const VexoRun run = Vexo(args, "Home1\n");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("is a symbolic link: refused"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(IncompleteFiles(elsewhere), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// The key line is taken from standard input without a buffer: what follows
+// it is left for whoever reads next (here nobody), and a key given with
+// "\r\n" or without a final line break is the same key.
+TEST_F(VexoCommand, TheKeyLineFromStandardInputIsTheKey) {
+  const std::string inputs[] = {"Home1\n", "Home1\r\n", "Home1", "Home1\nmore lines\n"};
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    VexoRun run = Vexo({"keys", "save", "home", "--key-stdin", "--force"}, input);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    run = Vexo({"keys", "show", "home", "--reveal"});
+    EXPECT_EQ(run.out, "Home1\n");
+  }
+}
 
 TEST_F(VexoCommand, BaseFolderGetsItsSlashAndAMissingOneIsReported) {
   SaveKey("home", "Home1");

@@ -400,16 +400,20 @@ INSTANTIATE_TEST_SUITE_P(
                   0, kJobReadFailed, Then("Can't Read File: ", true), Is("Problem Reading ORIGINAL File")},
         FaultCase{"EncryptResultingFolderMissing", true,
                   [](TempFolder& d) { return PlainJob(d, 10, "no/such/folder.vxo"); }, 0, kJobHeaderWriteFailed,
-                  Is("Can't Open File. File Or Directory May Not Exist."), Resulting},
+                  Is("Can't Open File. File Or Directory May Not Exist. (No such file or directory)"), Resulting},
         FaultCase{"EncryptResultingFolderIsAFile", true,
                   [](TempFolder& d) {
                     d.WriteFile("afile", "x");
                     return PlainJob(d, 10, "afile/out.vxo");
                   },
-                  0, kJobHeaderWriteFailed, Is("Can't Open File. File Or Directory May Not Exist."), Resulting},
+                  0, kJobHeaderWriteFailed, Is("Can't Open File. File Or Directory May Not Exist. (Not a directory)"),
+                  Resulting},
         FaultCase{"DecryptResultingFolderMissing", false,
                   [](TempFolder& d) { return EncryptedJob(d, 10, "no/such/out.bin"); }, 0, kJobOpenResultingFailed,
-                  Then("Can't Open File: ", false), Is("Problem Opening RESULTING File")},
+                  [](const JobInput& in) {
+                    return "Can't Open File: " + in.resulting_path + " (No such file or directory)";
+                  },
+                  Is("Problem Opening RESULTING File")},
         FaultCase{"EncryptHeaderWrittenShort", true, [](TempFolder& d) { return PlainJob(d, 100, "out.vxo"); }, 10,
                   kJobHeaderWriteFailed, Is("Problem Writing To File."), Resulting},
         FaultCase{"EncryptDiskFills", true, [](TempFolder& d) { return PlainJob(d, 5000, "out.vxo"); }, 1000,

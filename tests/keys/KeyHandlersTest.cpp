@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -444,10 +445,11 @@ TEST_P(BadKeyFile, FromTheList) {
   const BadFile& c = GetParam();
   tmp.WriteFile("keys/bad.key", c.bytes);
   state->key_text.Assign("Prior1");
+  state->nickname.Assign("prior.key");
   if (!c.caption.empty()) prompt.Expect();
   LoadFromList("bad");
   EXPECT_EQ(state->key_text, "Prior1");
-  EXPECT_EQ(state->nickname, "bad.key");
+  EXPECT_EQ(state->nickname, "prior.key");
   const std::vector<ShownBox> boxes = NewBoxes();
   if (c.caption.empty()) {
     EXPECT_TRUE(boxes.empty());
@@ -650,14 +652,17 @@ TEST_F(KeyHandlersTest, ListLoadNeedsASelection) {
 TEST_F(KeyHandlersTest, EntryListedUnderItsFullNameIsLookedForWithKeyAdded) {
   tmp.WriteFile("keys/notes.txt", "hello");
   state->key_text.Assign("Prior1");
+  state->nickname.Assign("prior.key");
+  view.label = view.m_keyFileShown = "prior.key";
   prompt.Expect();
   ASSERT_EQ(LoadFromList("notes.txt"), kKeyStoreFileError);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Does Key Exist?");
   EXPECT_EQ(boxes[0].caption, "Error Trying To Read-Open Key");
-  EXPECT_EQ(state->nickname, "notes.txt.key") << "set before the read, kept after it failed";
-  EXPECT_EQ(view.label, "notes.txt.key");
+  // A failed load changes neither the key in force nor its nickname.
+  EXPECT_EQ(state->nickname, "prior.key");
+  EXPECT_EQ(view.label, "prior.key");
   EXPECT_EQ(state->key_text, "Prior1");
 }
 
@@ -798,11 +803,105 @@ TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyPresent) {
   EXPECT_TRUE(NewBoxes().empty());
 }
 
+TEST_F(KeyHandlersTest, AKeyFileOthersCouldChangeIsRefusedWithItsReason) {
+  ASSERT_EQ(SaveOk("work", "Work42"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "Home42"), kKeyStoreOk);
+  // A second name for work.key, as another user would keep in a folder of theirs.
+  ASSERT_EQ(link((keys + "work.key").c_str(), tmp.Path("theirs.key").c_str()), 0);
+  ForgetBoxes();
+  prompt.Expect();
+  EXPECT_EQ(LoadFromList("work"), kKeyStoreFileError);
+  const std::vector<ShownBox> boxes = NewBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Key File Refused");
+  EXPECT_EQ(boxes[0].text,
+            "This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It Could Be Read Or "
+            "Changed. It Was Not Loaded.");
+  EXPECT_EQ(state->key_text, "Home42");
+  EXPECT_EQ(state->nickname, "home.key");
+
+  // The automatic load says the same in its one line.
+  AutoLoad("work.key");
+  EXPECT_EQ(state->auto_load_error,
+            "Key File Refused: This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It "
+            "Could Be Read Or Changed. It Was Not Loaded.");
+  EXPECT_EQ(state->key_text, "Home42");
+  EXPECT_EQ(state->nickname, "home.key");
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
+// An encrypt job writes the nickname in force into its header only when the
+// key in force is the key saved under it; otherwise the header names no key,
+// so a decrypt is never sent to another key.
+struct HeaderNicknameCase {
+  const char* name;
+  std::function<void(KeyHandlersTest&)> after_load;  // what happens between the load and the job
+  bool named;
+};
+
+void PrintTo(const HeaderNicknameCase& c, std::ostream* os) { *os << c.name; }
+
+class HeaderNickname : public KeyHandlersTest, public ::testing::WithParamInterface<HeaderNicknameCase> {};
+
+TEST_P(HeaderNickname, OnlyTheKeySavedUnderTheNicknameIsNamed) {
+  ASSERT_EQ(SaveOk("home", "Home42"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("work", "Work42"), kKeyStoreOk);
+  ASSERT_EQ(LoadFromList("home"), kKeyStoreOk);
+  GetParam().after_load(*this);
+  EXPECT_EQ(KeyInForceIsSavedUnderNickname(*state), GetParam().named);
+  EXPECT_EQ(HeaderNicknameFor(*state), GetParam().named ? state->nickname.view() : std::string_view());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderNickname,
+    ::testing::Values(
+        HeaderNicknameCase{"AsLoaded", [](KeyHandlersTest&) {}, true},
+        HeaderNicknameCase{"KeyTypedByHand",
+                           [](KeyHandlersTest& t) {
+                             t.view.key_field = "Typed99";
+                             ASSERT_EQ(CheckKeyText(t.view.key_field, *t.state, t.prompt), kKeyAccepted);
+                           },
+                           false},
+        HeaderNicknameCase{"SameKeyTypedByHand",
+                           [](KeyHandlersTest& t) {
+                             ASSERT_EQ(CheckKeyText("Home42", *t.state, t.prompt), kKeyAccepted);
+                           },
+                           true},
+        HeaderNicknameCase{"LoadOfADamagedFileFailed",
+                           [](KeyHandlersTest& t) {
+                             t.tmp.WriteFile("keys/bad.key", "not a key file");
+                             t.prompt.Expect();
+                             t.LoadFromList("bad");
+                           },
+                           true},
+        HeaderNicknameCase{"KeyFileReplacedByAnother",
+                           [](KeyHandlersTest& t) { fs::copy_file(t.keys + "work.key", t.keys + "home.key",
+                                                                  fs::copy_options::overwrite_existing); },
+                           false},
+        HeaderNicknameCase{"KeyFileDeleted", [](KeyHandlersTest& t) { fs::remove(t.keys + "home.key"); }, false},
+        HeaderNicknameCase{"KeyFileGotASecondLink",
+                           [](KeyHandlersTest& t) {
+                             ASSERT_EQ(link((t.keys + "home.key").c_str(), t.tmp.Path("theirs.key").c_str()), 0);
+                           },
+                           false},
+        HeaderNicknameCase{"NoNickname", [](KeyHandlersTest& t) { t.state->nickname.Clear(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyHandlersTest, TheJobKeyIsExtendedInPlace) {
+  state->key_text.Assign("abc");
+  state->job_key_text.Assign(std::string(100, 'J'));
+  PutJobKeyText(*state);
+  EXPECT_EQ(state->job_key_text, "abc" + std::string(61, '0'));
+  // Nothing of the longer text before it is left behind its end.
+  EXPECT_EQ(std::string(state->job_key_text.c_str() + 64, 40), std::string(40, '\0'));
+}
+
 TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyMissing) {
   state->key_text.Assign("Prior1");
+  state->nickname.Assign("prior.key");
   ASSERT_EQ(AutoLoad("gone.key"), kKeyStoreFileError);
   EXPECT_EQ(state->auto_load_error, kDoesKeyExist);
-  EXPECT_EQ(state->nickname, "gone.key");
+  EXPECT_EQ(state->nickname, "prior.key");
   EXPECT_EQ(state->key_text, "Prior1");
   EXPECT_EQ(state->show_decryption_status, 1);
   EXPECT_EQ(state->auto_key_load, 0);
@@ -826,11 +925,12 @@ TEST_F(KeyHandlersTest, AutomaticLoadRefusesEverythingButABareName) {
   for (const std::string& name : hostile) {
     SCOPED_TRACE(name);
     state->key_text.Assign("Prior1");
+    state->nickname.Assign("prior.key");
     view.closed = 0;
     AutoLoad(name);
     EXPECT_EQ(state->auto_load_error, kDoesKeyExist);
     EXPECT_EQ(state->key_text, "Prior1");
-    EXPECT_EQ(state->nickname.view(), name);
+    EXPECT_EQ(state->nickname, "prior.key");
     EXPECT_EQ(view.closed, 1);
   }
   EXPECT_TRUE(NewBoxes().empty());

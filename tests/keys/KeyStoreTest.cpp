@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +216,60 @@ TEST_F(KeyStoreApi, LoadTellsWhatStandsAtTheName) {
   }
 }
 
+// A key file loads only when it is the user's own regular file, with one
+// name and writable by nobody else; otherwise nothing in it is read.
+struct Ownership {
+  const char* name;
+  bool needs_root;  // only root can give a file to another user
+  std::function<void(const std::string& path, const test::TempFolder& tmp)> make;
+  KeyLoadResult result;
+};
+
+void PrintTo(const Ownership& c, std::ostream* os) { *os << c.name; }
+
+class KeyFileOwnership : public KeyStoreApi, public ::testing::WithParamInterface<Ownership> {};
+
+TEST_P(KeyFileOwnership, OnlyTheUsersOwnKeyFileLoads) {
+  const Ownership& c = GetParam();
+  if (c.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "a file of another user can only be made by root (chown); this test runs as uid " << geteuid();
+  ASSERT_EQ(Save("work.key", "Work42"), KeySaveResult::kSaved);
+  c.make(keys + "work.key", tmp);
+  std::string key = "untouched";
+  EXPECT_EQ(Load("work.key", key), c.result);
+  EXPECT_EQ(key, c.result == KeyLoadResult::kLoaded ? "Work42" : "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyFileOwnership,
+    ::testing::Values(
+        Ownership{"Private", false, [](const std::string&, const test::TempFolder&) {}, KeyLoadResult::kLoaded},
+        Ownership{"ReadableByGroup", false,
+                  [](const std::string& p, const test::TempFolder&) { ASSERT_EQ(chmod(p.c_str(), 0640), 0); },
+                  KeyLoadResult::kLoaded},
+        Ownership{"WritableByGroup", false,
+                  [](const std::string& p, const test::TempFolder&) { ASSERT_EQ(chmod(p.c_str(), 0620), 0); },
+                  KeyLoadResult::kWritableByOthers},
+        Ownership{"WritableByAll", false,
+                  [](const std::string& p, const test::TempFolder&) { ASSERT_EQ(chmod(p.c_str(), 0666), 0); },
+                  KeyLoadResult::kWritableByOthers},
+        Ownership{"SecondHardLink", false,
+                  [](const std::string& p, const test::TempFolder& t) {
+                    ASSERT_EQ(link(p.c_str(), t.Path("theirs.key").c_str()), 0);
+                  },
+                  KeyLoadResult::kSecondLink},
+        Ownership{"AnotherUsers", true,
+                  [](const std::string& p, const test::TempFolder&) { ASSERT_EQ(chown(p.c_str(), 12345, 12345), 0); },
+                  KeyLoadResult::kNotOwned},
+        Ownership{"AnotherUsersWideWithALink", true,
+                  [](const std::string& p, const test::TempFolder& t) {
+                    ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+                    ASSERT_EQ(link(p.c_str(), t.Path("theirs.key").c_str()), 0);
+                    ASSERT_EQ(chown(p.c_str(), 12345, 12345), 0);
+                  },
+                  KeyLoadResult::kNotOwned}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------ bare names only
 
 TEST_F(KeyStoreApi, ANameThatIsNotBareIsRefusedByEveryOperation) {
@@ -279,6 +338,23 @@ TEST_F(KeyStoreApi, ListIsSortedWithoutCaseAndWithoutKeyEndings) {
             (std::vector<std::string>{".key", "A", "B", "b", "c", "dangling", "keyless", "notes.txt", "zeta"}));
   EXPECT_TRUE(ListKeys(tmp.folder() + "gone/").empty());
   EXPECT_TRUE(ListKeys("").empty());
+}
+
+TEST_F(KeyStoreApi, TheTemporariesOfUnfinishedSavesAreNoKeys) {
+  ASSERT_EQ(Save("k1.key", "Key1"), KeySaveResult::kSaved);
+  // What a save killed half-way leaves, and names only like it.
+  const std::pair<const char*, bool> names[] = {
+      {"k1.key.incomplete-AbC123", false}, {"k1.key.incomplete-000000", false},
+      {"k1.key.incomplete-AbC12", true},   {"k1.key.incomplete-AbC1234", true},
+      {"k1.key.incomplete-AbC12_", true},  {"k1.key.finished-AbC123", true},
+  };
+  std::vector<std::string> listed{"k1"};
+  for (const auto& [name, is_listed] : names) {
+    tmp.WriteFile("keys/" + std::string(name), "x");
+    if (is_listed) listed.emplace_back(name);
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(ListKeys(keys), listed);
 }
 
 TEST_F(KeyStoreApi, DeleteRemovesTheNamedEntryOnly) {

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -32,6 +33,31 @@ struct SettingsTest : ::testing::Test {
   std::string Get(const std::string& name) const { return TempFolder::ReadFile(Settings() + name); }
   bool Has(const std::string& name) const { return TempFolder::Exists(Settings() + name); }
 };
+
+// A settings file read afresh at each use is read only while it is the
+// user's alone: one others could change since the start reads as empty.
+TEST_F(SettingsTest, AFileOthersCouldChangeIsNotReadAtUse) {
+  Start();
+  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdBase, "/usr/bin/mailer"), 0);
+  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdSwitches, "[resulting]"), 0);
+  EXPECT_EQ(ReadEmailClientPair(*state).base, "/usr/bin/mailer");
+  const std::pair<mode_t, bool> modes[] = {{0644, true}, {0600, true}, {0664, false}, {0646, false}};
+  for (const auto& [mode, read] : modes) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod((Settings() + "alternate_email_cmd_base.txt").c_str(), mode), 0);
+    EXPECT_EQ(IsOwnSettingsFile(Settings() + "alternate_email_cmd_base.txt"), read);
+    const EmailClientPair pair = ReadEmailClientPair(*state);
+    EXPECT_EQ(pair.base, read ? "/usr/bin/mailer" : "");
+    EXPECT_EQ(pair.switches, "[resulting]");
+  }
+  if (geteuid() != 0) return;  // another user's file can only be made by root (chown)
+  ASSERT_EQ(chmod((Settings() + "alternate_email_cmd_base.txt").c_str(), 0644), 0);
+  ASSERT_EQ(chown((Settings() + "alternate_email_cmd_base.txt").c_str(), 12345, 12345), 0);
+  EXPECT_EQ(ReadEmailClientPair(*state).base, "");
+  // Replaced by the user's own when the user saves the setting again.
+  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdBase, "/usr/bin/mine"), 0);
+  EXPECT_EQ(ReadEmailClientPair(*state).base, "/usr/bin/mine");
+}
 
 TEST_F(SettingsTest, FirstStartCreatesExactlyThreeFiles) {
   Start();

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +20,8 @@
 
 #include "UiTestSupport.h"
 #include "app/ProgramState.h"
+#include "app/JobNotes.h"
+#include "ui/StopSignals.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -167,6 +171,41 @@ class MainWindowJobTest : public QObject {
     f.dlg->close();
     QVERIFY(!f.dlg->isVisible());
     QCOMPARE(FolderNames(f.files), (std::set<std::string>{"big.bin", "one.txt", "two.txt"}));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void aStopSignalStopsTheJobAndClosesTheWindow() {
+    Fixture f(SlowJobIo());
+    StopSignalWatch watch;
+    QVERIFY(watch.active());
+    connect(&watch, &StopSignalWatch::stopAsked, f.dlg.get(), [&f](int n) { f.dlg->OnStopSignal(n); });
+    QVERIFY(!f.StartLongJob().empty());
+    // Under way: its unfinished file is there.
+    QCOMPARE(FolderNames(f.files).size(), std::size_t{2});
+
+    // As at logout: no question, the job stops, its file goes, the window closes.
+    QCOMPARE(raise(SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->isVisible(), 10000);
+    QCOMPARE(f.dlg->EndedBySignal(), SIGTERM);
+    QVERIFY(!f.dlg->JobBusy());
+    QCOMPARE(FolderNames(f.files), std::set<std::string>{"big.bin"});
+    QVERIFY(f.prompt.shown().empty());
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void olderUnfinishedFilesAreToldOnce() {
+    Fixture f;
+    const std::string small = f.Write("small.txt", "a small file");
+    f.Write("small.txt.vxo.incomplete-Old123", "left by a job cut off");
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(small))});
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(IDC_NOW);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Encryption Completed.  Bytes Processed = 12"),
+                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{1}, 5000);
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kLeftoversCaption));
+    QVERIFY(f.prompt.shown()[0].text.find("small.txt.vxo.incomplete-Old123") != std::string::npos);
+    QVERIFY(FolderNames(f.files).count("small.txt.vxo.incomplete-Old123") == 1);
     QVERIFY(f.prompt.broken().empty());
   }
 
