@@ -38,7 +38,7 @@ void WriteBytes(const std::string& path, std::string_view text) {
   if (!out) Fail("cannot write a temporary file");
 }
 
-BoxResult QuietPrompt::MessageBox(std::string_view, std::string_view, BoxStyle style) {
+BoxResult QuietPrompt::Show(PromptId, std::string_view, std::string_view, BoxStyle style) {
   ++boxes;
   return style == BoxStyle::kOk || style == BoxStyle::kOkExclamation ? BoxResult::kOk : BoxResult::kNo;
 }

@@ -46,7 +46,7 @@ void WriteBytes(const std::string& path, std::string_view text);
 // Answers every box at once: OK, or No for a question.
 class QuietPrompt final : public UserPrompt {
  public:
-  BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) override;
+  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override;
   int boxes = 0;
 };
 

@@ -74,7 +74,7 @@ constexpr std::array<LoadFailure, 12> kLoadFailures{{
 bool SelectedItem(UserPrompt& prompt, const KeyDialogView& view, std::string& item) {
   const int index = view.ListCurrentIndex();
   if (index < 0) {
-    prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
+    TellNoSelection(prompt);
     return false;
   }
   if (!view.ListItemText(index, item)) {
@@ -122,13 +122,7 @@ void PutJobKeyText(ProgramState& s) {
 }
 
 bool KeyInForceIsSavedUnderNickname(const ProgramState& s) {
-  if (s.nickname.empty() || s.key_text.empty()) return false;
-  std::string saved;
-  const bool same = LoadKey(s.keys_folder.view(), s.nickname.view(), s.master_key_text.view(), saved) ==
-                        KeyLoadResult::kLoaded &&
-                    saved == s.key_text.view();
-  WipeBytes(saved.data(), saved.size());
-  return same;
+  return IsKeySavedUnder(s.keys_folder.view(), s.master_key_text.view(), s.nickname.view(), s.key_text.view());
 }
 
 std::string_view HeaderNicknameFor(const ProgramState& s) {
@@ -138,24 +132,10 @@ std::string_view HeaderNicknameFor(const ProgramState& s) {
 // ----------------------------------------------------------------- the check
 
 int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt) {
-  const KeyCheckCode code = JudgeKeyText(key_edit);
-  switch (code) {
-    case kKeyEmpty:
-      WipeText(state.key_text);
-      break;
-    case kKeyAccepted:
-      WipeText(state.key_text);
-      state.key_text.Assign(key_edit);  // at most 64 characters: always fits
-      break;
-    case kKeyInvalidCharacter:
-      prompt.MessageBox(kInvalidKeyCharText, kInvalidKeyCharCaption, BoxStyle::kOkExclamation);
-      break;
-    case kKeyTooLong: {
-      std::string message(kKeyTooLongText);
-      if (state.mode == 1) message += kKeyTooLongEncryptText;
-      prompt.MessageBox(message, kKeyTooLongCaption, BoxStyle::kOkExclamation);
-      break;
-    }
+  const KeyCheckCode code = CheckTypedKey(key_edit, state.mode == kEncryptMode, prompt);
+  if (code == kKeyEmpty || code == kKeyAccepted) {
+    WipeText(state.key_text);
+    state.key_text.Assign(key_edit);  // at most 64 characters: always fits
   }
   state.key_check_result = code;
   return code;
@@ -195,45 +175,11 @@ const KeyLoadFailureWords* KeyLoadFailure(KeyLoadResult result) {
 
 NicknameSave SaveUnderNickname(ProgramState& s, UserPrompt& prompt, std::string_view nickname,
                                const Clock& clock, const std::function<void()>& nickname_refused) {
-  NicknameSave step;
-  if (nickname.empty()) {
-    prompt.MessageBox(kNoNicknameText, kNoNicknameCaption, BoxStyle::kOk);
-    nickname_refused();
-    return step;
-  }
-  if (nickname.size() > kMaxNicknameLength) {
-    prompt.MessageBox(kNicknameTooLongText, kNicknameTooLongCaption, BoxStyle::kOkExclamation);
-    nickname_refused();
-    return step;
-  }
-
-  step.name = KeyFileNameOf(nickname);
-  const std::string folder = s.keys_folder.str();
-  step.path = KeyFilePath(folder, step.name);
-
-  // An existing key file is replaced only by the whole new one, at the end.
-  Replace replace = Replace::kNever;
-  if (KeyFileExists(folder, step.name)) {
-    if (prompt.Show(PromptId::kReplaceSavedKey, KeyFileExistsQuestion(step.path), kKeyFileExistsCaption,
-                    BoxStyle::kYesNo) !=
-        BoxResult::kYes)
-      return step;
-    replace = Replace::kAllowed;
-  }
-
-  if (s.key_text.empty()) {
-    prompt.MessageBox(kNoKeyToSaveText, kNoKeyToSaveCaption, BoxStyle::kOk);
-    return step;
-  }
-
-  step.saved = SaveKey(KeySaveRequest{.folder = folder,
-                                      .file_name = step.name,
-                                      .key_text = s.key_text.view(),
-                                      .master_key_text = s.master_key_text.view(),
-                                      .previous_nickname = s.nickname.view(),
-                                      .replace = replace},
-                       clock);
-  return step;
+  return SaveKeyUnder(KeyToSave{.folder = s.keys_folder.view(),
+                                .master_key_text = s.master_key_text.view(),
+                                .key_text = s.key_text.view(),
+                                .previous_nickname = s.nickname.view()},
+                      prompt, nickname, clock, nickname_refused);
 }
 
 int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const Clock& clock) {
@@ -247,26 +193,21 @@ int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const 
   const NicknameSave step = SaveUnderNickname(s, prompt, typed, clock, [&view] { view.FocusNicknameField(); });
   if (!step.saved) return kKeyStoreStopped;
   const KeySaveResult saved = *step.saved;
-  const std::string& name = step.name;
-  const std::string& path = step.path;
   // The check above has just set key_text from the edit: never over 64.
   if (saved == KeySaveResult::kUnusableKey) return kKeyStoreStopped;
   const bool header_written = saved == KeySaveResult::kSaved || saved == KeySaveResult::kPayloadNotWritten;
   if (!header_written) {
-    prompt.MessageBox(path, KeySaveFailureCaption(saved), BoxStyle::kOk);
+    TellKeySave(prompt, step);
     return kKeyStoreFileError;
   }
 
   // Once its header is written, the new key file is the one in force.
-  s.nickname.Assign(name);
-  view.m_keyFileShown = name;
+  s.nickname.Assign(step.name);
+  view.m_keyFileShown = step.name;
   view.Refresh();
 
-  if (saved != KeySaveResult::kSaved) {
-    prompt.MessageBox(path, KeySaveFailureCaption(saved), BoxStyle::kOk);
-    return kKeyStoreFileError;
-  }
-  prompt.Show(PromptId::kDone, kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
+  TellKeySave(prompt, step);
+  if (saved != KeySaveResult::kSaved) return kKeyStoreFileError;
   ListKeyFiles(s, view);
   return kKeyStoreOk;
 }
@@ -336,17 +277,9 @@ int DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
   if (!SelectedItem(prompt, view, item)) return kKeyStoreStopped;
   const std::string name = item + ".key";
   const std::string folder = s.keys_folder.str();
-  const std::string path = KeyFilePath(folder, name);
-
-  if (prompt.Show(PromptId::kDeleteSavedKey, path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
-    return kKeyStoreStopped;
-  // Only a file directly in the keys folder is ever deleted.
-  if (DeleteKey(folder, name) != KeyDeleteResult::kDeleted) {
-    prompt.MessageBox(path, kCantDeleteKeyCaption, BoxStyle::kOk);
-    return kKeyStoreFileError;
-  }
-  ListKeyFiles(s, view);
-  prompt.Show(PromptId::kDone, path, kKeyDeletedCaption, BoxStyle::kOk);
+  const KeyDeleteAnswer answer = DeleteKeyAsking(folder, name, prompt, [&] { ListKeyFiles(s, view); });
+  if (answer == KeyDeleteAnswer::kKept) return kKeyStoreStopped;
+  if (answer == KeyDeleteAnswer::kFailed) return kKeyStoreFileError;
 
   // The key field empties whichever key was deleted; the nickname in force
   // and the NickName label stay.

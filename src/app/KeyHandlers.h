@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/KeyInForce.h"
+#include "app/KeyRing.h"
 #include "app/ProgramState.h"
 #include "base/TextHelpers.h"
 #include "base/UserPrompt.h"
@@ -113,17 +114,8 @@ enum KeyStoreResult : int {
 // + sanitised nickname + ".key". That key file is then the one in force.
 int SaveKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view, const Clock& clock);
 
-// The part of Save Key Now after the key check, shared by the Key dialog and
-// the vexo command: the nickname's checks, the question about an existing
-// key file, and the save itself. `nickname_refused` is called when the
-// nickname is refused (the dialog puts the focus back on its field).
-// `saved` is empty when the save was refused before the store was asked
-// (its box was shown).
-struct NicknameSave {
-  std::optional<KeySaveResult> saved;
-  std::string name;  // the key file's name
-  std::string path;  // and its path
-};
+// The part of Save Key Now after the key check (SaveKeyUnder with the key
+// in force and the keys folder of the program's state).
 NicknameSave SaveUnderNickname(ProgramState& state, UserPrompt& prompt, std::string_view nickname,
                                const Clock& clock, const std::function<void()>& nickname_refused);
 

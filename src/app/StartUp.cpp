@@ -1,5 +1,7 @@
 #include "app/StartUp.h"
 
+#include <memory>
+
 #include "app/BaseFolder.h"
 
 #include <unistd.h>
@@ -434,6 +436,16 @@ std::vector<StartUpNotice> StartUpNotices(int start_up_result, const StartUpChec
   }
   for (StartUpNotice& notice : TellStartUp(checks)) notices.push_back(std::move(notice));
   return notices;
+}
+
+int StartUpKeyRing(const ProcessInputs& in, StartUpChecks* checks, KeyRing& ring) {
+  // Every text has its fixed buffer: the state is too large for the stack.
+  auto state = std::make_unique<ProgramState>();
+  const KeysWipedAtExit wipe_keys(*state);
+  const int started = StartUpCore(*state, in, checks);
+  ring.keys_folder = state->keys_folder.str();
+  ring.master_key_text = state->master_key_text.str();
+  return started;
 }
 
 std::optional<StartUpNotice> EngineNotice(const ProcessInputs& in) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/KeyRing.h"
 #include "app/ProgramState.h"
 #include "keys/KeyStore.h"
 #include "settings/Settings.h"
@@ -125,6 +126,10 @@ std::string SelectCipherEngine(const ProcessInputs& in);
 // below 0), then TellStartUp's notices. The window shows each as a box (OK,
 // exclamation); vexo prints its line, or the box as one line.
 std::vector<StartUpNotice> StartUpNotices(int start_up_result, const StartUpChecks& checks);
+// StartUpCore for a front end that keeps no program state (the vexo
+// command): the keys folder and the master key text go into `ring`.
+int StartUpKeyRing(const ProcessInputs& in, StartUpChecks* checks, KeyRing& ring);
+
 // The engine setting refused: the notice, or nothing when it was taken.
 std::optional<StartUpNotice> EngineNotice(const ProcessInputs& in);
 

@@ -70,7 +70,7 @@ void UsageError(Console& console, std::string_view where, std::string_view error
 // was found at the keys folder is one line.
 // False, having said why, when the base folder named by VEXOSAFE is not
 // there and cannot be made.
-bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console) {
+bool StartUp(KeyRing& ring, const ProcessInputs& inputs, Console& console) {
   // A base folder too long for the program is refused before anything is
   // made, there or in the working directory.
   if (const std::optional<std::string> base = GivenBaseFolder(inputs); base && BaseFolderTooLong(inputs)) {
@@ -84,7 +84,7 @@ bool StartUp(ProgramState& state, const ProcessInputs& inputs, Console& console)
     return false;
   }
   StartUpChecks checks;
-  const int started = StartUpCore(state, inputs, &checks);
+  const int started = StartUpKeyRing(inputs, &checks, ring);
   for (const StartUpNotice& notice : StartUpNotices(started, checks)) Tell(console, notice);
   return true;
 }
@@ -109,10 +109,8 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
   }
   const Clock& clock = fixed_clock ? static_cast<const Clock&>(*fixed_clock) : system_clock;
 
-  // Every text has its fixed buffer: the state is too large for the stack.
-  auto state = std::make_unique<ProgramState>();
-  const KeysWipedAtExit wipe_keys(*state);
-  CliContext context{*state, console, clock};
+  KeyRing ring;
+  CliContext context{ring, console, clock};
   const std::vector<std::unique_ptr<CliCommand>> commands = MakeCommands(context);
   auto find = [&](std::string_view name) -> CliCommand* {
     for (const auto& c : commands) {
@@ -166,7 +164,7 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
     return kExitOk;
   }
   SelectEngine(inputs, console);
-  if (command->NeedsStartUp() && !StartUp(*state, inputs, console)) return kExitFileFailed;
+  if (command->NeedsStartUp() && !StartUp(ring, inputs, console)) return kExitFileFailed;
   const int code = command->Execute();
   console.out().flush();
   console.err().flush();

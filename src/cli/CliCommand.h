@@ -1,6 +1,6 @@
 // One class per subcommand of `vexo`. A command parses its own arguments,
-// then runs against the program's state, its console and its clock: the
-// same core functions the dialogs call, so its files are the dialogs' files.
+// then runs against its key ring, its console and its clock: the same core
+// functions the dialogs call, so its files are the dialogs' files.
 #pragma once
 
 #include <map>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/Console.h"
-#include "app/ProgramState.h"
+#include "app/KeyRing.h"
 #include "base/TextHelpers.h"
 
 namespace vexo {
@@ -28,7 +28,7 @@ inline int WorstExit(int a, int b) { return a > b ? a : b; }
 
 // What every command works with.
 struct CliContext {
-  ProgramState& state;
+  KeyRing& keys;
   Console& console;
   const Clock& clock;
 };
@@ -82,7 +82,7 @@ class CliCommand {
   virtual int Execute() = 0;
 
  protected:
-  ProgramState& state() { return context_.state; }
+  KeyRing& keys() { return context_.keys; }
   Console& console() { return context_.console; }
   const Clock& clock() { return context_.clock; }
   void SetHelpAsked(bool asked) { help_asked_ = asked; }

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/KeyHandlers.h"
+#include "app/KeyRing.h"
 #include "base/FileHelpers.h"
 #include "base/Secrets.h"
 #include "cli/CliCommand.h"
@@ -46,40 +46,32 @@ int ReadTypedKey(Console& console, bool from_stdin, bool confirm, std::string_vi
   return kExitOk;
 }
 
-int TakeTypedKey(ProgramState& state, Console& console, UserPrompt& prompt, bool from_stdin, bool confirm,
-                 std::string_view question) {
+int TakeTypedKey(KeyRing& ring, Console& console, UserPrompt& prompt, bool from_stdin, bool confirm,
+                 bool encrypting, std::string_view question) {
   std::string key;
   const int read = ReadTypedKey(console, from_stdin, confirm, question, key);
   if (read != kExitOk) return read;
-  const int check = CheckKeyText(key, state, prompt);
+  const KeyCheckCode check = CheckTypedKey(key, encrypting, prompt);
+  // An accepted key is in force; an empty one leaves none.
+  if (check == kKeyAccepted || check == kKeyEmpty) {
+    WipeBytes(ring.key_text.data(), ring.key_text.size());
+    ring.key_text.assign(key);
+  }
   WipeBytes(key.data(), key.size());
   return check == kKeyInvalidCharacter || check == kKeyTooLong ? kExitKey : kExitOk;
 }
 
-KeyLoadResult LoadKeyIntoForce(ProgramState& state, std::string_view file_name) {
-  std::string key;
-  const KeyLoadResult loaded = LoadKey(state.keys_folder.view(), file_name, state.master_key_text.view(), key);
-  if (loaded == KeyLoadResult::kLoaded) {
-    WipeText(state.key_text);
-    state.key_text.Assign(key);
-    state.nickname.Assign(file_name);
-  }
-  WipeBytes(key.data(), key.size());
-  return loaded;
+KeyLoadResult LoadKeyIntoForce(KeyRing& ring, std::string_view file_name) {
+  return LoadKeyInto(ring.keys_folder, ring.master_key_text, file_name, ring.key_text, ring.nickname);
 }
 
-int LoadSavedKey(ProgramState& state, UserPrompt& prompt, std::string_view nickname) {
+int LoadSavedKey(KeyRing& ring, UserPrompt& prompt, std::string_view nickname) {
   // An empty nickname selects nothing, as no selection in the dialog's list.
   if (nickname.empty()) {
-    prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
+    TellNoSelection(prompt);
     return kExitKey;
   }
-  const KeyLoadResult loaded = LoadKeyIntoForce(state, std::string(nickname) + ".key");
-  if (const KeyLoadFailureWords* failure = KeyLoadFailure(loaded)) {
-    prompt.MessageBox(failure->text, failure->caption, BoxStyle::kOk);
-    return kExitKey;
-  }
-  return kExitOk;
+  return TellKeyLoad(prompt, LoadKeyIntoForce(ring, std::string(nickname) + ".key")) ? kExitOk : kExitKey;
 }
 
 }  // namespace vexo

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ProgramState.h"
+#include "app/KeyRing.h"
 #include "base/UserPrompt.h"
 #include "cli/Console.h"
 #include "keys/KeyStore.h"
@@ -23,17 +23,17 @@ int ReadTypedKey(Console& console, bool from_stdin, bool confirm, std::string_vi
 // ReadTypedKey, then the Key dialog's check (CheckKeyText): a key it
 // accepts is in force, an empty one leaves no key in force. kExitOk, or
 // kExitKey after the check's message.
-int TakeTypedKey(ProgramState& state, Console& console, UserPrompt& prompt, bool from_stdin, bool confirm,
-                 std::string_view question);
+int TakeTypedKey(KeyRing& ring, Console& console, UserPrompt& prompt, bool from_stdin, bool confirm,
+                 bool encrypting, std::string_view question);
 
 // Loads the key file `file_name` of the keys folder into force, as the Key
 // dialog's loads do: key_text becomes the loaded key and nickname becomes
 // file_name; a file that cannot be loaded changes neither.
-KeyLoadResult LoadKeyIntoForce(ProgramState& state, std::string_view file_name);
+KeyLoadResult LoadKeyIntoForce(KeyRing& ring, std::string_view file_name);
 
 // Loads the key saved as `nickname` (LoadKeyIntoForce of nickname + ".key")
 // and says, as a double-click on it in the Key dialog would, why it could
 // not. kExitOk, or kExitKey after the message.
-int LoadSavedKey(ProgramState& state, UserPrompt& prompt, std::string_view nickname);
+int LoadSavedKey(KeyRing& ring, UserPrompt& prompt, std::string_view nickname);
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/KeyHandlers.h"
+#include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
 #include "cli/CliKeys.h"
 #include "cli/CliPrompt.h"
@@ -35,46 +36,47 @@ std::string DecryptCommand::Help() const {
 }
 
 int DecryptCommand::PrepareKey(CliPrompt& prompt) {
-  if (KeyNamed()) return LoadSavedKey(state(), prompt, KeyNickname());
-  if (KeyFromStdin()) return TakeTypedKey(state(), console(), prompt, true, false, "Key: ");
+  if (KeyNamed()) return LoadSavedKey(keys(), prompt, KeyNickname());
+  if (KeyFromStdin()) return TakeTypedKey(keys(), console(), prompt, true, false, false, "Key: ");
   return kExitOk;  // each file's own, from its header
 }
 
 int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
   if (KeyNamed() || KeyFromStdin()) return kExitOk;
-  ProgramState& s = state();
+  KeyRing& ring = keys();
   std::ostream& err = console().err();
 
   // No key of an earlier file may stand in for this file's key.
-  s.key_text.Clear();
-  s.nickname_read.Clear();
+  WipeBytes(ring.key_text.data(), ring.key_text.size());
+  ring.key_text.clear();
+  ring.nickname.clear();
   ParsedHeader header;
   // A file that cannot be read is left to the request, which says why.
   if (ReadFileHeader(path, header) != HeaderReadResult::kOk) return kExitOk;
-  s.nickname_read.Assign(header.nickname);
+  const std::string& nickname_read = header.nickname;
 
   // The automatic load, as when the Key dialog opens for a -ftd= file; the
   // outcome is told here, in the words of the Decryption Status box.
-  const KeyLoadFailureWords* failure = KeyLoadFailure(LoadKeyIntoForce(s, s.nickname_read.view()));
+  const KeyLoadFailureWords* failure = KeyLoadFailure(LoadKeyIntoForce(ring, nickname_read));
   if (failure == nullptr) {
     if (SaysWhatWasDone()) {
-      FixedText<1000> shown(s.nickname.view());
+      FixedText<1000> shown(ring.nickname);
       StripSuffix(shown, ".key");
       err << Printable(path) << ": using the key saved as " << Printable(shown.view()) << '\n';
     }
     return kExitOk;
   }
 
-  if (s.nickname_read.empty()) {
+  if (nickname_read.empty()) {
     err << Printable(path) << ": the header names no key nickname\n";
   } else {
-    err << Printable(path) << ": " << Printable(s.nickname_read.view()) << ": " << failure->line << '\n';
+    err << Printable(path) << ": " << Printable(nickname_read) << ": " << failure->line << '\n';
   }
   if (!console().InIsTerminal()) {
     err << Printable(path) << ": give the key with -k NICK or --key-stdin\n";
     return kExitKey;
   }
-  return TakeTypedKey(s, console(), prompt, false, false, "Key for " + Printable(path) + ": ");
+  return TakeTypedKey(ring, console(), prompt, false, false, false, "Key for " + Printable(path) + ": ");
 }
 
 }  // namespace vexo

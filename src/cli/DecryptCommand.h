@@ -9,7 +9,7 @@ namespace vexo {
 
 class DecryptCommand final : public FileJobCommand {
  public:
-  explicit DecryptCommand(CliContext& context) : FileJobCommand(context, kDecryptMode) {}
+  explicit DecryptCommand(CliContext& context) : FileJobCommand(context, kDecryptJob) {}
 
   std::string_view Name() const override { return "decrypt"; }
   std::string_view Summary() const override { return "decrypt FILE.vxo...   write each file back without .vxo"; }

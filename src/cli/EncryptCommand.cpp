@@ -25,9 +25,9 @@ std::string EncryptCommand::Help() const {
 }
 
 int EncryptCommand::PrepareKey(CliPrompt& prompt) {
-  if (KeyNamed()) return LoadSavedKey(state(), prompt, KeyNickname());
+  if (KeyNamed()) return LoadSavedKey(keys(), prompt, KeyNickname());
   // A typed key names no key file: the header's nickname stays empty.
-  return TakeTypedKey(state(), console(), prompt, KeyFromStdin(), true, "Key: ");
+  return TakeTypedKey(keys(), console(), prompt, KeyFromStdin(), true, true, "Key: ");
 }
 
 }  // namespace vexo

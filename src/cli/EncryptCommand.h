@@ -7,7 +7,7 @@ namespace vexo {
 
 class EncryptCommand final : public FileJobCommand {
  public:
-  explicit EncryptCommand(CliContext& context) : FileJobCommand(context, kEncryptMode) {}
+  explicit EncryptCommand(CliContext& context) : FileJobCommand(context, kEncryptJob) {}
 
   std::string_view Name() const override { return "encrypt"; }
   std::string_view Summary() const override { return "encrypt FILE...       write FILE.vxo beside each FILE"; }

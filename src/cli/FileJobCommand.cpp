@@ -10,7 +10,7 @@
 
 #include "cli/CliProgress.h"
 #include "app/JobNotes.h"
-#include "app/KeyInForce.h"
+#include "app/KeyRing.h"
 #include "app/JobReport.h"
 #include "container/FileJob.h"
 #include "base/FileHelpers.h"
@@ -153,7 +153,6 @@ bool FileJobCommand::SaysWhatWasDone() {
 
 int FileJobCommand::Execute() {
   CliPrompt prompt(console(), force_, Talk());
-  state().mode = mode_;
   int worst = PrepareKey(prompt);
   if (worst != kExitOk) return worst;
   if (ToStandardOutput() && console().OutFd() < 0) {
@@ -185,9 +184,9 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   FileNameOfPath(name, path);
 
   FileRequest request;
-  request.job = mode_ == kEncryptMode ? kEncryptJob : kDecryptJob;
+  request.job = job_;
   request.original_path = path;
-  request.resulting_path = output_.empty() ? DeriveResulting(mode_, path, name.view()).path : output_;
+  request.resulting_path = output_.empty() ? DeriveResulting(job_ == kEncryptJob ? kEncryptMode : kDecryptMode, path, name.view()).path : output_;
   if (ToStandardOutput()) {
     request.resulting_path = kStandardOutput;
     request.output_fd = console().OutFd();
@@ -201,8 +200,12 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   const int prepared = PrepareFile(prompt, path);
   if (prepared != kExitOk) return prepared;
 
-  request.key_text = state().key_text.str();
-  request.nickname = std::string(HeaderNicknameFor(state()));
+  const KeyRing& ring = keys();
+  request.key_text = ring.key_text;
+  // A header names the key only when the key in force is the one saved
+  // under that nickname.
+  if (IsKeySavedUnder(ring.keys_folder, ring.master_key_text, ring.nickname, ring.key_text))
+    request.nickname = ring.nickname;
   CheckedRequest checked = CheckFileRequest(request, prompt);
   WipeBytes(request.key_text.data(), request.key_text.size());
   if (checked.outcome != RequestOutcome::kJobRaised) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FileRequest.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompt.h"
 
@@ -18,8 +19,8 @@ class FileJobCommand : public CliCommand {
   int Execute() override;
 
  protected:
-  // mode: 1 encrypt, 0 decrypt, as ProgramState::mode.
-  FileJobCommand(CliContext& context, int mode) : CliCommand(context), mode_(mode) {}
+  // job: kEncryptJob or kDecryptJob.
+  FileJobCommand(CliContext& context, JobCode job) : CliCommand(context), job_(job) {}
 
   // Puts the key in force before the first file. kExitOk to go on.
   virtual int PrepareKey(CliPrompt& prompt) = 0;
@@ -44,7 +45,7 @@ class FileJobCommand : public CliCommand {
   int RunFile(CliPrompt& prompt, const std::string& path);
   int RunCheckedJob(JobCode code, const JobInput& input, const std::string& label);
 
-  const int mode_;
+  const JobCode job_;
   std::vector<std::string> files_;
   bool last_job_stopped_ = false;  // the last file's job was stopped by a signal
   std::string output_;

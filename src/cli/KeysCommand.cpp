@@ -110,7 +110,7 @@ int KeysCommand::Execute() {
   // A refused keys folder (told at start) holds no keys: every action fails
   // as a refusal, and nothing is looked for elsewhere, the working
   // directory least of all.
-  if (state().keys_folder.empty()) {
+  if (keys().keys_folder.empty()) {
     const char* nothing = action_ == "list"   ? "no key is listed"
                           : action_ == "save" ? "nothing was saved"
                           : action_ == "show" ? "no key is shown"
@@ -125,41 +125,33 @@ int KeysCommand::Execute() {
 }
 
 int KeysCommand::List() {
-  for (const std::string& name : ListKeys(state().keys_folder.view())) console().out() << Printable(name) << '\n';
+  for (const std::string& name : ListKeys(keys().keys_folder)) console().out() << Printable(name) << '\n';
   return kExitOk;
 }
 
 // Save Key Now of the Key dialog: the same checks, questions and words, in
 // the same order.
 int KeysCommand::Save() {
-  ProgramState& s = state();
+  KeyRing& ring = keys();
   CliPrompt prompt(console(), force_);
   prompt.SetSubject("the key saved as " + nickname_);
-  std::string typed;
-  const int read = ReadTypedKey(console(), key_stdin_, true, "Key: ", typed);
-  if (read != kExitOk) return read;
-  const int check = CheckKeyText(typed, s, prompt);
-  WipeBytes(typed.data(), typed.size());
-  if (check == kKeyInvalidCharacter || check == kKeyTooLong) return kExitKey;
+  const int checked = TakeTypedKey(ring, console(), prompt, key_stdin_, true, true, "Key: ");
+  if (checked != kExitOk) return checked;
   // Any later refusal: for want of a key, or of the save itself.
-  const int refused = s.key_text.empty() ? kExitKey : kExitFileFailed;
+  const int refused = ring.key_text.empty() ? kExitKey : kExitFileFailed;
 
-  const NicknameSave step = SaveUnderNickname(s, prompt, nickname_, clock(), [] {});
-  if (!step.saved) return refused;
-  const KeySaveResult saved = *step.saved;
-  const std::string& path = step.path;
-  if (saved != KeySaveResult::kSaved) {
-    const std::string_view caption = KeySaveFailureCaption(saved);
-    if (!caption.empty()) prompt.MessageBox(path, caption, BoxStyle::kOk);
-    return refused;
-  }
-  prompt.Show(PromptId::kDone, kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
-  return kExitOk;
+  const NicknameSave step = SaveKeyUnder(KeyToSave{.folder = ring.keys_folder,
+                                                   .master_key_text = ring.master_key_text,
+                                                   .key_text = ring.key_text,
+                                                   .previous_nickname = ring.nickname},
+                                         prompt, nickname_, clock(), [] {});
+  TellKeySave(prompt, step);
+  return step.saved == KeySaveResult::kSaved ? kExitOk : refused;
 }
 
 int KeysCommand::Delete() {
   const std::string name = nickname_ + ".key";
-  const std::string folder = state().keys_folder.str();
+  const std::string& folder = keys().keys_folder;
   // A nickname with no key behind it is told at once, before any question.
   const std::string path = KeyFilePath(folder, name);
   struct stat st {};
@@ -171,27 +163,20 @@ int KeysCommand::Delete() {
   prompt.SetSubject("the key saved as " + nickname_);
   // An empty nickname selects nothing, as no selection in the dialog's list.
   if (nickname_.empty()) {
-    prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk);
+    TellNoSelection(prompt);
     return kExitFileFailed;
   }
-  if (prompt.Show(PromptId::kDeleteSavedKey, path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
-    return kExitFileFailed;
-  if (DeleteKey(folder, name) != KeyDeleteResult::kDeleted) {
-    prompt.MessageBox(path, kCantDeleteKeyCaption, BoxStyle::kOk);
-    return kExitFileFailed;
-  }
-  prompt.Show(PromptId::kDone, path, kKeyDeletedCaption, BoxStyle::kOk);
-  return kExitOk;
+  return DeleteKeyAsking(folder, name, prompt) == KeyDeleteAnswer::kDeleted ? kExitOk : kExitFileFailed;
 }
 
 int KeysCommand::Show() {
   CliPrompt prompt(console(), false);
-  if (LoadSavedKey(state(), prompt, nickname_) != kExitOk) return kExitKey;
-  if (state().key_text.empty()) {
+  if (LoadSavedKey(keys(), prompt, nickname_) != kExitOk) return kExitKey;
+  if (keys().key_text.empty()) {
     console().err() << "vexo keys show: the key file of " << Printable(nickname_) << " holds no key\n";
     return kExitKey;
   }
-  console().out() << state().key_text.view() << '\n';
+  console().out() << keys().key_text << '\n';
   return kExitOk;
 }
 
