@@ -33,14 +33,8 @@ void MakeFolder(TextSpan folder, std::string_view base, std::string_view sub, lo
   if (FolderExists(folder.view()) != 1) CreateFolder(folder.view(), mode);
 }
 
-bool Refused(KeysFolderState state) {
-  return state == KeysFolderState::kLink || state == KeysFolderState::kNotOwned ||
-         state == KeysFolderState::kNotFolder;
-}
-
-bool Refused(SettingsFolderState state) {
-  return state == SettingsFolderState::kLink || state == SettingsFolderState::kNotOwned ||
-         state == SettingsFolderState::kNotFolder;
+bool Refused(OwnFolderState state) {
+  return state == OwnFolderState::kLink || state == OwnFolderState::kNotOwned || state == OwnFolderState::kNotFolder;
 }
 
 // At most this many file names are listed in a notice; the rest are counted.

@@ -1,5 +1,6 @@
 #include "base/FileHelpers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -149,6 +150,52 @@ bool IsSameFile(std::string_view original_path, std::string_view resulting_path)
 bool NamesOpenFile(std::string_view path, const struct stat& opened) {
   struct stat st {};
   return stat(std::string(path).c_str(), &st) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+}
+
+OwnFolder OpenOwnFolder(std::string_view folder) {
+  OwnFolder found;
+  std::string path(folder);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return found;
+
+  // The folder is opened first and everything after is asked of what was
+  // opened, so nothing put at its name meanwhile is ever changed.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd.valid()) {
+    if (lstat(path.c_str(), &st) != 0) return found;
+    if (S_ISLNK(st.st_mode)) {
+      found.state = OwnFolderState::kLink;
+    } else if (st.st_uid != geteuid()) {
+      found.state = OwnFolderState::kNotOwned;
+      found.owner = st.st_uid;
+    } else if (!S_ISDIR(st.st_mode)) {
+      found.state = OwnFolderState::kNotFolder;
+    }
+    return found;  // a folder of the user's own that cannot be opened: left to the operations
+  }
+  if (fstat(fd.get(), &st) != 0) return found;
+  if (st.st_uid != geteuid()) {
+    found.state = OwnFolderState::kNotOwned;
+    found.owner = st.st_uid;
+    return found;
+  }
+  found.state = OwnFolderState::kUsable;
+  found.st = st;
+  found.fd = std::move(fd);
+  return found;
+}
+
+void ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit) {
+  // The listing gets a descriptor of its own: closedir closes it.
+  const int list_fd = dup(folder_fd);
+  DIR* dir = list_fd < 0 ? nullptr : fdopendir(list_fd);
+  if (dir == nullptr) {
+    if (list_fd >= 0) close(list_fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) visit(entry->d_name, entry->d_type);
+  closedir(dir);
 }
 
 bool IsRegularFile(std::string_view path) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +87,26 @@ bool IsSameFile(std::string_view original_path, std::string_view resulting_path)
 // True when `path` names the file whose status is `opened` (a file already
 // open), through any path or link.
 bool NamesOpenFile(std::string_view path, const struct stat& opened);
+
+// A folder that holds the program's own files (keys, settings), opened
+// without following a link at its own name, and what was found there.
+enum class OwnFolderState {
+  kUsable,     // a folder of this user's own
+  kAbsent,     // nothing there, or it cannot be examined: left to the operations to report
+  kLink,       // refused: a symbolic link
+  kNotOwned,   // refused: belongs to another user
+  kNotFolder,  // refused: something other than a folder
+};
+struct OwnFolder {
+  OwnFolderState state = OwnFolderState::kAbsent;
+  unsigned owner = 0;  // kNotOwned: whose it is
+  UniqueFd fd;         // open only when kUsable
+  struct stat st {};   // kUsable: the folder's status
+};
+OwnFolder OpenOwnFolder(std::string_view folder);
+// Calls `visit` with the name and type (d_type) of every entry of the open
+// folder, "." and ".." included.
+void ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit);
 
 // A regular file, or a link to one.
 bool IsRegularFile(std::string_view path);

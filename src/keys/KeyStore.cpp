@@ -318,58 +318,27 @@ Tightening TightenKeyFile(int folder_fd, const char* name, KeyLoadResult* why, u
 KeysFolderCheck SecureKeysFolder(std::string_view folder) {
   KeysFolderCheck check;
   check.folder.assign(folder);
-  std::string path(folder);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty()) return check;
+  const OwnFolder own = OpenOwnFolder(folder);
+  check.state = own.state;
+  check.owner = own.owner;
+  if (own.state != OwnFolderState::kUsable) return check;
+  if (WiderThan(own.st.st_mode, kFolderMode)) check.folder_tightened = fchmod(own.fd.get(), kFolderMode) == 0;
 
-  // The folder is opened first and everything after is asked of what was
-  // opened, so nothing put at its name meanwhile is ever changed.
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st {};
-  if (!fd.valid()) {
-    if (lstat(path.c_str(), &st) != 0) return check;
-    if (S_ISLNK(st.st_mode)) {
-      check.state = KeysFolderState::kLink;
-    } else if (st.st_uid != geteuid()) {
-      check.state = KeysFolderState::kNotOwned;
-      check.owner = st.st_uid;
-    } else if (!S_ISDIR(st.st_mode)) {
-      check.state = KeysFolderState::kNotFolder;
-    }
-    return check;  // a folder of the user's own that cannot be opened: left to the operations
-  }
-  if (fstat(fd.get(), &st) != 0) return check;
-  if (st.st_uid != geteuid()) {
-    check.state = KeysFolderState::kNotOwned;
-    check.owner = st.st_uid;
-    return check;
-  }
-  check.state = KeysFolderState::kUsable;
-  if (WiderThan(st.st_mode, kFolderMode)) check.folder_tightened = fchmod(fd.get(), kFolderMode) == 0;
-
-  // The listing gets a descriptor of its own: closedir closes it.
-  const int list_fd = dup(fd.get());
-  DIR* dir = list_fd < 0 ? nullptr : fdopendir(list_fd);
-  if (dir == nullptr) {
-    if (list_fd >= 0) close(list_fd);
-    return check;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+  ForEachEntry(own.fd.get(), [&](const char* name, unsigned char type) {
+    if (type != DT_REG && type != DT_UNKNOWN) return;
     KeyLoadResult why = KeyLoadResult::kLoaded;
     unsigned owner = 0;
-    switch (TightenKeyFile(fd.get(), entry->d_name, &why, &owner)) {
+    switch (TightenKeyFile(own.fd.get(), name, &why, &owner)) {
       case Tightening::kTightened:
-        check.files_tightened.emplace_back(entry->d_name);
+        check.files_tightened.emplace_back(name);
         break;
       case Tightening::kRefused:
-        check.files_refused.push_back({entry->d_name, why, owner});
+        check.files_refused.push_back({name, why, owner});
         break;
       case Tightening::kNothing:
         break;
     }
-  }
-  closedir(dir);
+  });
   std::sort(check.files_tightened.begin(), check.files_tightened.end(), ListOrder);
   std::sort(check.files_refused.begin(), check.files_refused.end(),
             [](const KeysFolderCheck::Refused& a, const KeysFolderCheck::Refused& b) {

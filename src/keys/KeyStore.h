@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileHelpers.h"
 #include "base/FixedText.h"
 #include "base/PendingFile.h"
 #include "base/TextHelpers.h"
@@ -165,13 +166,8 @@ KeyDeleteResult DeleteKey(std::string_view folder, std::string_view file_name);
 
 // ---------------------------------------------------------------- the folder
 
-enum class KeysFolderState {
-  kUsable,     // a folder of this user's own (made owner-only if it was not)
-  kAbsent,     // nothing there, or it cannot be examined: left to the operations to report
-  kLink,       // refused: a symbolic link
-  kNotOwned,   // refused: belongs to another user
-  kNotFolder,  // refused: something other than a folder
-};
+// kUsable: a folder of this user's own, made owner-only if it was not.
+using KeysFolderState = OwnFolderState;
 
 // What start-up found at the keys folder and what it changed there.
 struct KeysFolderCheck {

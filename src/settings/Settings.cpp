@@ -112,46 +112,18 @@ void CheckEntry(int folder_fd, const char* name, SettingsFolderCheck& check) {
 SettingsFolderCheck SecureSettingsFolder(std::string_view folder) {
   SettingsFolderCheck check;
   check.folder.assign(folder);
-  std::string path(folder);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty()) return check;
+  const OwnFolder own = OpenOwnFolder(folder);
+  check.state = own.state;
+  check.owner = own.owner;
+  if (own.state != OwnFolderState::kUsable) return check;
+  if (OthersMayWrite(own.st))
+    check.folder_tightened =
+        fchmod(own.fd.get(), static_cast<mode_t>(own.st.st_mode & 07777 & ~kOthersWrite)) == 0;
 
-  // Opened first; everything after is asked of what was opened.
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat st {};
-  if (!fd.valid()) {
-    if (lstat(path.c_str(), &st) != 0) return check;
-    if (S_ISLNK(st.st_mode)) {
-      check.state = SettingsFolderState::kLink;
-    } else if (!Own(st)) {
-      check.state = SettingsFolderState::kNotOwned;
-      check.owner = st.st_uid;
-    } else if (!S_ISDIR(st.st_mode)) {
-      check.state = SettingsFolderState::kNotFolder;
-    }
-    return check;
-  }
-  if (fstat(fd.get(), &st) != 0) return check;
-  if (!Own(st)) {
-    check.state = SettingsFolderState::kNotOwned;
-    check.owner = st.st_uid;
-    return check;
-  }
-  check.state = SettingsFolderState::kUsable;
-  if (OthersMayWrite(st))
-    check.folder_tightened = fchmod(fd.get(), static_cast<mode_t>(st.st_mode & 07777 & ~kOthersWrite)) == 0;
-
-  const int list_fd = dup(fd.get());
-  DIR* dir = list_fd < 0 ? nullptr : fdopendir(list_fd);
-  if (dir == nullptr) {
-    if (list_fd >= 0) close(list_fd);
-    return check;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-    CheckEntry(fd.get(), entry->d_name, check);
-  }
-  closedir(dir);
+  ForEachEntry(own.fd.get(), [&](const char* name, unsigned char type) {
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return;
+    CheckEntry(own.fd.get(), name, check);
+  });
   std::sort(check.files_tightened.begin(), check.files_tightened.end());
   std::sort(check.files_refused.begin(), check.files_refused.end(),
             [](const SettingsFolderCheck::Refused& a, const SettingsFolderCheck::Refused& b) {

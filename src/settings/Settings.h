@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileHelpers.h"
 #include "base/FixedText.h"
 
 namespace vexo {
@@ -67,13 +68,9 @@ std::int32_t ParseFlag(std::string_view text);
 // settings_folder empty when it is refused; each read then checks its file
 // (IsOwnSettingsFile) and reads nothing from one that is not the user's.
 
-enum class SettingsFolderState {
-  kUsable,     // a folder of this user's own (made writable by the user alone if it was not)
-  kAbsent,     // nothing there, or it cannot be examined: left to the operations
-  kLink,       // refused: a symbolic link
-  kNotOwned,   // refused: belongs to another user
-  kNotFolder,  // refused: something other than a folder
-};
+// kUsable: a folder of this user's own, made writable by the user alone if
+// it was not.
+using SettingsFolderState = OwnFolderState;
 
 // What start-up found at the settings folder and what it changed there.
 struct SettingsFolderCheck {
