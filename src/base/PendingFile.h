@@ -26,6 +26,7 @@ enum PendingResult : int {
   kPendingFlushFailed = -2,   // the data did not reach the disk
   kPendingExists = -3,        // Replace::kNever and the final name is taken
   kPendingRenameFailed = -4,  // the final name could not be given
+  kPendingStopped = -5,       // a batch was stopped before the file had its name; it was removed
 };
 
 class PendingFile {
@@ -33,6 +34,9 @@ class PendingFile {
   PendingFile() = default;
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
+  // A batch takes over a written file; the one moved from holds nothing.
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&& other) noexcept;
   ~PendingFile();
 
   // Makes "<final name>.incomplete-XXXXXX" beside final_path, owner-only
@@ -41,6 +45,8 @@ class PendingFile {
   int Create(std::string_view final_path);
   int fd() const { return fd_; }
   const std::string& temporary_path() const { return temp_path_; }
+  const std::string& final_path() const { return final_path_; }
+  std::int64_t written() const { return written_; }
 
   // Tells that `bytes` more were written. Every few megabytes their writing
   // to disk is started in the background, so the flush at Commit has little
@@ -50,13 +56,26 @@ class PendingFile {
   // Sets the mode the finished file gets (default: stays 0600).
   void SetFinalMode(mode_t mode) { final_mode_ = mode; has_final_mode_ = true; }
 
-  // Flushes, closes and renames the file to its final name. On any failure
-  // the temporary file is removed and the final name left as it was.
+  // Flushes, closes and renames the file to its final name, then syncs its
+  // folder. On any failure the temporary file is removed and the final name
+  // left as it was.
   int Commit(Replace replace);
+
+  // Commit in its steps, for a batch that shares the flushing and the folder
+  // syncs among its files. Flush gives the final mode, flushes and closes;
+  // Close gives the final mode and closes, leaving the flush to the caller
+  // (a sync of the whole file system); Place renames a flushed file to its
+  // final name without syncing the folder. Each removes the temporary file
+  // when it fails.
+  int Flush();
+  int Close();
+  int Place(Replace replace);
   // Closes and removes the temporary file (nothing when already done).
   void Discard();
 
  private:
+  int Finish(bool flush);
+
   int fd_ = -1;
   std::string temp_path_;
   std::string final_path_;
@@ -65,6 +84,12 @@ class PendingFile {
   mode_t final_mode_ = 0600;
   bool has_final_mode_ = false;
 };
+
+// The folder part of a path, with its trailing '/'; empty for a bare name.
+std::string FolderOfPath(const std::string& path);
+// Makes the renames in a folder durable; nothing to report when it cannot,
+// since the files themselves are already on disk.
+void SyncFolder(const std::string& folder);
 
 // 0666 less this process's umask: the mode a newly created file usually gets.
 mode_t UsualFileMode();

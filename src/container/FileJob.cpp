@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "container/FileHeader.h"
+#include "base/BatchCommit.h"
 #include "base/FileHelpers.h"
 #include "base/PendingFile.h"
 
@@ -68,18 +69,12 @@ class JobRun {
   // A write came back short; errno tells which.
   void FailWrite() { Fail(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
   void FailCommit(int pending_result) {
-    switch (pending_result) {
-      case kPendingFlushFailed:
-        FailWrite();
-        break;
-      case kPendingExists:
-        Fail(JobFailure::kResultingAppeared);
-        break;
-      default:
-        Fail(JobFailure::kRenameFailed);
-        break;
-    }
+    if (pending_result == kPendingFlushFailed)
+      FailWrite();
+    else
+      Fail(PlacingFailure(pending_result));
   }
+  void HeldByBatch() { outcome_.held_by_batch = true; }
 
   // Bytes read are counted as they come; progress is reported only once
   // they are written, after every further 10,000 bytes.
@@ -128,26 +123,51 @@ bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st
 }
 
 // Where the result goes: a temporary file beside RESULTING that takes its
-// name when whole, or the descriptor the caller gave.
+// name when whole (at once, or with the batch's other files), or the
+// descriptor the caller gave.
 class JobOutput {
  public:
-  explicit JobOutput(const JobInput& in) : in_(in) {}
-  bool Open() { return in_.output_fd >= 0 || file_.Create(in_.resulting_path) == kPendingOk; }
+  JobOutput(const JobInput& in, JobRun& run) : in_(in), run_(run), batch_(in.output_fd < 0 ? run.io().batch : nullptr) {}
+  bool Open() {
+    if (in_.output_fd >= 0) return true;
+    if (file_.Create(in_.resulting_path) != kPendingOk) return false;
+    if (batch_ != nullptr) batch_->Watch(file_.fd());
+    return true;
+  }
   int fd() const { return in_.output_fd >= 0 ? in_.output_fd : file_.fd(); }
   void Written(std::size_t bytes) {
     if (in_.output_fd < 0) file_.Written(bytes);
   }
-  // The file gets `mode` and its final name; a descriptor has nothing left to do.
-  int Commit(mode_t mode) {
-    if (in_.output_fd >= 0) return kPendingOk;
+  // The file gets `mode` and its final name; a descriptor has nothing left
+  // to do. A failure is the run's.
+  void Commit(mode_t mode) {
+    if (in_.output_fd >= 0) return;
     file_.SetFinalMode(mode);
-    return file_.Commit(in_.replace_existing ? Replace::kAllowed : Replace::kNever);
+    const Replace replace = in_.replace_existing ? Replace::kAllowed : Replace::kNever;
+    if (batch_ != nullptr) {
+      batch_->Add(std::move(file_), replace);
+      run_.HeldByBatch();
+      return;
+    }
+    const int committed = file_.Commit(replace);
+    if (committed != kPendingOk) run_.FailCommit(committed);
   }
 
  private:
   const JobInput& in_;
+  JobRun& run_;
+  BatchCommit* const batch_;
   PendingFile file_;
 };
+
+// The chunk a job of `bytes` needs: a small file gets a small buffer, which
+// counts when a batch runs thousands of them.
+std::size_t ChunkFor(const JobIo& io, std::int64_t bytes) {
+  const std::int64_t blocks = std::max<std::int64_t>(1, (bytes + static_cast<std::int64_t>(kBlock) - 1) /
+                                                            static_cast<std::int64_t>(kBlock));
+  return static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(io.chunk_bytes),
+                                                         blocks * static_cast<std::int64_t>(kBlock)));
+}
 
 // The encrypt job up to its end step; files close, and an unfinished
 // output goes, when it returns.
@@ -192,7 +212,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
   fields.zone = kHeaderZone;
   const std::string header = BuildFileHeader(fields, kHeaderCapacity);
 
-  JobOutput out(in);
+  JobOutput out(in, run);
   if (!out.Open()) {
     run.Fail(JobFailure::kHeaderOpen);
     return;
@@ -202,8 +222,10 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     return;
   }
 
-  std::vector<std::uint8_t> chunk(io.chunk_bytes);
   const std::int64_t expected = in.original_length;
+  // One block more than the file, so that the read that finds its end
+  // needs no second call.
+  std::vector<std::uint8_t> chunk(ChunkFor(io, expected + static_cast<std::int64_t>(kBlock)));
   for (;;) {
     if (run.StopAsked()) {
       run.Fail(JobFailure::kStopped);
@@ -235,8 +257,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     run.Fail(JobFailure::kOriginalChanged);
     return;
   }
-  const int committed = out.Commit(UsualFileMode());
-  if (committed != kPendingOk) run.FailCommit(committed);
+  out.Commit(UsualFileMode());
 }
 
 // The payload an encrypted file must have: the blocks holding
@@ -297,13 +318,13 @@ void DecryptBody(const JobInput& in, JobRun& run) {
     return;
   }
 
-  JobOutput out(in);
+  JobOutput out(in, run);
   if (!out.Open()) {
     run.Fail(JobFailure::kOpenResulting);
     return;
   }
 
-  std::vector<std::uint8_t> chunk(io.chunk_bytes);
+  std::vector<std::uint8_t> chunk(ChunkFor(io, payload));
   std::int64_t position = header_length;
   while (position < size) {
     if (run.StopAsked()) {
@@ -336,14 +357,28 @@ void DecryptBody(const JobInput& in, JobRun& run) {
     run.ReportProgress();
   }
   // Plain text is the user's secret: the file stays owner-only.
-  const int committed = out.Commit(0600);
-  if (committed != kPendingOk) run.FailCommit(committed);
+  out.Commit(0600);
 }
 
 }  // namespace
 
 JobIo ReferenceJobIo() { return JobIo{kBlock, CipherEngine::kReference, std::chrono::milliseconds{0}}; }
 JobIo BulkJobIo() { return JobIo{kBulkChunk, ActiveCipherEngine(), kBulkReportInterval}; }
+
+JobFailure PlacingFailure(int pending_result) {
+  switch (pending_result) {
+    case kPendingOk:
+      return JobFailure::kNone;
+    case kPendingFlushFailed:
+      return JobFailure::kWriteOther;
+    case kPendingExists:
+      return JobFailure::kResultingAppeared;
+    case kPendingStopped:
+      return JobFailure::kStopped;
+    default:
+      return JobFailure::kRenameFailed;
+  }
+}
 
 JobResult ResultOf(JobFailure failure) {
   switch (failure) {
