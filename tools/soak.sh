@@ -5,6 +5,9 @@
 # signal and a share run on a full disk. After every step it checks that a
 # completed output round-trips byte for byte, that a failed or interrupted
 # one left nothing under its name, and that no temporary file is left.
+# Then ROUNDS/4 batch rounds: a random tree of files encrypted and decrypted
+# with -r (a share interrupted with a signal, a share on the full disk),
+# where every output must be whole or absent and no temporary left.
 #
 #   tools/soak.sh PATH/TO/vexo [ROUNDS] [SEED]
 #
@@ -138,5 +141,69 @@ for ((round = 1; round <= rounds; round++)); do
   rm -f "$plain" "$encrypted"
 done
 
-echo "soak: rounds $rounds, completed $completed, interrupted $interrupted, disk-full $disk_full, lost: $lost"
+# Batch rounds: a tree of random files, one run each way.
+batches=0
+make_tree() {
+  local top=$1 n=$((2 + RANDOM % 40)) i dir
+  mkdir -p "$top/a/b c" "$top/d"
+  for ((i = 0; i < n; i++)); do
+    case $((RANDOM % 3)) in 0) dir=$top ;; 1) dir="$top/a/b c" ;; *) dir=$top/d ;; esac
+    head -c $((RANDOM % 3 == 0 ? RANDOM * 7 : RANDOM % 100)) /dev/urandom >"$dir/f $i.bin"
+  done
+  ln -s "f 0.bin" "$top/link" 2>/dev/null || true
+}
+# Every .vxo in the tree decrypts to its original, or is absent.
+check_tree() {
+  local top=$1 expect=$2 f
+  while IFS= read -r -d '' f; do
+    if [[ $f == *.incomplete-* ]]; then
+      fail "temporary file left: $f"
+      rm -f "$f"
+    fi
+  done < <(find "$top" -print0)
+  if [[ -n $expect ]]; then
+    while IFS= read -r -d '' f; do
+      cmp -s "$f" "$expect/${f#"$top"/}" || fail "batch output differs: $f"
+    done < <(find "$top" -type f ! -name '*.vxo' -print0)
+  fi
+}
+for ((round = 1; round <= rounds / 4 + 1; round++)); do
+  mode=$((RANDOM % 6))  # 0 interrupted, 1 full disk, the rest plain
+  top=$work/tree$round
+  [[ $mode == 1 && $mounted == 1 ]] && top=$small/tree$round
+  make_tree "$top"
+  rm -rf "$work/expected"
+  cp -a "$top" "$work/expected"
+  key=$(random_key)
+  status=0
+  if ((mode == 0)); then
+    printf '%s\n' "$key" | VEXO_CIPHER_ENGINE=reference "$vexo" encrypt -q -r --key-stdin "$top" >/dev/null 2>&1 &
+    pid=$!
+    sleep "0.0$((RANDOM % 9 + 1))"
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || status=$?
+  elif ((mode == 1)) && [[ $mounted == 0 ]]; then
+    (trap '' XFSZ; ulimit -f 64; printf '%s\n' "$key" | "$vexo" encrypt -q -r --key-stdin "$top" >/dev/null 2>&1) ||
+      status=$?
+  else
+    printf '%s\n' "$key" | "$vexo" encrypt -q -r --key-stdin "$top" >/dev/null 2>"$work/err" || status=$?
+  fi
+  check_tree "$top" ""
+  if ((mode >= 2 && status != 0)); then fail "batch encrypt failed ($status): $(head -c 300 "$work/err")"; fi
+  # Decrypt what was made, into the places of the originals.
+  find "$top" -type f ! -name '*.vxo' -delete
+  status=0
+  printf '%s\n' "$key" | "$vexo" decrypt -q -r --key-stdin "$top" >/dev/null 2>"$work/err" || status=$?
+  check_tree "$top" "$work/expected"
+  if ((mode >= 2)) && ((status != 0)); then fail "batch decrypt failed ($status): $(head -c 300 "$work/err")"; fi
+  if ((mode >= 2)); then
+    while IFS= read -r -d '' f; do
+      [[ -e $top/${f#"$work/expected"/} ]] || fail "batch lost ${f#"$work/expected"/}"
+    done < <(find "$work/expected" -type f -print0)
+  fi
+  batches=$((batches + 1))
+  rm -rf "$top"
+done
+
+echo "soak: rounds $rounds, completed $completed, interrupted $interrupted, disk-full $disk_full, batches $batches, lost: $lost"
 ((lost == 0))

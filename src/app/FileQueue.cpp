@@ -1,15 +1,52 @@
 #include "app/FileQueue.h"
 
+#include "app/FolderWalk.h"
+#include "base/FileHelpers.h"
+
 namespace vexo {
+
+namespace {
+
+// The summary names at most this many files refused or failed.
+constexpr std::size_t kNamesShown = 20;
+
+}  // namespace
+
+std::vector<std::string> ExpandDroppedFolders(const std::vector<std::string>& dropped, JobCode job,
+                                              std::size_t& skipped, bool& had_folder) {
+  std::vector<std::string> files;
+  skipped = 0;
+  had_folder = false;
+  for (const std::string& path : dropped) {
+    if (FolderExists(path) != 1) {
+      files.push_back(path);
+      continue;
+    }
+    had_folder = true;
+    WalkCalls calls;
+    calls.file = [&](const std::string& file, std::int64_t) {
+      if (file.size() > kPathCapacity)
+        ++skipped;
+      else
+        files.push_back(file);
+      return true;
+    };
+    WalkCounts counts;
+    WalkFolder(path, job, calls, counts);
+    skipped += counts.skipped;
+  }
+  return files;
+}
 
 std::string NotLocalText(std::string_view what) {
   return std::string(what) +
          "\r\nIs Not A File On This Computer. Please Save It To A Folder First, Then Drop Or Browse For That File.";
 }
 
-void FileQueue::Start(std::vector<std::string> paths) {
+void FileQueue::Start(std::vector<std::string> paths, std::size_t skipped) {
   *this = FileQueue();
   paths_ = std::move(paths);
+  skipped_ = skipped;
   active_ = true;
 }
 
@@ -18,15 +55,22 @@ std::optional<std::string> FileQueue::Next() {
   return paths_[next_++];
 }
 
-void FileQueue::NoteRefused() { ++refused_; }
+void FileQueue::NoteRefused() {
+  ++refused_;
+  if (named_.size() < kNamesShown) named_.push_back("Refused: " + Current());
+}
 
-void FileQueue::NoteFinished(JobResult result) {
-  if (result == kJobOk)
+void FileQueue::NoteFinished(JobResult result, std::string_view reason) {
+  if (result == kJobOk) {
     ++done_;
-  else if (result == kJobStopped)
+  } else if (result == kJobStopped) {
     ++stopped_;
-  else
+  } else {
     ++failed_;
+    std::string line = "Failed: " + Current();
+    if (!reason.empty()) line.append(" (").append(reason).append(")");
+    if (named_.size() < kNamesShown) named_.push_back(std::move(line));
+  }
 }
 
 void FileQueue::Abandon() {
@@ -38,7 +82,12 @@ std::string FileQueue::TakeSummary() {
   active_ = false;
   std::string text = "Files Done: " + std::to_string(done_) + "\r\nFiles Refused: " + std::to_string(refused_) +
                      "\r\nFiles Failed: " + std::to_string(failed_);
+  if (skipped_ != 0) text += "\r\nFiles Skipped: " + std::to_string(skipped_);
   if (stopped_ != 0) text += "\r\nFiles Stopped Or Not Started: " + std::to_string(stopped_);
+  if (!named_.empty()) text += "\r\n";
+  for (const std::string& line : named_) text += "\r\n" + line;
+  if (refused_ + failed_ > named_.size())
+    text += "\r\nAnd " + std::to_string(refused_ + failed_ - named_.size()) + " More";
   return text;
 }
 

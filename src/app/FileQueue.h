@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/FileRequest.h"
 #include "container/FileJob.h"
 
 namespace vexo {
@@ -18,17 +19,25 @@ inline constexpr std::string_view kQueueSummaryCaption = "Dropped Files Processe
 inline constexpr std::string_view kNotLocalCaption = "Only Files On This Computer Can Be Dropped";
 std::string NotLocalText(std::string_view what);
 
+// The files of a drop: each file as it is, each folder as every file below
+// it that a job of this kind takes (FolderWalk); `skipped` counts what the
+// folders held besides. Paths too long for the program are skipped too.
+std::vector<std::string> ExpandDroppedFolders(const std::vector<std::string>& dropped, JobCode job,
+                                              std::size_t& skipped, bool& had_folder);
+
 class FileQueue {
  public:
-  // Starts over with these files, counts at zero.
-  void Start(std::vector<std::string> paths);
+  // Starts over with these files, counts at zero; `skipped` files of the
+  // dropped folders were left out.
+  void Start(std::vector<std::string> paths, std::size_t skipped = 0);
   // True from Start until the summary was taken.
   bool active() const { return active_; }
   // The next file to request, none when every file had its turn.
   std::optional<std::string> Next();
-  // How the current file's turn ended.
+  // How the current file's turn ended; a failure with its reason (the
+  // caption of its message), for the summary.
   void NoteRefused();
-  void NoteFinished(JobResult result);
+  void NoteFinished(JobResult result, std::string_view reason = {});
   // The files not yet started are dropped (the user stopped the queue).
   void Abandon();
   // The summary of every file's turn; the queue is inactive afterwards.
@@ -38,8 +47,11 @@ class FileQueue {
   std::size_t refused() const { return refused_; }
   std::size_t failed() const { return failed_; }
   std::size_t stopped() const { return stopped_; }
+  std::size_t skipped() const { return skipped_; }
 
  private:
+  std::string Current() const { return next_ > 0 && next_ <= paths_.size() ? paths_[next_ - 1] : std::string(); }
+
   std::vector<std::string> paths_;
   std::size_t next_ = 0;
   bool active_ = false;
@@ -47,6 +59,8 @@ class FileQueue {
   std::size_t refused_ = 0;
   std::size_t failed_ = 0;
   std::size_t stopped_ = 0;  // stopped while running, or never started
+  std::size_t skipped_ = 0;
+  std::vector<std::string> named_;  // "Refused: PATH", "Failed: PATH (reason)", the first few
 };
 
 }  // namespace vexo

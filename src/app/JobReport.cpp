@@ -131,10 +131,18 @@ JobMessage FailureMessage(const JobInput& input, JobFailure failure) {
   return {};
 }
 
+JobOutcome RunJobOutcome(JobCode code, const JobInput& input, JobListener& progress, const Clock& clock,
+                         const std::atomic<bool>* stop, const JobIo& io) {
+  return code == kEncryptJob ? RunEncryptJob(input, progress, clock, stop, io)
+                             : RunDecryptJob(input, progress, stop, io);
+}
+
 JobReport RunJob(JobCode code, const JobInput& input, JobListener& progress, const Clock& clock,
                  const std::atomic<bool>* stop, const JobIo& io) {
-  const JobOutcome outcome = code == kEncryptJob ? RunEncryptJob(input, progress, clock, stop, io)
-                                                 : RunDecryptJob(input, progress, stop, io);
+  return MakeJobReport(code, input, RunJobOutcome(code, input, progress, clock, stop, io));
+}
+
+JobReport MakeJobReport(JobCode code, const JobInput& input, const JobOutcome& outcome) {
   JobReport report;
   report.job = code;
   report.original_path = input.original_path;

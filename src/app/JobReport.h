@@ -49,6 +49,11 @@ class JobReportListener {
 // its files, bytes, outcome, status line and message).
 JobReport RunJob(JobCode code, const JobInput& input, JobListener& progress, const Clock& clock,
                  const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
+// RunJob in its two halves: the job itself, and the report made from how it
+// ended (which a batch makes again once the file was placed).
+JobOutcome RunJobOutcome(JobCode code, const JobInput& input, JobListener& progress, const Clock& clock,
+                         const std::atomic<bool>* stop, const JobIo& io);
+JobReport MakeJobReport(JobCode code, const JobInput& input, const JobOutcome& outcome);
 
 // RunJob for the window, reported through ProgramState: the job message is
 // emptied at the start, each progress report becomes the status line

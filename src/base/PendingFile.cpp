@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace vexo {
 
@@ -25,21 +26,6 @@ constexpr std::string_view kIncompleteMark = ".incomplete-";
 constexpr std::size_t kRandomLength = 6;
 // How much is written before its writing to disk is started.
 constexpr std::int64_t kWritebackStep = std::int64_t{8} << 20;
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash + 1);
-}
-
-// The final name's folder made durable after a rename; nothing to report
-// when it cannot be, since the file itself is already on disk.
-void SyncFolder(const std::string& folder) {
-  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  fsync(dir);
-  close(dir);
-}
 
 // rename() that never replaces: renameat2's RENAME_NOREPLACE where the file
 // system has it, else a hard link (which fails on an existing name) and the
@@ -94,6 +80,36 @@ bool IsPendingTemporaryName(std::string_view name) {
          });
 }
 
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash + 1);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  fsync(dir);
+  close(dir);
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept { *this = std::move(other); }
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+  if (this == &other) return *this;
+  Discard();
+  fd_ = std::exchange(other.fd_, -1);
+  temp_path_ = std::move(other.temp_path_);
+  other.temp_path_.clear();
+  final_path_ = std::move(other.final_path_);
+  written_ = other.written_;
+  writeback_started_ = other.writeback_started_;
+  final_mode_ = other.final_mode_;
+  has_final_mode_ = other.has_final_mode_;
+  leftovers_ = std::move(other.leftovers_);
+  return *this;
+}
+
 PendingFile::~PendingFile() { Discard(); }
 
 int PendingFile::Create(std::string_view final_path) {
@@ -103,7 +119,7 @@ int PendingFile::Create(std::string_view final_path) {
     return kPendingCreateFailed;
   }
   final_path_ = std::string(final_path);
-  const std::string folder = FolderOf(final_path_);
+  const std::string folder = FolderOfPath(final_path_);
   std::string name = final_path_.substr(folder.size());
   if (name.size() > kNameRoom) name.resize(kNameRoom);
   std::string pattern = folder + name + std::string(kIncompleteTail);
@@ -128,17 +144,36 @@ void PendingFile::Written(std::size_t bytes) {
 }
 
 int PendingFile::Commit(Replace replace) {
-  if (fd_ < 0) return kPendingRenameFailed;
+  const int flushed = Flush();
+  if (flushed != kPendingOk) return flushed;
+  const int placed = Place(replace);
+  if (placed == kPendingOk) SyncFolder(FolderOfPath(final_path_));
+  return placed;
+}
+
+int PendingFile::Flush() { return Finish(true); }
+int PendingFile::Close() { return Finish(false); }
+
+int PendingFile::Finish(bool flush) {
+  if (fd_ < 0) return temp_path_.empty() ? kPendingRenameFailed : kPendingOk;
   if (has_final_mode_ && fchmod(fd_, final_mode_) != 0) {
     Discard();
     return kPendingFlushFailed;
   }
-  const bool flushed = fsync(fd_) == 0;
+  const bool flushed = !flush || fsync(fd_) == 0;
   const bool closed = close(fd_) == 0;
   fd_ = -1;
   if (!flushed || !closed) {
     Discard();
     return kPendingFlushFailed;
+  }
+  return kPendingOk;
+}
+
+int PendingFile::Place(Replace replace) {
+  if (fd_ >= 0 || temp_path_.empty()) {
+    Discard();
+    return kPendingRenameFailed;
   }
   const int renamed = replace == Replace::kAllowed ? rename(temp_path_.c_str(), final_path_.c_str())
                                                    : RenameNoReplace(temp_path_, final_path_);
@@ -149,7 +184,6 @@ int PendingFile::Commit(Replace replace) {
     return saved == EEXIST ? kPendingExists : kPendingRenameFailed;
   }
   temp_path_.clear();
-  SyncFolder(FolderOf(final_path_));
   return kPendingOk;
 }
 

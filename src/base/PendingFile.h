@@ -27,6 +27,7 @@ enum PendingResult : int {
   kPendingFlushFailed = -2,   // the data did not reach the disk
   kPendingExists = -3,        // Replace::kNever and the final name is taken
   kPendingRenameFailed = -4,  // the final name could not be given
+  kPendingStopped = -5,       // a batch was stopped before the file had its name; it was removed
 };
 
 class PendingFile {
@@ -34,6 +35,9 @@ class PendingFile {
   PendingFile() = default;
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
+  // A batch takes over a written file; the one moved from holds nothing.
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&& other) noexcept;
   ~PendingFile();
 
   // Makes "<final name>.incomplete-XXXXXX" beside final_path, owner-only
@@ -46,6 +50,8 @@ class PendingFile {
   // name that Create found beside its own: left by a run that was killed or
   // lost its power, or still being written by another. Never removed here.
   const std::vector<std::string>& leftovers() const { return leftovers_; }
+  const std::string& final_path() const { return final_path_; }
+  std::int64_t written() const { return written_; }
 
   // Tells that `bytes` more were written. Every few megabytes their writing
   // to disk is started in the background, so the flush at Commit has little
@@ -55,13 +61,26 @@ class PendingFile {
   // Sets the mode the finished file gets (default: stays 0600).
   void SetFinalMode(mode_t mode) { final_mode_ = mode; has_final_mode_ = true; }
 
-  // Flushes, closes and renames the file to its final name. On any failure
-  // the temporary file is removed and the final name left as it was.
+  // Flushes, closes and renames the file to its final name, then syncs its
+  // folder. On any failure the temporary file is removed and the final name
+  // left as it was.
   int Commit(Replace replace);
+
+  // Commit in its steps, for a batch that shares the flushing and the folder
+  // syncs among its files. Flush gives the final mode, flushes and closes;
+  // Close gives the final mode and closes, leaving the flush to the caller
+  // (a sync of the whole file system); Place renames a flushed file to its
+  // final name without syncing the folder. Each removes the temporary file
+  // when it fails.
+  int Flush();
+  int Close();
+  int Place(Replace replace);
   // Closes and removes the temporary file (nothing when already done).
   void Discard();
 
  private:
+  int Finish(bool flush);
+
   int fd_ = -1;
   std::string temp_path_;
   std::string final_path_;
@@ -75,6 +94,11 @@ class PendingFile {
 // True for a name that Create gives its temporary files: anything followed
 // by ".incomplete-" and six letters or digits.
 bool IsPendingTemporaryName(std::string_view name);
+// The folder part of a path, with its trailing '/'; empty for a bare name.
+std::string FolderOfPath(const std::string& path);
+// Makes the renames in a folder durable; nothing to report when it cannot,
+// since the files themselves are already on disk.
+void SyncFolder(const std::string& folder);
 
 // 0666 less this process's umask: the mode a newly created file usually gets.
 mode_t UsualFileMode();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ostream>
 
+#include "cli/BatchCommand.h"
 #include "cli/CliProgress.h"
 #include "app/JobNotes.h"
 #include "app/KeyRing.h"
@@ -23,8 +24,9 @@ namespace vexo {
 
 namespace {
 
-constexpr std::array<OptionRule, 6> kOptions{{
+constexpr std::array<OptionRule, 7> kOptions{{
     {"-o", true},
+    {"-r", false},
     {"-k", true},
     {"--key-stdin", false},
     {"--force", false},
@@ -75,6 +77,7 @@ const char* FileJobCommand::OptionsHelp() {
   return "Options:\n"
          "  -o OUT        write OUT instead (one FILE only); -o - writes the result to\n"
          "                standard output\n"
+         "  -r            a FILE that is a folder stands for every file below it\n"
          "  -k NICK       use the key saved as NICK (see 'vexo keys list')\n"
          "  --key-stdin   read the key as one line from standard input\n"
          "  --force       replace an existing output file without asking\n"
@@ -90,6 +93,11 @@ const char* FileJobCommand::OptionsHelp() {
          "\n"
          "A FILE must be a regular file: the header records its length before its\n"
          "data, so standard input ('-') cannot be read.\n"
+         "\n"
+         "Several FILEs, or -r, make one run: each file is checked in turn, the\n"
+         "outputs are flushed to disk together, and a summary ends the run (done,\n"
+         "refused, failed, skipped). With -r a folder gives every regular file below\n"
+         "it; links, pipes and devices are skipped, never followed.\n"
          "\n"
          "SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\), SIGTERM and SIGHUP stop the job and\n"
          "remove its unfinished output; vexo then exits with 130, 131, 143 or 129.\n";
@@ -108,6 +116,7 @@ int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& err
   force_ = parsed.Has("--force");
   quiet_ = parsed.Has("-q");
   verbose_ = parsed.Has("-v");
+  recursive_ = parsed.Has("-r");
 
   if (files_.empty()) {
     error = "no file named";
@@ -115,6 +124,10 @@ int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& err
   }
   if (parsed.Value("-o") != nullptr && (output_.empty() || files_.size() > 1)) {
     error = output_.empty() ? "-o needs a file name" : "-o takes one input file only";
+    return kExitUsage;
+  }
+  if (recursive_ && parsed.Value("-o") != nullptr) {
+    error = "-o cannot be combined with -r";
     return kExitUsage;
   }
   if (parsed.Value("-k") != nullptr && key_nickname_.empty()) {
@@ -159,6 +172,7 @@ int FileJobCommand::Execute() {
     console().err() << "vexo: standard output cannot take the result here\n";
     return kExitUsage;
   }
+  if (recursive_ || files_.size() > 1) return WorstExit(worst, RunBatch(prompt));
   for (std::size_t i = 0; i < files_.size(); ++i) {
     worst = WorstExit(worst, RunFile(prompt, files_[i]));
     // A signal stops the whole run, with the signal's own exit code. One
@@ -167,6 +181,26 @@ int FileJobCommand::Execute() {
     const bool last_file_done = i + 1 == files_.size() && !last_job_stopped_;
     if (g_stop_signal != 0 && !last_file_done) return 128 + g_stop_signal;
   }
+  return worst;
+}
+
+int FileJobCommand::RunBatch(CliPrompt& prompt) {
+  const BatchTalk talk{Talk(), SaysWhatWasDone(), console().ErrIsTerminal() && Talk() != Verbosity::kQuiet};
+  int worst = kExitOk;
+  {
+    // A signal stops the job running, and the held outputs are removed.
+    const StopOnSignals signals;
+    CliBatch batch(console().err(), clock(), g_stop_job, [] { return static_cast<int>(g_stop_signal); }, talk);
+    batch_ = &batch;
+    if (talk.bar) CountOperands(batch);
+    for (const std::string& operand : files_) {
+      RunOperand(prompt, operand);
+      if (g_stop_signal != 0) break;
+    }
+    worst = batch.Finish();
+    batch_ = nullptr;
+  }
+  if (g_stop_signal != 0) return 128 + g_stop_signal;
   return worst;
 }
 
@@ -213,6 +247,11 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
         << '\n';
     // No usable key counts as a key failure; every other refusal as a file that failed.
     return checked.outcome == RequestOutcome::kNoUsableKey ? kExitKey : kExitFileFailed;
+  }
+  if (batch_ != nullptr) {
+    batch_->Run(request.job, checked.input);
+    WipeBytes(checked.input.key_text.data(), checked.input.key_text.size());
+    return kExitOk;
   }
   const int exit_code = RunCheckedJob(request.job, checked.input, Printable(name.view()));
   WipeBytes(checked.input.key_text.data(), checked.input.key_text.size());

@@ -13,6 +13,8 @@
 
 namespace vexo {
 
+class CliBatch;
+
 class FileJobCommand : public CliCommand {
  public:
   int Parse(const std::vector<std::string>& args, std::string& error) override;
@@ -44,6 +46,11 @@ class FileJobCommand : public CliCommand {
  private:
   int RunFile(CliPrompt& prompt, const std::string& path);
   int RunCheckedJob(JobCode code, const JobInput& input, const std::string& label);
+  // Several files or -r: one batch (BatchCommand.cpp).
+  int RunBatch(CliPrompt& prompt);
+  void RunOperand(CliPrompt& prompt, const std::string& operand);
+  void CountOperands(CliBatch& batch) const;
+  void BatchFile(CliPrompt& prompt, const std::string& path);
 
   const JobCode job_;
   std::vector<std::string> files_;
@@ -54,6 +61,8 @@ class FileJobCommand : public CliCommand {
   bool force_ = false;
   bool quiet_ = false;
   bool verbose_ = false;
+  bool recursive_ = false;
+  CliBatch* batch_ = nullptr;  // while a batch runs
 };
 
 }  // namespace vexo

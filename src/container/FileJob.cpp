@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "container/FileHeader.h"
+#include "base/BatchCommit.h"
 #include "base/FileHelpers.h"
 #include "base/PendingFile.h"
 
@@ -74,18 +75,12 @@ class JobRun {
   // A write came back short; errno tells which.
   void FailWrite() { Fail(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
   void FailCommit(int pending_result) {
-    switch (pending_result) {
-      case kPendingFlushFailed:
-        FailWrite();
-        break;
-      case kPendingExists:
-        Fail(JobFailure::kResultingAppeared);
-        break;
-      default:
-        Fail(JobFailure::kRenameFailed);
-        break;
-    }
+    if (pending_result == kPendingFlushFailed)
+      FailWrite();
+    else
+      Fail(PlacingFailure(pending_result));
   }
+  void HeldByBatch() { outcome_.held_by_batch = true; }
 
   // Bytes read are counted as they come; progress is reported only once
   // they are written, after every further 10,000 bytes.
@@ -140,27 +135,52 @@ bool WouldReplaceOriginal(const JobInput& in, const struct stat& original_stat) 
 }
 
 // Where the result goes: a temporary file beside RESULTING that takes its
-// name when whole, or the descriptor the caller gave.
+// name when whole (at once, or with the batch's other files), or the
+// descriptor the caller gave.
 class JobOutput {
  public:
-  explicit JobOutput(const JobInput& in) : in_(in) {}
-  bool Open() { return in_.output_fd >= 0 || file_.Create(in_.resulting_path) == kPendingOk; }
+  JobOutput(const JobInput& in, JobRun& run) : in_(in), run_(run), batch_(in.output_fd < 0 ? run.io().batch : nullptr) {}
+  bool Open() {
+    if (in_.output_fd >= 0) return true;
+    if (file_.Create(in_.resulting_path) != kPendingOk) return false;
+    if (batch_ != nullptr) batch_->Watch(file_.fd());
+    return true;
+  }
   const std::vector<std::string>& leftovers() const { return file_.leftovers(); }
   int fd() const { return in_.output_fd >= 0 ? in_.output_fd : file_.fd(); }
   void Written(std::size_t bytes) {
     if (in_.output_fd < 0) file_.Written(bytes);
   }
-  // The file gets `mode` and its final name; a descriptor has nothing left to do.
-  int Commit(mode_t mode) {
-    if (in_.output_fd >= 0) return kPendingOk;
+  // The file gets `mode` and its final name; a descriptor has nothing left
+  // to do. A failure is the run's.
+  void Commit(mode_t mode) {
+    if (in_.output_fd >= 0) return;
     file_.SetFinalMode(mode);
-    return file_.Commit(in_.replace_existing ? Replace::kAllowed : Replace::kNever);
+    const Replace replace = in_.replace_existing ? Replace::kAllowed : Replace::kNever;
+    if (batch_ != nullptr) {
+      batch_->Add(std::move(file_), replace);
+      run_.HeldByBatch();
+      return;
+    }
+    const int committed = file_.Commit(replace);
+    if (committed != kPendingOk) run_.FailCommit(committed);
   }
 
  private:
   const JobInput& in_;
+  JobRun& run_;
+  BatchCommit* const batch_;
   PendingFile file_;
 };
+
+// The chunk a job of `bytes` needs: a small file gets a small buffer, which
+// counts when a batch runs thousands of them.
+std::size_t ChunkFor(const JobIo& io, std::int64_t bytes) {
+  const std::int64_t blocks = std::max<std::int64_t>(1, (bytes + static_cast<std::int64_t>(kBlock) - 1) /
+                                                            static_cast<std::int64_t>(kBlock));
+  return static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(io.chunk_bytes),
+                                                         blocks * static_cast<std::int64_t>(kBlock)));
+}
 
 // The scrambled header of an encrypted file, stamped with the time now.
 std::string EncryptedFileHeader(const JobInput& in, const Clock& clock) {
@@ -188,7 +208,9 @@ std::string EncryptedFileHeader(const JobInput& in, const Clock& clock) {
 // enciphers and writes. False when the job failed (the run says why).
 bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, JobRun& run,
                    std::int64_t expected) {
-  std::vector<std::uint8_t> chunk(run.io().chunk_bytes);
+  // One block more than the file, so that the read that finds its end
+  // needs no second call.
+  std::vector<std::uint8_t> chunk(ChunkFor(run.io(), expected + static_cast<std::int64_t>(kBlock)));
   for (;;) {
     if (run.StopAsked()) {
       run.Fail(JobFailure::kStopped);
@@ -245,7 +267,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
   }
 
   const std::string header = EncryptedFileHeader(in, clock);
-  JobOutput out(in);
+  JobOutput out(in, run);
   if (!out.Open()) {
     run.FailOpen(JobFailure::kHeaderOpen);
     return;
@@ -256,8 +278,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     return;
   }
   if (!EncryptChunks(original.get(), out, cipher, run, in.original_length)) return;
-  const int committed = out.Commit(UsualFileMode());
-  if (committed != kPendingOk) run.FailCommit(committed);
+  out.Commit(UsualFileMode());
 }
 
 // The payload an encrypted file must have: the blocks holding
@@ -292,7 +313,7 @@ bool KeyFitsLastBlock(int original, std::int64_t size, std::int64_t payload, int
 // writes it without the last block's fill bytes. False when the job failed.
 bool DecryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, JobRun& run,
                    std::int64_t header_length, std::int64_t size, int pad) {
-  std::vector<std::uint8_t> chunk(run.io().chunk_bytes);
+  std::vector<std::uint8_t> chunk(ChunkFor(run.io(), size - header_length));
   std::int64_t position = header_length;
   while (position < size) {
     if (run.StopAsked()) {
@@ -354,7 +375,7 @@ void DecryptBody(const JobInput& in, JobRun& run) {
     return;
   }
 
-  JobOutput out(in);
+  JobOutput out(in, run);
   if (!out.Open()) {
     run.FailOpen(JobFailure::kOpenResulting);
     return;
@@ -362,8 +383,7 @@ void DecryptBody(const JobInput& in, JobRun& run) {
   run.NoteLeftovers(out.leftovers());
   if (!DecryptChunks(original.get(), out, cipher, run, header_length, size, pad)) return;
   // Plain text is the user's secret: the file stays owner-only.
-  const int committed = out.Commit(0600);
-  if (committed != kPendingOk) run.FailCommit(committed);
+  out.Commit(0600);
 }
 
 }  // namespace
@@ -372,6 +392,21 @@ JobInput::~JobInput() { WipeBytes(key_text.data(), key_text.size()); }
 
 JobIo ReferenceJobIo() { return JobIo{kBlock, CipherEngine::kReference, std::chrono::milliseconds{0}}; }
 JobIo BulkJobIo() { return JobIo{kBulkChunk, ActiveCipherEngine(), kBulkReportInterval}; }
+
+JobFailure PlacingFailure(int pending_result) {
+  switch (pending_result) {
+    case kPendingOk:
+      return JobFailure::kNone;
+    case kPendingFlushFailed:
+      return JobFailure::kWriteOther;
+    case kPendingExists:
+      return JobFailure::kResultingAppeared;
+    case kPendingStopped:
+      return JobFailure::kStopped;
+    default:
+      return JobFailure::kRenameFailed;
+  }
+}
 
 JobResult ResultOf(JobFailure failure) {
   switch (failure) {

@@ -28,6 +28,8 @@
 
 namespace vexo {
 
+class BatchCommit;
+
 // Everything a job reads, copied out of the program's state when the job is
 // handed over, so that nothing changed afterwards (a path typed, a key
 // saved) can reach a job that is taken or running.
@@ -106,8 +108,15 @@ struct JobOutcome {
   // job's own was made ("NAME.incomplete-XXXXXX"): left alone, for another
   // job may still be writing one; the caller tells the user.
   std::vector<std::string> leftovers;
+  // The output was written whole and handed to the batch, which gives it its
+  // name later (JobIo::batch); its last word comes from there.
+  bool held_by_batch = false;
   JobResult result() const { return ResultOf(failure); }
 };
+
+// The failure of a file whose placing (flush, rename) gave `pending_result`
+// (a PendingResult); kNone for kPendingOk.
+JobFailure PlacingFailure(int pending_result);
 
 // What a running job tells. Called on the job's thread.
 class JobListener {
@@ -124,6 +133,9 @@ struct JobIo {
   // Progress goes out after every further 10,000 bytes; after the first
   // report, not sooner than this after the last one.
   std::chrono::milliseconds min_report_interval;
+  // When given, a finished output file is not flushed and renamed by the
+  // job but handed to this batch, which does it for many files together.
+  BatchCommit* batch = nullptr;
 };
 // The reference form: 32 bytes a read and a write, the byte-wise cipher,
 // a report after every further 10,000 bytes. The proof of the bulk form.

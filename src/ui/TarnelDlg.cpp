@@ -194,7 +194,8 @@ void CTarnelDlg::OnJobDone(bool final) {
   }
   if (queue_waiting_job_) {
     queue_waiting_job_ = false;
-    queue_.NoteFinished(state_.TakeReportCopy().last_result);
+    const JobReport report = state_.TakeReportCopy();
+    queue_.NoteFinished(report.last_result, report.job_message_caption);
     StartNextQueued();
   }
 }
@@ -519,9 +520,14 @@ void CTarnelDlg::OnCancelJob() {
   if (worker_) worker_->CancelJob();
 }
 
-void CTarnelDlg::OnDropPaths(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  if (paths.size() == 1) {
+void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
+  if (dropped.empty()) return;
+  // A folder stands for its files, taken by the mode in force.
+  std::size_t skipped = 0;
+  bool had_folder = false;
+  const std::vector<std::string> paths = ExpandDroppedFolders(
+      dropped, state_.mode == kEncryptMode ? kEncryptJob : kDecryptJob, skipped, had_folder);
+  if (paths.size() == 1 && !had_folder) {
     vexo::OnDropFile(state_, prompt_, *this, paths.front());
     return;
   }
@@ -529,7 +535,7 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& paths) {
     prompt_.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
     return;
   }
-  queue_.Start(paths);
+  queue_.Start(paths, skipped);
   StartNextQueued();
 }
 

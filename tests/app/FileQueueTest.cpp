@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/JobReport.h"
+#include "support/TempFolder.h"
 
 namespace vexo {
 namespace {
@@ -18,11 +22,12 @@ TEST(FileQueue, EveryFileHasItsTurnAndTheSummaryCountsThem) {
   EXPECT_EQ(q.Next(), "/b");
   q.NoteRefused();
   EXPECT_EQ(q.Next(), "/c");
-  q.NoteFinished(kJobWrongKey);
+  q.NoteFinished(kJobWrongKey, "Wrong Key");
   EXPECT_EQ(q.Next(), "/d");
   q.NoteFinished(kJobOk);
   EXPECT_EQ(q.Next(), std::nullopt);
-  EXPECT_EQ(q.TakeSummary(), "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 1");
+  EXPECT_EQ(q.TakeSummary(),
+            "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 1\r\n\r\nRefused: /b\r\nFailed: /c (Wrong Key)");
   EXPECT_FALSE(q.active());
 }
 
@@ -39,6 +44,45 @@ TEST(FileQueue, AStoppedQueueCountsTheRestAsNotStarted) {
   EXPECT_EQ(q.Next(), "/e");
   q.NoteFinished(kJobOk);
   EXPECT_EQ(q.TakeSummary(), "Files Done: 1\r\nFiles Refused: 0\r\nFiles Failed: 0");
+}
+
+TEST(FileQueue, TheSummaryCountsSkippedFilesAndNamesAFewOfTheRefused) {
+  FileQueue q;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 25; ++i) paths.push_back("/f" + std::to_string(i));
+  q.Start(paths, 3);
+  while (q.Next()) q.NoteRefused();
+  const std::string summary = q.TakeSummary();
+  EXPECT_EQ(summary.rfind("Files Done: 0\r\nFiles Refused: 25\r\nFiles Failed: 0\r\nFiles Skipped: 3\r\n\r\n"
+                          "Refused: /f0\r\nRefused: /f1\r\n",
+                          0),
+            0u)
+      << summary;
+  EXPECT_NE(summary.find("Refused: /f19\r\nAnd 5 More"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("/f20"), std::string::npos);
+}
+
+TEST(FileQueue, ADroppedFolderStandsForItsFilesOfTheModeInForce) {
+  test::TempFolder tmp;
+  ASSERT_EQ(mkdir(tmp.Path("folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(tmp.Path("folder/inner").c_str(), 0700), 0);
+  tmp.WriteFile("folder/a.txt", "a");
+  tmp.WriteFile("folder/inner/b.txt.vxo", "b");
+  const std::string loose = tmp.WriteFile("loose.txt", "c");
+  ASSERT_EQ(symlink("a.txt", tmp.Path("folder/link").c_str()), 0);
+  std::size_t skipped = 0;
+  bool had_folder = false;
+  EXPECT_EQ(ExpandDroppedFolders({loose, tmp.Path("folder")}, kEncryptJob, skipped, had_folder),
+            (std::vector<std::string>{loose, tmp.Path("folder/a.txt")}));
+  EXPECT_TRUE(had_folder);
+  EXPECT_EQ(skipped, 2u);  // the link and the encrypted file
+  EXPECT_EQ(ExpandDroppedFolders({tmp.Path("folder")}, kDecryptJob, skipped, had_folder),
+            std::vector<std::string>{tmp.Path("folder/inner/b.txt.vxo")});
+  EXPECT_EQ(skipped, 2u);
+  // Files alone are taken as they are, whatever their kind.
+  EXPECT_EQ(ExpandDroppedFolders({loose}, kDecryptJob, skipped, had_folder), std::vector<std::string>{loose});
+  EXPECT_FALSE(had_folder);
+  EXPECT_EQ(skipped, 0u);
 }
 
 struct RateCase {

@@ -196,6 +196,80 @@ TEST_F(VexoCommand, EveryFileIsTriedAndTheWorstCodeReturned) {
   }
 }
 
+TEST_F(VexoCommand, FoldersMakeTheRoundTripWithLinksAndSpecialFilesSkipped) {
+  ASSERT_EQ(mkdir(At("docs").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(At("docs/sub dir").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(At("more").c_str(), 0755), 0);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"docs/a.txt", "alpha"},           {"docs/empty.bin", ""},
+      {"docs/sub dir/b c.bin", Pattern(25000)}, {"docs/sub dir/new\nline", Pattern(64)},
+      {"more/d.txt", "delta"},           {"loose.txt", "named alone"}};
+  for (const auto& [name, bytes] : files) Write(name, bytes);
+  Write("docs/old.vxo", "not encrypted again");
+  ASSERT_EQ(symlink("a.txt", At("docs/link").c_str()), 0);
+  ASSERT_EQ(mkfifo(At("docs/sub dir/pipe").c_str(), 0600), 0);
+
+  VexoRun run = Vexo({"encrypt", "-r", "-v", "--key-stdin", "docs", "loose.txt", "more/"}, "Tree1\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("docs/sub dir/new\\nline: Encryption Completed.  Bytes Processed = 64\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("vexo: 6 files: 6 done, 0 refused, 0 failed, 3 skipped\n"), std::string::npos) << run.err;
+  EXPECT_EQ(Read(At("docs/old.vxo")), "not encrypted again");
+  EXPECT_FALSE(Exists(At("docs/old.vxo.vxo")));
+  EXPECT_FALSE(Exists(At("docs/link.vxo")));
+  for (const auto& [name, bytes] : files) ASSERT_EQ(std::remove(At(name).c_str()), 0) << name;
+  ASSERT_EQ(std::remove(At("docs/old.vxo").c_str()), 0);
+
+  // Without -v and off a terminal a clean run says nothing.
+  run = Vexo({"decrypt", "-r", "--key-stdin", "docs", "more", "loose.txt.vxo"}, "Tree1\n");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string note = ": note: this file's length leaves nothing to check the key against; if the key was "
+                           "wrong, the result is meaningless bytes\n";
+  EXPECT_EQ(run.err, "docs/empty.bin.vxo" + note + "docs/sub dir/new\\nline.vxo" + note);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(Read(At(name)), bytes) << name;
+  EXPECT_EQ(IncompleteFiles(At("docs")), 0);
+  EXPECT_EQ(IncompleteFiles(At("docs/sub dir")), 0);
+}
+
+TEST_F(VexoCommand, ABatchSummaryNamesTheFilesRefusedAndFailed) {
+  ASSERT_EQ(mkdir(At("d").c_str(), 0755), 0);
+  Write("d/1.txt", "one");
+  Write("d/2.txt", "two");
+  Write("d/3.txt", "three");
+  ASSERT_EQ(Vexo({"encrypt", "--key-stdin", "d/2.txt"}, "Right1\n").exit_code, 0);
+
+  // 2.txt.vxo exists and is kept; the others are done.
+  VexoRun run = Vexo({"encrypt", "-r", "--key-stdin", "d"}, "Right1\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("vexo: 3 files: 2 done, 1 refused, 0 failed, 1 skipped\n"
+                         "  refused: d/2.txt: RESULTING File ALREADY EXISTS\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(Exists(At("d/1.txt.vxo")));
+  EXPECT_TRUE(Exists(At("d/3.txt.vxo")));
+
+  // A wrong key fails one file (3), an existing output is refused (1): the
+  // worst code is returned and every other file is done.
+  Write("d/4.txt", "four");
+  ASSERT_EQ(Vexo({"encrypt", "--key-stdin", "d/4.txt"}, "Right1\n").exit_code, 0);
+  for (const char* name : {"d/1.txt", "d/3.txt"}) ASSERT_EQ(std::remove(At(name).c_str()), 0);
+  ASSERT_EQ(std::remove(At("d/2.txt").c_str()), 0);
+  ASSERT_EQ(std::remove(At("d/2.txt.vxo").c_str()), 0);
+  Write("loose", Pattern(40));
+  ASSERT_EQ(Vexo({"encrypt", "--key-stdin", "-o", At("d/2.txt.vxo"), "loose"}, "Other1\n").exit_code, 0);
+  run = Vexo({"decrypt", "-r", "--key-stdin", "d"}, "Right1\n");
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("vexo: 4 files: 2 done, 1 refused, 1 failed, 1 skipped\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("  refused: d/4.txt.vxo: RESULTING File ALREADY EXISTS\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("  failed: d/2.txt.vxo: Wrong Key: The Key In Force Does Not Fit This File: d/2.txt.vxo\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Read(At("d/1.txt")), "one");
+  EXPECT_EQ(Read(At("d/3.txt")), "three");
+  EXPECT_FALSE(Exists(At("d/2.txt")));
+}
+
 TEST_F(VexoCommand, InfoListsTheHeaderOfEncryptedFilesAndKeyFiles) {
   SaveKey("home", "Home1");
   Write("doc.txt", "hello");
@@ -557,6 +631,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "vexo encrypt: unknown option '--key'\n", "", 2},
         Refusal{"OutputForTwoFiles", {"encrypt", "-o", "out.txt", "doc.txt", "fresh.txt"}, std::nullopt,
                 "vexo encrypt: -o takes one input file only\n", "", 2},
+        Refusal{"OutputForAFolder", {"decrypt", "-r", "-o", "out", "docs"}, std::nullopt,
+                "vexo decrypt: -o cannot be combined with -r\n", "", 2},
         Refusal{"TwoKeySources", {"decrypt", "-k", "home", "--key-stdin", "doc.txt.vxo"}, std::nullopt,
                 "vexo decrypt: -k and --key-stdin cannot be combined\n", "", 2},
         Refusal{"NoFileNamed", {"decrypt", "-q"}, std::nullopt, "vexo decrypt: no file named\n", "", 2},

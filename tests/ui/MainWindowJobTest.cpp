@@ -274,7 +274,8 @@ class MainWindowJobTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{2}, 20000);
     QCOMPARE(f.prompt.shown()[0].caption, std::string(kExistsCaption));
     QCOMPARE(f.prompt.shown()[1].caption, std::string(kQueueSummaryCaption));
-    QCOMPARE(f.prompt.shown()[1].text, std::string("Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 0"));
+    QCOMPARE(f.prompt.shown()[1].text,
+             "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 0\r\n\r\nRefused: " + f.files + "b.txt");
     QVERIFY(std::filesystem::exists(f.files + "a.txt.vxo"));
     QCOMPARE(TempDir::Read(f.files + "b.txt.vxo"), std::string("an earlier result"));
     QVERIFY(std::filesystem::exists(f.files + "c.txt.vxo"));
@@ -289,6 +290,39 @@ class MainWindowJobTest : public QObject {
     QCOMPARE(f.prompt.shown()[2].text, std::string("Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 0"));
     QCOMPARE(TempDir::Read(f.files + "a.txt"), std::string("file a.txt"));
     QCOMPARE(TempDir::Read(f.files + "c.txt"), std::string("file c.txt"));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void aDroppedFolderDoesEveryFileBelowItThroughTheQueue() {
+    Fixture f;
+    std::filesystem::create_directories(f.files + "album/inner dir");
+    const std::string a = f.Write("album/a.txt", "first");
+    const std::string b = f.Write("album/inner dir/b c.txt", "second");
+    f.Write("album/old.vxo", "kept as it is");
+    std::filesystem::create_symlink("a.txt", f.files + "album/link");
+    // Encrypt mode: every file but the .vxo one; the link is skipped.
+    f.prompt.Expect(BoxResult::kOk);
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.files + "album"))});
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{1}, 20000);
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kQueueSummaryCaption));
+    QCOMPARE(f.prompt.shown()[0].text, std::string("Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 0\r\nFiles Skipped: 2"));
+    QVERIFY(std::filesystem::exists(a + ".vxo"));
+    QVERIFY(std::filesystem::exists(b + ".vxo"));
+    QVERIFY(!std::filesystem::exists(f.files + "album/old.vxo.vxo"));
+
+    // Decrypt mode: only the .vxo files; the one that is no encrypted file
+    // fails and is named with its reason, the others come back.
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
+    f.Click(IDC_MODE);
+    f.prompt.Expect(BoxResult::kOk);  // old.vxo: damaged
+    f.prompt.Expect(BoxResult::kOk);  // the summary
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.files + "album"))});
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{3}, 20000);
+    QCOMPARE(f.prompt.shown()[2].text, "Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 1\r\nFiles Skipped: 1\r\n\r\n"
+                                       "Failed: " + f.files + "album/old.vxo (File Appears Damaged, Not Correct Length.)");
+    QCOMPARE(TempDir::Read(a), std::string("first"));
+    QCOMPARE(TempDir::Read(b), std::string("second"));
     QVERIFY(f.prompt.broken().empty());
   }
 

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   // A large file being encrypted: the progress bar, speed and time left.
   const std::string big = dir.folder() + "holiday-photos.tar";
   std::ofstream(big, std::ios::binary).close();
-  ok = truncate(big.c_str(), 96 << 20) == 0 && ok;
+  ok = truncate(big.c_str(), 24 << 20) == 0 && ok;
   state->key_text.Assign("Correct4Horse");
   main_window.OnDropPaths({big});
   main_window.OnEncryptDecryptNow();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   auto* rate = main_window.ControlAs<QLabel>(IDC_PROGRESS_TEXT);
   QElapsedTimer waited;
   waited.start();
-  while ((bar->value() < 4 || rate->text().isEmpty()) && waited.elapsed() < 60000)
+  while ((bar->value() < 4 || rate->text().isEmpty()) && waited.elapsed() < 120000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   ok = bar->value() >= 4 && ok;
   ok = main_window.grab().save(out + QStringLiteral("main-window-job.png")) && ok;

@@ -1,0 +1,145 @@
+#include "base/BatchCommit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace vexo {
+
+BatchCommit::BatchCommit(const std::atomic<bool>* stop) : BatchCommit(stop, Limits{}) {}
+
+BatchCommit::BatchCommit(const std::atomic<bool>* stop, const Limits& limits) : stop_(stop), limits_(limits) {}
+
+BatchCommit::~BatchCommit() {
+  Discard();
+  for (const auto& [device, fd] : file_systems_) close(fd);
+}
+
+void BatchCommit::Watch(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || file_systems_.count(st.st_dev) != 0) return;
+  // A copy of the new file's own descriptor: it has seen the file system
+  // since before the first write.
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy >= 0) file_systems_.emplace(st.st_dev, copy);
+}
+
+void BatchCommit::Add(PendingFile file, Replace replace) {
+  struct stat st {};
+  const bool known = file.fd() >= 0 && fstat(file.fd(), &st) == 0;
+  if (known) Watch(file.fd());
+  held_bytes_ += file.written();
+  held_.push_back(Held{std::move(file), replace, known ? st.st_dev : dev_t{0}, known ? kPendingOk : kPendingFlushFailed});
+  Held& h = held_.back();
+  if (h.result != kPendingOk) {
+    h.file.Discard();
+  } else if (held_open_ >= limits_.open_files && file_systems_.count(h.device) != 0) {
+    // Descriptors are few: past the first files of a group each is closed
+    // now and flushed with its whole file system.
+    h.result = h.file.Close();
+  } else {
+    ++held_open_;
+  }
+}
+
+bool BatchCommit::Full() const { return held_.size() >= limits_.files || held_bytes_ >= limits_.bytes; }
+
+void BatchCommit::SyncFileSystems() {
+  // A file whose file system has no descriptor here is flushed alone.
+  for (Held& h : held_) {
+    if (h.result == kPendingOk) h.result = file_systems_.count(h.device) != 0 ? h.file.Close() : h.file.Flush();
+  }
+  std::set<dev_t> failed;
+  for (const auto& [device, fd] : file_systems_) {
+    if (syncfs(fd) != 0) failed.insert(device);
+  }
+  for (Held& h : held_) {
+    if (h.result == kPendingOk && failed.count(h.device) != 0) {
+      h.file.Discard();
+      h.result = kPendingFlushFailed;
+    }
+  }
+}
+
+void BatchCommit::FlushSideBySide() {
+  const std::size_t threads = std::max<std::size_t>(1, std::min(limits_.threads, held_.size()));
+  auto flush_share = [this, threads](std::size_t first) {
+    for (std::size_t i = first; i < held_.size(); i += threads) {
+      if (held_[i].result == kPendingOk) held_[i].result = held_[i].file.Flush();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(flush_share, t);
+  flush_share(0);
+  for (std::thread& t : pool) t.join();
+}
+
+void BatchCommit::FlushGroup() {
+  // A closed file can only be flushed with its file system.
+  const bool any_closed = std::any_of(held_.begin(), held_.end(),
+                                      [](const Held& h) { return h.result == kPendingOk && h.file.fd() < 0; });
+  if (any_closed || held_.size() >= limits_.syncfs_from)
+    SyncFileSystems();
+  else
+    FlushSideBySide();
+}
+
+void BatchCommit::StopRest(std::size_t from) {
+  for (std::size_t i = from; i < held_.size(); ++i) {
+    held_[i].file.Discard();
+    if (held_[i].result == kPendingOk) held_[i].result = kPendingStopped;
+  }
+}
+
+std::size_t BatchCommit::RenameAll() {
+  std::size_t renamed = 0;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (StopAsked()) {
+      StopRest(i);
+      break;
+    }
+    Held& h = held_[i];
+    if (h.result != kPendingOk) continue;
+    Tell(BatchStage::kRenaming, renamed);
+    h.result = h.file.Place(h.replace);
+    if (h.result == kPendingOk) ++renamed;
+  }
+  return renamed;
+}
+
+std::vector<int> BatchCommit::Place() {
+  if (StopAsked()) {
+    StopRest(0);
+  } else if (!held_.empty()) {
+    Tell(BatchStage::kFlushing, 0);
+    FlushGroup();
+    const std::size_t renamed = RenameAll();
+    Tell(BatchStage::kSyncing, renamed);
+    std::set<std::string> folders;
+    for (const Held& h : held_) {
+      if (h.result == kPendingOk) folders.insert(FolderOfPath(h.file.final_path()));
+    }
+    for (const std::string& folder : folders) SyncFolder(folder);
+  }
+  std::vector<int> results;
+  results.reserve(held_.size());
+  for (const Held& h : held_) results.push_back(h.result);
+  held_.clear();
+  held_bytes_ = 0;
+  held_open_ = 0;
+  return results;
+}
+
+void BatchCommit::Discard() {
+  for (Held& h : held_) h.file.Discard();
+  held_.clear();
+  held_bytes_ = 0;
+  held_open_ = 0;
+}
+
+}  // namespace vexo

@@ -1,0 +1,240 @@
+#include "cli/BatchCommand.h"
+
+#include "app/JobNotes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "app/FolderWalk.h"
+#include "base/FileHelpers.h"
+#include "cli/FileJobCommand.h"
+
+namespace vexo {
+
+namespace {
+
+constexpr int kBarWidth = 24;
+constexpr std::chrono::milliseconds kRedrawInterval{100};
+// The summary names at most this many refused and failed files; each was
+// told on its own line as it happened.
+constexpr std::size_t kNamesListed = 50;
+
+std::string Megabytes(std::int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::string TimeLeft(double seconds) {
+  if (seconds < 1.0) return "less than a second left";
+  if (seconds < 90.0) return "about " + std::to_string(std::lround(seconds)) + " s left";
+  return "about " + std::to_string(std::lround(seconds / 60.0)) + " min left";
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- the bar
+
+BatchProgress::BatchProgress(std::ostream& err, bool enabled)
+    : err_(err), enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+
+void BatchProgress::Expect(std::size_t files, std::int64_t bytes) {
+  files_ = files;
+  total_ = bytes;
+}
+
+std::string BatchProgress::Line(std::size_t files_done, std::size_t files, std::int64_t done, std::int64_t total,
+                                double seconds) {
+  std::string line = "[";
+  const int filled =
+      total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done * kBarWidth / total, 0, kBarWidth))
+                : (files > 0 ? static_cast<int>(std::min(files_done * kBarWidth / files, std::size_t{kBarWidth})) : 0);
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+  line += "]  " + std::to_string(files_done) + " / " + std::to_string(files) + " files  ";
+  line += Megabytes(done) + " / " + Megabytes(total) + " MB";
+  if (seconds <= 0 || done <= 0) return line;
+  const double rate = static_cast<double>(done) / seconds;
+  line += "  " + Megabytes(static_cast<std::int64_t>(rate)) + " MB/s";
+  if (total > done) line += "  " + TimeLeft(static_cast<double>(total - done) / rate);
+  return line;
+}
+
+void BatchProgress::OnJobProgress(std::int64_t done, std::int64_t) {
+  running_ = done;
+  Draw(false);
+}
+
+void BatchProgress::FileEnded(std::int64_t bytes) {
+  ++files_done_;
+  bytes_done_ += bytes;
+  running_ = 0;
+  Draw(false);
+}
+
+void BatchProgress::Draw(bool now) {
+  if (!enabled_) return;
+  const auto at = std::chrono::steady_clock::now();
+  if (!now && shown_ && at - last_draw_ < kRedrawInterval) return;
+  last_draw_ = at;
+  shown_ = true;
+  const double seconds = std::chrono::duration<double>(at - start_).count();
+  err_ << '\r' << Line(files_done_, std::max(files_, files_done_), bytes_done_ + running_, std::max(total_, bytes_done_ + running_), seconds) << "\x1b[K";
+  err_.flush();
+}
+
+void BatchProgress::Clear() {
+  if (!shown_) return;
+  shown_ = false;
+  err_ << "\r\x1b[K";
+  err_.flush();
+}
+
+// --------------------------------------------------------------- the batch
+
+CliBatch::CliBatch(std::ostream& err, const Clock& clock, const std::atomic<bool>& stop,
+                   std::function<int()> stop_signal, const BatchTalk& talk)
+    : err_(err),
+      clock_(clock),
+      stop_(stop),
+      stop_signal_(std::move(stop_signal)),
+      talk_(talk),
+      progress_(err, talk.bar),
+      batch_(&stop, BulkJobIo(), [this](const JobReport& report) { Tell(report); }) {}
+
+void CliBatch::Run(JobCode code, const JobInput& input) {
+  const JobOutcome outcome = batch_.Run(code, input, progress_, clock_);
+  progress_.FileEnded(outcome.bytes_done);
+}
+
+void CliBatch::Note(std::vector<Named>& list, std::size_t& count, const std::string& path,
+                    const std::string& reason) {
+  ++count;
+  if (list.size() < kNamesListed) list.push_back(Named{path, reason});
+}
+
+void CliBatch::Refused(const std::string& path, const std::string& reason, int exit_code) {
+  Note(refused_, refused_count_, path, reason);
+  worst_ = std::max(worst_, exit_code);
+}
+
+void CliBatch::Failed(const std::string& path, const std::string& reason, int exit_code) {
+  Note(failed_, failed_count_, path, reason);
+  worst_ = std::max(worst_, exit_code);
+}
+
+// A file's report, in the words of a single file's run.
+void CliBatch::Tell(const JobReport& report) {
+  progress_.Clear();
+  const std::string shown = Printable(report.original_path);
+  const JobResult result = report.last_result;
+  if (result == kJobStopped) {
+    ++stopped_;
+    if (const int signal = stop_signal_ ? stop_signal_() : 0; signal != 0)
+      err_ << shown << ": stopped by signal " << signal << "; nothing was written\n";
+    return;
+  }
+  // The failure in the terminal's words: the system's reason with it, and
+  // the unfinished files found beside RESULTING on a line of their own.
+  JobInput named;
+  named.original_path = report.original_path;
+  named.resulting_path = report.resulting_path;
+  const JobMessage message = FailureMessage(named, report.outcome);
+  const bool has_box = !message.text.empty() || !message.caption.empty();
+  if (has_box) err_ << FormatBox(message.caption, message.text) << '\n';
+  if (result != kJobOk || talk_.says_what_was_done) err_ << shown << ": " << report.status_text << '\n';
+  if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
+    err_ << Printable(report.resulting_path) << ": " << Printable(leftovers) << '\n';
+  if (report.key_unchecked && talk_.verbosity != Verbosity::kQuiet) {
+    err_ << shown << ": note: this file's length leaves nothing to check the key against; "
+         << "if the key was wrong, the result is meaningless bytes\n";
+  }
+  if (result == kJobOk) {
+    ++done_;
+    return;
+  }
+  const std::string reason =
+      has_box ? TerminalLines(FormatBox(Trimmed(message.caption), message.text))
+              : report.status_text;
+  Failed(report.original_path, reason, result == kJobWrongKey ? 3 : 1);
+}
+
+int CliBatch::Finish() {
+  batch_.Finish();
+  progress_.Clear();
+  const bool trouble = refused_count_ + failed_count_ + stopped_ != 0;
+  if (talk_.verbosity != Verbosity::kQuiet && (talk_.says_what_was_done || trouble)) Summary();
+  err_.flush();
+  return worst_;
+}
+
+void CliBatch::Summary() {
+  const std::size_t files = done_ + refused_count_ + failed_count_ + stopped_;
+  err_ << "vexo: " << files << (files == 1 ? " file: " : " files: ") << done_ << " done, " << refused_count_
+       << " refused, " << failed_count_ << " failed, " << skipped_ << " skipped";
+  if (stopped_ != 0) err_ << ", " << stopped_ << " stopped";
+  err_ << '\n';
+  auto list = [this](const char* what, const std::vector<Named>& named, std::size_t count) {
+    for (const Named& n : named) err_ << "  " << what << ": " << Printable(n.path) << ": " << Printable(n.reason) << '\n';
+    if (count > named.size()) err_ << "  ... and " << count - named.size() << " more " << what << '\n';
+  };
+  list("refused", refused_, refused_count_);
+  list("failed", failed_, failed_count_);
+}
+
+// ------------------------------------------ vexo encrypt/decrypt's batch
+
+void FileJobCommand::BatchFile(CliPrompt& prompt, const std::string& path) {
+  const std::size_t boxes_before = prompt.Captions().size();
+  const int code = RunFile(prompt, path);
+  if (code == kExitOk) return;
+  std::string reason = code == kExitKey ? "no usable key" : "refused";
+  if (prompt.Captions().size() > boxes_before) reason = Trimmed(prompt.Captions().back());
+  batch_->Refused(path, reason, code);
+}
+
+void FileJobCommand::RunOperand(CliPrompt& prompt, const std::string& operand) {
+  if (!recursive_ || FolderExists(operand) != 1) {
+    BatchFile(prompt, operand);
+    return;
+  }
+  std::ostream& err = console().err();
+  WalkCalls calls;
+  calls.file = [&](const std::string& path, std::int64_t) {
+    BatchFile(prompt, path);
+    return !batch_->StopAsked();
+  };
+  calls.unreadable = [&](const std::string& path) {
+    batch_->progress().Clear();
+    err << Printable(path) << ": this folder cannot be read; its files were left alone\n";
+    batch_->Failed(path, "the folder cannot be read", kExitFileFailed);
+  };
+  WalkCounts counts;
+  const JobCode job = job_;
+  if (!WalkFolder(operand, job, calls, counts) && counts.files == 0 && !batch_->StopAsked()) calls.unreadable(operand);
+  batch_->Skipped(counts.skipped);
+}
+
+// What the bar counts towards: a walk ahead of the run, only for the bar.
+void FileJobCommand::CountOperands(CliBatch& batch) const {
+  const JobCode job = job_;
+  WalkCounts counts;
+  for (const std::string& operand : files_) {
+    if (recursive_ && FolderExists(operand) == 1) {
+      WalkFolder(operand, job, WalkCalls{}, counts);
+    } else {
+      ++counts.files;
+      counts.bytes += std::max<std::int64_t>(0, FileLength64(operand));
+    }
+  }
+  batch.progress().Expect(counts.files, counts.bytes);
+}
+
+}  // namespace vexo
