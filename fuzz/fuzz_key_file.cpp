@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.selected = 0;
     const int rc = vexo::LoadKeyFile(*state, prompt, view);
     CheckLoad(rc, *state, view);
-    Check(state->nickname.view() == "fuzz.key", "nickname after a load");
+    // A nickname stands only for its own key: a failed load leaves it as it was.
+    Check(state->nickname.view() == (rc == vexo::kKeyStoreOk ? "fuzz.key" : ""), "nickname after a load");
 
     // The store on its own tells the same: a key where the handler put one,
     // and key_out untouched where it left the key in force as it was.
