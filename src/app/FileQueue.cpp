@@ -18,15 +18,29 @@ std::optional<std::string> FileQueue::Next() {
   return paths_[next_++];
 }
 
-void FileQueue::NoteRefused() { ++refused_; }
+std::string FileQueue::Line(std::string_view reason) const {
+  // The current file is the one Next gave last.
+  const std::string& path = next_ > 0 ? paths_[next_ - 1] : std::string();
+  const std::size_t slash = path.find_last_of('/');
+  std::string line = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!reason.empty()) line.append(": ").append(reason);
+  return line;
+}
 
-void FileQueue::NoteFinished(JobResult result) {
-  if (result == kJobOk)
+void FileQueue::NoteRefused(std::string_view reason) {
+  ++refused_;
+  refused_lines_.push_back(Line(reason));
+}
+
+void FileQueue::NoteFinished(JobResult result, std::string_view reason) {
+  if (result == kJobOk) {
     ++done_;
-  else if (result == kJobStopped)
+  } else if (result == kJobStopped) {
     ++stopped_;
-  else
+  } else {
     ++failed_;
+    failed_lines_.push_back(Line(reason));
+  }
 }
 
 void FileQueue::Abandon() {
@@ -39,6 +53,13 @@ std::string FileQueue::TakeSummary() {
   std::string text = "Files Done: " + std::to_string(done_) + "\r\nFiles Refused: " + std::to_string(refused_) +
                      "\r\nFiles Failed: " + std::to_string(failed_);
   if (stopped_ != 0) text += "\r\nFiles Stopped Or Not Started: " + std::to_string(stopped_);
+  auto list = [&text](std::string_view heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    text.append("\r\n\r\n").append(heading);
+    for (const std::string& line : lines) text.append("\r\n").append(line);
+  };
+  list("Refused:", refused_lines_);
+  list("Failed:", failed_lines_);
   return text;
 }
 

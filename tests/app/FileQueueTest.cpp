@@ -16,14 +16,29 @@ TEST(FileQueue, EveryFileHasItsTurnAndTheSummaryCountsThem) {
   EXPECT_EQ(q.Next(), "/a");
   q.NoteFinished(kJobOk);
   EXPECT_EQ(q.Next(), "/b");
-  q.NoteRefused();
+  q.NoteRefused("RESULTING File ALREADY EXISTS");
   EXPECT_EQ(q.Next(), "/c");
-  q.NoteFinished(kJobWrongKey);
+  q.NoteFinished(kJobWrongKey, "Wrong Key");
   EXPECT_EQ(q.Next(), "/d");
   q.NoteFinished(kJobOk);
   EXPECT_EQ(q.Next(), std::nullopt);
-  EXPECT_EQ(q.TakeSummary(), "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 1");
+  // The counts, then the names of the files refused and failed, with why.
+  EXPECT_EQ(q.TakeSummary(),
+            "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 1\r\n\r\n"
+            "Refused:\r\nb: RESULTING File ALREADY EXISTS\r\n\r\nFailed:\r\nc: Wrong Key");
   EXPECT_FALSE(q.active());
+}
+
+TEST(FileQueue, TheSummaryNamesEachRefusedFileByItsName) {
+  FileQueue q;
+  q.Start({"/home/u/one.txt", "/home/u/two words.txt", "bare.txt"});
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(q.Next().has_value());
+    q.NoteRefused(i == 2 ? "" : "Need More Data From You.");
+  }
+  EXPECT_EQ(q.TakeSummary(),
+            "Files Done: 0\r\nFiles Refused: 3\r\nFiles Failed: 0\r\n\r\nRefused:\r\n"
+            "one.txt: Need More Data From You.\r\ntwo words.txt: Need More Data From You.\r\nbare.txt");
 }
 
 TEST(FileQueue, AStoppedQueueCountsTheRestAsNotStarted) {
