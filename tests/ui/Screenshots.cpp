@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   // A file chosen and encrypted, as a user would see it afterwards.
   state->key_text.Assign("Correct4Horse");
   const std::string report = dir.folder() + "report.pdf";
-  std::ofstream(report, std::ios::binary) << std::string(482311, 'r');
+  std::ofstream(report, std::ios::binary) << std::string(48231, 'r');
   main_window.OnDropPaths({report});
   main_window.OnEncryptDecryptNow();
   QElapsedTimer waited;
