@@ -20,6 +20,7 @@ enum ActionResult : int {
   kActionFileMissing = -5,      // e-mail: the RESULTING file does not exist
   kActionCannotStart = -6,      // the program could not be started
   kActionBatchNotWritten = -7,  // process_cmd.cmd could not be replaced
+  kActionDeclined = -8,         // the user answered No
 };
 
 inline constexpr std::string_view kAction1NotDesignatedText =

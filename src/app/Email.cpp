@@ -26,7 +26,18 @@ MailHandOff DesktopMailHandOff(std::string_view path) {
 
 namespace {
 
-int SendThroughClient(ProgramState& state, UserPrompt& prompt) {
+// Starts the program, watched when the caller asked for a watch; false when
+// it could not be started.
+bool StartMailProgram(const std::string& program, const std::vector<std::string>& args, MailWatch* watch,
+                      std::string_view name, std::string_view failed_caption) {
+  if (!watch) return SpawnDetached(program, args);
+  watch->program = WatchedProgram::Start(program, args);
+  watch->name = std::string(name);
+  watch->caption = std::string(failed_caption);
+  return watch->program != nullptr;
+}
+
+int SendThroughClient(ProgramState& state, UserPrompt& prompt, MailWatch* watch) {
   EmailClientPair client = ReadEmailClientPair(state);
   if (client.base.empty() || client.switches.empty()) {
     prompt.MessageBox(kEmailClientNotDesignatedText, kEmailClientNotDesignatedCaption, BoxStyle::kOk);
@@ -54,7 +65,7 @@ int SendThroughClient(ProgramState& state, UserPrompt& prompt) {
   const DirectRun run = MakeDirectRun(client.base.view(), switches_template.view(), original, resulting);
   if (state.ema1_diagnostic == 1)
     prompt.MessageBox(ShowDirectRun(client.base.view(), run), kFinalAssembledCaption, BoxStyle::kOk);
-  if (!SpawnDetached(run.program, run.args)) {
+  if (!StartMailProgram(run.program, run.args, watch, client.base.view(), kEmailClientFailedCaption)) {
     prompt.MessageBox(EmailClientCannotStartText(client.base.view()), kEmailClientCannotStartCaption,
                       BoxStyle::kOkExclamation);
     return kActionCannotStart;
@@ -64,7 +75,7 @@ int SendThroughClient(ProgramState& state, UserPrompt& prompt) {
 
 }  // namespace
 
-int SendEmail(ProgramState& state, UserPrompt& prompt) {
+int SendEmail(ProgramState& state, UserPrompt& prompt, MailWatch* watch) {
   const std::string_view path = state.resulting_path.view();
   if (path.empty()) {
     prompt.MessageBox(kNoAttachmentText, kNoAttachmentCaption, BoxStyle::kOk);
@@ -74,10 +85,14 @@ int SendEmail(ProgramState& state, UserPrompt& prompt) {
     prompt.MessageBox(path, kFileDoesNotExistCaption, BoxStyle::kOk);
     return kActionFileMissing;
   }
-  if (state.email_pref != 0) return SendThroughClient(state, prompt);
+  if (state.mode == kDecryptMode && prompt.Show(PromptId::kSendUnprotected, kSendUnprotectedText,
+                                                 kSendUnprotectedCaption,
+                                                 BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
+    return kActionDeclined;
+  if (state.email_pref != 0) return SendThroughClient(state, prompt, watch);
 
   const MailHandOff handoff = DesktopMailHandOff(path);
-  if (!SpawnDetached(handoff.program, handoff.args)) {
+  if (!StartMailProgram(handoff.program, handoff.args, watch, handoff.program, kMailProgramFailedCaption)) {
     prompt.MessageBox(kMailProgramMissingText, kMailProgramMissingCaption, BoxStyle::kOkExclamation);
     return kActionCannotStart;
   }

@@ -2,6 +2,7 @@
 // mail program (xdg-email) or through the configured e-mail client command.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/Action1.h"
 #include "app/ProgramState.h"
 #include "base/UserPrompt.h"
+#include "platform/Process.h"
 
 namespace vexo {
 
@@ -26,6 +28,13 @@ inline constexpr std::string_view kMailProgramMissingText =
     "xdg-email Could Not Be Started. Install xdg-utils, Or Choose 'Use Email Client Below' In The Settings "
     "Dialog.";
 inline constexpr std::string_view kMailProgramMissingCaption = "Cannot Start The Mail Program";
+// Asked first in decrypt mode: the file would leave without its protection.
+inline constexpr std::string_view kSendUnprotectedText =
+    "The RESULTING File Is The DECRYPTED File. It Will Be Sent Unprotected. Send It Anyway?";
+inline constexpr std::string_view kSendUnprotectedCaption = "Send The Decrypted File?";
+// The mail program or the e-mail client started but ended in failure.
+inline constexpr std::string_view kMailProgramFailedCaption = "The Mail Program Failed";
+inline constexpr std::string_view kEmailClientFailedCaption = "The Email Client Failed";
 // The e-mail client named in Settings could not be started.
 inline constexpr std::string_view kEmailClientCannotStartCaption = "Cannot Start The Email Client";
 std::string EmailClientCannotStartText(std::string_view command);
@@ -47,8 +56,16 @@ MailHandOff DesktopMailHandOff(std::string_view path);
 // exist; then, by email_pref, hands the file to xdg-email (0) or starts the
 // e-mail client command from its settings files with the expanded switches
 // (anything else), showing the command line first when ema1_diagnostic is 1.
-// A client command that cannot be started is not reported; xdg-email that
-// cannot be started is.
-int SendEmail(ProgramState& state, UserPrompt& prompt);
+// In decrypt mode the user is asked first (kSendUnprotected, No by
+// default); No sends nothing. A program that cannot be started is reported.
+// With `watch`, the program is started as a watched child and handed back
+// there, so that the caller can tell the user when it ends in failure
+// (with `watched_caption` for that box); without, it is left to run.
+struct MailWatch {
+  std::unique_ptr<WatchedProgram> program;
+  std::string name;     // as the user knows it: "xdg-email", or the client command
+  std::string caption;  // of the box when it ends in failure
+};
+int SendEmail(ProgramState& state, UserPrompt& prompt, MailWatch* watch = nullptr);
 
 }  // namespace vexo

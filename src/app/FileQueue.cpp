@@ -7,7 +7,7 @@ namespace vexo {
 
 namespace {
 
-// The summary names at most this many files refused or failed.
+// The summary names at most this many files refused, and as many failed.
 constexpr std::size_t kNamesShown = 20;
 
 }  // namespace
@@ -55,9 +55,15 @@ std::optional<std::string> FileQueue::Next() {
   return paths_[next_++];
 }
 
-void FileQueue::NoteRefused() {
+std::string FileQueue::Line(std::string_view reason) const {
+  std::string line = Current();
+  if (!reason.empty()) line.append(": ").append(reason);
+  return line;
+}
+
+void FileQueue::NoteRefused(std::string_view reason) {
   ++refused_;
-  if (named_.size() < kNamesShown) named_.push_back("Refused: " + Current());
+  if (refused_lines_.size() < kNamesShown) refused_lines_.push_back(Line(reason));
 }
 
 void FileQueue::NoteFinished(JobResult result, std::string_view reason) {
@@ -67,9 +73,7 @@ void FileQueue::NoteFinished(JobResult result, std::string_view reason) {
     ++stopped_;
   } else {
     ++failed_;
-    std::string line = "Failed: " + Current();
-    if (!reason.empty()) line.append(" (").append(reason).append(")");
-    if (named_.size() < kNamesShown) named_.push_back(std::move(line));
+    if (failed_lines_.size() < kNamesShown) failed_lines_.push_back(Line(reason));
   }
 }
 
@@ -84,10 +88,14 @@ std::string FileQueue::TakeSummary() {
                      "\r\nFiles Failed: " + std::to_string(failed_);
   if (skipped_ != 0) text += "\r\nFiles Skipped: " + std::to_string(skipped_);
   if (stopped_ != 0) text += "\r\nFiles Stopped Or Not Started: " + std::to_string(stopped_);
-  if (!named_.empty()) text += "\r\n";
-  for (const std::string& line : named_) text += "\r\n" + line;
-  if (refused_ + failed_ > named_.size())
-    text += "\r\nAnd " + std::to_string(refused_ + failed_ - named_.size()) + " More";
+  auto list = [&text](std::string_view heading, const std::vector<std::string>& lines, std::size_t count) {
+    if (lines.empty()) return;
+    text.append("\r\n\r\n").append(heading);
+    for (const std::string& line : lines) text.append("\r\n").append(line);
+    if (count > lines.size()) text.append("\r\nAnd " + std::to_string(count - lines.size()) + " More");
+  };
+  list("Refused:", refused_lines_, refused_);
+  list("Failed:", failed_lines_, failed_);
   return text;
 }
 

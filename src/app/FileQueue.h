@@ -34,13 +34,15 @@ class FileQueue {
   bool active() const { return active_; }
   // The next file to request, none when every file had its turn.
   std::optional<std::string> Next();
-  // How the current file's turn ended; a failure with its reason (the
-  // caption of its message), for the summary.
-  void NoteRefused();
+  // How the current file's turn ended; `reason` is what the user was told
+  // (a box's caption), listed with the file's name in the summary.
+  void NoteRefused(std::string_view reason = {});
   void NoteFinished(JobResult result, std::string_view reason = {});
   // The files not yet started are dropped (the user stopped the queue).
   void Abandon();
-  // The summary of every file's turn; the queue is inactive afterwards.
+  // The summary of every file's turn: the counts, then the names of the
+  // files refused and failed, each with its reason. The queue is inactive
+  // afterwards.
   std::string TakeSummary();
 
   std::size_t done() const { return done_; }
@@ -60,7 +62,10 @@ class FileQueue {
   std::size_t failed_ = 0;
   std::size_t stopped_ = 0;  // stopped while running, or never started
   std::size_t skipped_ = 0;
-  std::vector<std::string> named_;  // "Refused: PATH", "Failed: PATH (reason)", the first few
+  // "PATH: reason" of the files refused and failed, the first few of each.
+  std::vector<std::string> refused_lines_;
+  std::vector<std::string> failed_lines_;
+  std::string Line(std::string_view reason) const;
 };
 
 }  // namespace vexo

@@ -3,6 +3,7 @@
 #include "container/FileHeader.h"
 #include "base/FileHelpers.h"
 #include "app/RequestCycle.h"
+#include "app/WindowLines.h"
 #include "base/TextHelpers.h"
 #include "platform/Process.h"
 #include "settings/Settings.h"
@@ -191,7 +192,7 @@ void OnChangeResulting(ProgramState& s, FileSideView& view) {
   }
 }
 
-void OnRunDecryptedFile(const ProgramState& s, UserPrompt& prompt) {
+void OnRunDecryptedFile(const ProgramState& s, UserPrompt& prompt, std::unique_ptr<WatchedProgram>* watch) {
   if (Encrypting(s)) {
     prompt.MessageBox(kRunDecryptedInEncryptModeText, kErrorCaption, BoxStyle::kOkExclamation);
     return;
@@ -203,7 +204,17 @@ void OnRunDecryptedFile(const ProgramState& s, UserPrompt& prompt) {
     return;
   }
   if (s.resulting_path.empty()) return;
-  OpenWithAssociatedProgram(s.resulting_path.view());
+  bool started = false;
+  if (watch) {
+    *watch = OpenWatched(s.resulting_path.view());
+    started = *watch != nullptr;
+  } else {
+    started = OpenWithAssociatedProgram(s.resulting_path.view());
+  }
+  if (!started) {
+    prompt.MessageBox(s.resulting_path.str() + "\r\n\r\n" + ProgramFailureText(kOpenerProgram, std::nullopt),
+                      kOpenerFailedCaption, BoxStyle::kOkExclamation);
+  }
 }
 
 }  // namespace vexo

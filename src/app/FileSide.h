@@ -7,12 +7,14 @@
 // calls them qualified (vexo::OnBrowseForFile(...)).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/ProgramState.h"
 #include "app/RequestCycle.h"
 #include "base/UserPrompt.h"
+#include "platform/Process.h"
 
 namespace vexo {
 
@@ -79,7 +81,13 @@ bool OnOriginalEditingFinished(const ProgramState& state, UserPrompt& prompt);
 // them). False, with nothing changed, for a path longer than the field.
 bool OnDropFile(ProgramState& state, UserPrompt& prompt, FileSideView& view, const std::string& path);
 // Opens resulting_path with the program associated with its type; refused
-// in encrypt mode and for a .vxo file; nothing at all when it is empty.
-void OnRunDecryptedFile(const ProgramState& state, UserPrompt& prompt);
+// in encrypt mode and for a .vxo file; nothing at all when it is empty. An
+// opener that cannot be started is told (kOpenerFailedCaption). With
+// `watch`, the opener is started as a watched child and handed back there,
+// so the caller can tell the user when it ends in failure.
+inline constexpr std::string_view kOpenerFailedCaption = "Cannot Open The Decrypted File";
+inline constexpr std::string_view kOpenerProgram = "xdg-open";
+void OnRunDecryptedFile(const ProgramState& state, UserPrompt& prompt,
+                        std::unique_ptr<WatchedProgram>* watch = nullptr);
 
 }  // namespace vexo

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/KeyInForce.h"
+#include "app/WindowLines.h"
 #include "container/FileHeader.h"
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
@@ -58,6 +59,10 @@ DecryptionStatusReport BuildDecryptionStatusReport(const ProgramState& state) {
   add_break(1);
   add(state.original_path.view());
   add_break(2);
+  if (KeyUncheckableFile(state.original_path.view())) {
+    add(kKeyUncheckedNote);
+    add_break(2);
+  }
 
   DecryptionStatusReport report;
   if (state.auto_load_error.empty()) {

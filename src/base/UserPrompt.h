@@ -29,6 +29,7 @@ enum class PromptId {
   kNoKey,            // no key in force for the request
   kBusy,             // a job is still running
   kDone,             // a saved key written or deleted: success
+  kSendUnprotected,  // send a decrypted file by e-mail, as it is?
 };
 
 class UserPrompt {

@@ -194,7 +194,9 @@ WatchedProgram::State WatchedProgram::Poll() {
     r = waitpid(pid_, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
   if (r == 0) return state_;
-  state_ = (r == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0) ? State::kSucceeded : State::kFailed;
+  if (r == pid_ && WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+  if (r == pid_ && WIFSIGNALED(status)) exit_status_ = 128 + WTERMSIG(status);
+  state_ = exit_status_ == 0 ? State::kSucceeded : State::kFailed;
   return state_;
 }
 

@@ -43,10 +43,14 @@ class WatchedProgram {
   // kSucceeded once it exited with status 0, kFailed once it exited otherwise
   // (or cannot be waited for); kRunning before.
   State Poll();
+  // Once it has ended: its exit status, or 128 plus the signal that ended
+  // it (as a shell tells it); -1 when it could not be waited for.
+  int exit_status() const { return exit_status_; }
 
  private:
   int pid_;
   State state_ = State::kRunning;
+  int exit_status_ = -1;
 };
 // xdg-open on a file, watched.
 std::unique_ptr<WatchedProgram> OpenWatched(std::string_view path);

@@ -9,6 +9,7 @@
 
 #include "app/Action1.h"
 #include "app/Email.h"
+#include "ui/Desktop.h"
 #include "settings/Settings.h"
 
 namespace vexo {
@@ -108,7 +109,15 @@ void CActionDlg::OnDiagnostic() {
   UpdateData(false);
 }
 
-void CActionDlg::OnEmail() { SendEmail(state_, prompt_); }
+void CActionDlg::OnEmail() {
+  MailWatch watch;
+  SendEmail(state_, prompt_, &watch);
+  // A mail program that started may still end in failure (no mail client
+  // set up, say): the user hears of it. The watch outlives this dialog.
+  if (watch.program)
+    WatchAndTell(parentWidget() ? static_cast<QObject*>(parentWidget()) : this, std::move(watch.program), watch.name,
+                 watch.caption, std::string(), prompt_);
+}
 
 void CActionDlg::OnAction1() { RunAction1(state_, prompt_); }
 

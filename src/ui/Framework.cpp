@@ -9,11 +9,14 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace vexo {
 
@@ -90,9 +93,21 @@ void CDialog::EnsureUi() {
   QFont title_font = font();
   title_font.setBold(true);
   title_font.setPointSizeF(title_font.pointSizeF() * 1.2);
-  const int title_width = QFontMetrics(title_font).horizontalAdvance(windowTitle()) + 160;
-  if (minimumWidth() < title_width) setMinimumWidth(title_width);
-  if (width() < title_width) resize(title_width, height());
+  title_width_ = QFontMetrics(title_font).horizontalAdvance(windowTitle()) + 160;
+  KeepMinimumWidth();
+}
+
+// The title's width is set as the dialog's least, which the layout then no
+// longer raises by itself: the controls' own least width is added here,
+// after every showing has put its texts in.
+void CDialog::KeepMinimumWidth() {
+  int least = title_width_;
+  if (QLayout* l = layout()) {
+    l->activate();
+    least = std::max(least, l->totalMinimumSize().width());
+  }
+  if (minimumWidth() < least) setMinimumWidth(least);
+  if (width() < least) resize(least, height());
 }
 
 int CDialog::DoModal() {
@@ -101,6 +116,7 @@ int CDialog::DoModal() {
   UpdateData(false);
   OnInitDialog();
   if (ending_) return result();  // closed during its own start (automatic load)
+  KeepMinimumWidth();
   return exec();
 }
 
@@ -109,7 +125,9 @@ void CDialog::ShowModeless() {
   ending_ = false;
   UpdateData(false);
   OnInitDialog();
-  if (!ending_) show();
+  if (ending_) return;
+  KeepMinimumWidth();
+  show();
 }
 
 void CDialog::UpdateData(bool save) {
@@ -179,7 +197,18 @@ QPushButton* MakeButton(const char* text, QWidget* parent) {
   return b;
 }
 
-BoxResult QtUserPrompt::Show(PromptId, std::string_view text, std::string_view caption, BoxStyle style) {
+namespace {
+
+// A question whose Yes deletes or replaces something the user keeps: No is
+// the default, so Enter never deletes.
+bool DefaultsToNo(PromptId id, BoxStyle style) {
+  return id == PromptId::kDeleteSavedKey || id == PromptId::kReplaceSavedKey ||
+         style == BoxStyle::kYesNoExclamationDefaultNo;
+}
+
+}  // namespace
+
+BoxResult QtUserPrompt::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
   QWidget* parent = QApplication::activeWindow();
   QMessageBox box(parent);
   box.setWindowTitle(ToQ(caption));
@@ -195,14 +224,12 @@ BoxResult QtUserPrompt::Show(PromptId, std::string_view text, std::string_view c
       box.setStandardButtons(QMessageBox::Ok);
       break;
     case BoxStyle::kYesNo:
-      box.setIcon(QMessageBox::NoIcon);
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      box.setDefaultButton(QMessageBox::Yes);
-      break;
     case BoxStyle::kYesNoExclamationDefaultNo:
-      box.setIcon(QMessageBox::Warning);
+      box.setIcon(style == BoxStyle::kYesNo ? QMessageBox::NoIcon : QMessageBox::Warning);
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      box.setDefaultButton(QMessageBox::No);
+      box.setDefaultButton(DefaultsToNo(id, style) ? QMessageBox::No : QMessageBox::Yes);
+      // Escape is always No.
+      box.setEscapeButton(QMessageBox::No);
       break;
   }
   const int r = box.exec();

@@ -77,6 +77,8 @@ class CDialog : public QDialog {
   void EndDialog(int result);
   void Bind(int id, QWidget* widget, const char* accessible_name = nullptr);
   void EnsureUi();
+  // The dialog's least width: its whole title, and its controls uncut.
+  void KeepMinimumWidth();
 
   // Esc and the close box reach OnCancel; Enter reaches the default button.
   void reject() override;
@@ -85,6 +87,7 @@ class CDialog : public QDialog {
  private:
   std::map<int, QWidget*> controls_;
   bool ui_built_ = false;
+  int title_width_ = 0;
   bool ending_ = false;
 };
 

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 
+#include "app/WindowLines.h"
 #include "keys/KeyText.h"
 #include "ui/MinihelpDlg.h"
 
@@ -61,6 +63,7 @@ QWidget* CKeyDlg::BuildKeyGroup() {
   v->addWidget(m_keyEdit);
   v->addWidget(seeKey, 0, Qt::AlignRight);
   connect(m_keyEdit, &QLineEdit::textChanged, this, [this] { OnChangeKey(); });
+  connect(m_keyEdit, &QLineEdit::textEdited, this, [this] { key_typed_ = true; });
   connect(seeKey, &QCheckBox::clicked, this, [this] { OnSeeKey(); });
   return keyGroup;
 }
@@ -137,6 +140,10 @@ QWidget* CKeyDlg::BuildLoadGroup() {
   g->addWidget(arrow, 2, 1, Qt::AlignHCenter);
   g->setColumnStretch(0, 1);
   connect(m_nicknameList, &QListWidget::itemDoubleClicked, this, [this] { OnDblclkNicknameList(); });
+  // The arrow keys select as they move, so Enter always has a selection.
+  connect(m_nicknameList, &QListWidget::currentItemChanged, this, [](QListWidgetItem* item) {
+    if (item) item->setSelected(true);
+  });
   m_nicknameList->installEventFilter(this);
   connect(deleteNick, &QPushButton::clicked, this, [this] { OnDeleteNick(); });
   return loadGroup;
@@ -176,18 +183,40 @@ void CKeyDlg::BuildUi() {
   Bind(IDC_NICKNAME_LABEL, nicknameLabel, "Key File In Force");
 
   QWidget* loadGroup = BuildLoadGroup();
-  QWidget* saveGroup = BuildSaveGroup();
+  saveGroup_ = BuildSaveGroup();
 
   auto* top = new QGridLayout(this);
   top->addWidget(keyGroup, 0, 0, 1, 2);
   top->addLayout(buttons, 0, 2, 2, 1);
   top->addWidget(nicknameLabel, 1, 0, 1, 2);
   top->addWidget(loadGroup, 2, 0);
-  top->addWidget(saveGroup, 2, 1, 1, 2);
+  top->addWidget(saveGroup_, 2, 1, 1, 2);
   top->setColumnStretch(0, 3);
   top->setColumnStretch(1, 2);
   top->setSizeConstraint(QLayout::SetMinimumSize);
   resize(sizeHint());
+}
+
+// Saving goes under loading when the two side by side would not fit on the
+// screen; the dialog opens no larger than the screen.
+void CKeyDlg::FitToScreen() {
+  const QScreen* screen = this->screen();
+  auto* top = static_cast<QGridLayout*>(layout());
+  if (!screen || !top) return;
+  const QSize room = screen->availableGeometry().size();
+  auto* save = static_cast<QBoxLayout*>(saveGroup_->layout());
+  top->removeWidget(saveGroup_);
+  top->addWidget(saveGroup_, 2, 1, 1, 2);
+  save->setDirection(QBoxLayout::TopToBottom);
+  top->activate();
+  if (minimumSizeHint().width() > room.width()) {
+    // Below, its controls go in one row: the dialog grows less in height.
+    top->removeWidget(saveGroup_);
+    top->addWidget(saveGroup_, 3, 0, 1, 3);
+    save->setDirection(QBoxLayout::LeftToRight);
+    top->activate();
+  }
+  resize(sizeHint().boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 void CKeyDlg::DoDataExchange(DataExchange& dx) {
@@ -197,11 +226,26 @@ void CKeyDlg::DoDataExchange(DataExchange& dx) {
   DDX_Text(dx, m_bitsEdit, m_bits);
   DDX_Text(dx, m_nicknameEdit, m_nicknameTyped);
   DDX_Check(dx, ControlAs<QCheckBox>(IDC_SEE_KEY), m_seeKey);
+  // The label tells the key in force, whatever a handler left in the member.
+  if (!dx.save) m_keyFileShown = KeyInForce();
   DDX_Text(dx, ControlAs<QLabel>(IDC_NICKNAME_LABEL), m_keyFileShown);
+}
+
+std::string CKeyDlg::KeyInForce() const { return KeyInForceText(state_.key_text.view(), key_file_in_force_); }
+
+void CKeyDlg::NoteKeyFromFile(bool from_file) {
+  key_file_in_force_ = from_file ? state_.nickname.str() : std::string();
+  key_typed_ = false;
+}
+
+void CKeyDlg::ShowKeyInForce() {
+  m_keyFileShown = KeyInForce();
+  if (auto* label = ControlAs<QLabel>(IDC_NICKNAME_LABEL)) label->setText(ToQ(m_keyFileShown));
 }
 
 bool CKeyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  FitToScreen();
   state_.SetStatus("");
   m_instructions = kInstructions;
   UpdateData(false);
@@ -215,13 +259,17 @@ bool CKeyDlg::OnInitDialog() {
   ListKeyFiles(state_, *this);
   SetDlgItemText(IDC_DELETE_NICK, kDeleteText);
   m_keyEdit->setCursorPosition(static_cast<int>(m_keyEdit->text().size()));
-  if (state_.auto_key_load == 1) LoadKeyFile(state_, prompt_, *this);
+  if (state_.auto_key_load == 1 && LoadKeyFile(state_, prompt_, *this) == kKeyStoreOk) NoteKeyFromFile(true);
+  ShowKeyInForce();
   return false;  // the focus has been set
 }
 
 void CKeyDlg::OnOK() {
   const int code = CheckKeyText(m_keyEdit->text().toStdString(), state_, prompt_);
-  if (code == kKeyEmpty || code == kKeyAccepted) CDialog::OnOK();
+  if (code != kKeyEmpty && code != kKeyAccepted) return;
+  // A key typed over the loaded one is a typed key, whatever nickname stays.
+  if (code == kKeyEmpty || key_typed_) NoteKeyFromFile(false);
+  CDialog::OnOK();
 }
 
 void CKeyDlg::CloseAfterAutoLoad() { CDialog::OnOK(); }
@@ -230,6 +278,9 @@ bool CKeyDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_nicknameList && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_nicknameList->currentItem()) {
+      // The item with the focus frame is the one meant, also right after
+      // tabbing in.
+      m_nicknameList->currentItem()->setSelected(true);
       OnDblclkNicknameList();
       return true;
     }
@@ -244,6 +295,7 @@ void CKeyDlg::OnCancel() {
   m_keyShown.clear();
   m_bitsEdit->clear();
   m_bits.clear();
+  NoteKeyFromFile(false);
   CDialog::OnCancel();
 }
 
@@ -260,6 +312,7 @@ void CKeyDlg::OnClearKey() {
   m_nicknameTyped.clear();
   m_keyFileShown.clear();
   state_.nickname.Clear();
+  NoteKeyFromFile(false);
   UpdateData(false);
   FocusKeyField();
 }
@@ -271,9 +324,24 @@ void CKeyDlg::OnSeeKey() {
   FocusKeyField();
 }
 
-void CKeyDlg::OnSaveKeyNow() { SaveKeyFile(state_, prompt_, *this, clock_); }
-void CKeyDlg::OnDblclkNicknameList() { LoadKeyFile(state_, prompt_, *this); }
-void CKeyDlg::OnDeleteNick() { DeleteKeyFile(state_, prompt_, *this); }
+// Each of these may change the key in force; the label follows at once.
+void CKeyDlg::OnSaveKeyNow() {
+  if (SaveKeyFile(state_, prompt_, *this, clock_) == kKeyStoreOk)
+    NoteKeyFromFile(true);
+  else if (key_typed_ && state_.key_check_result == kKeyAccepted)
+    NoteKeyFromFile(false);  // the check put the typed key in force
+  ShowKeyInForce();
+}
+
+void CKeyDlg::OnDblclkNicknameList() {
+  if (LoadKeyFile(state_, prompt_, *this) == kKeyStoreOk) NoteKeyFromFile(true);
+  ShowKeyInForce();
+}
+
+void CKeyDlg::OnDeleteNick() {
+  if (DeleteKeyFile(state_, prompt_, *this) == kKeyStoreOk) NoteKeyFromFile(false);
+  ShowKeyInForce();
+}
 
 // Shows MiniHelp02.txt once the help browser is in place.
 void CKeyDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp02.txt"); }

@@ -59,6 +59,10 @@ class CKeyDlg : public CDialog, public KeyDialogView {
   void OnDeleteNick();
   void OnMiniHelp();
 
+  // "Key In Force: home.key", "Key In Force: Typed (N Bits)" or "No Key In
+  // Force": what the main window and this dialog's NickName label say.
+  std::string KeyInForce() const;
+
   // Closes as OK does, without checking the key (after an automatic load).
   void CloseAfterAutoLoad() override;
 
@@ -90,6 +94,8 @@ class CKeyDlg : public CDialog, public KeyDialogView {
   QLayout* BuildKeyButtons();
   QWidget* BuildLoadGroup();
   QWidget* BuildSaveGroup();
+  void FitToScreen();
+  QWidget* saveGroup_ = nullptr;
   ProgramState& state_;
   UserPrompt& prompt_;
   const Clock& clock_;
@@ -103,6 +109,14 @@ class CKeyDlg : public CDialog, public KeyDialogView {
   QLineEdit* m_nicknameEdit = nullptr;
   QListWidget* m_nicknameList = nullptr;
   QLineEdit* m_keyEdit = nullptr;
+
+  // The key file whose key is the one in force (empty: typed, or none), and
+  // whether the user has typed in the key field since a key was loaded or
+  // saved.
+  std::string key_file_in_force_;
+  bool key_typed_ = false;
+  void NoteKeyFromFile(bool from_file);
+  void ShowKeyInForce();
 };
 
 }  // namespace vexo

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "app/Help.h"
 #include "app/InfoReport.h"
 #include "platform/Process.h"
+#include "ui/Desktop.h"
 
 namespace vexo {
 
@@ -93,25 +93,12 @@ void CMinihelpDlg::DoModalPage(const std::string& html, const std::string& base)
 }
 
 void OpenOrFallBack(QObject* owner, const std::string& path, std::function<void()> fallback) {
-  std::shared_ptr<WatchedProgram> opener = OpenWatched(path);
+  std::unique_ptr<WatchedProgram> opener = OpenWatched(path);
   if (!opener) {
     fallback();
     return;
   }
-  // The opener usually ends within a second; one that waits for the viewer
-  // it started is left alone after a minute.
-  constexpr int kPollMs = 100;
-  constexpr int kPollsAtMost = 600;
-  auto* timer = new QTimer(owner);
-  auto polls = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, owner, [timer, opener, polls, fallback = std::move(fallback)] {
-    const WatchedProgram::State state = opener->Poll();
-    if (state == WatchedProgram::State::kRunning && ++*polls < kPollsAtMost) return;
-    timer->stop();
-    timer->deleteLater();
-    if (state == WatchedProgram::State::kFailed) fallback();
-  });
-  timer->start(kPollMs);
+  WatchProgram(owner, std::move(opener), [fallback = std::move(fallback)](int) { fallback(); });
 }
 
 void RunMiniHelp(ProgramState& state, UserPrompt& prompt, CMinihelpDlg& browser, const char* file) {

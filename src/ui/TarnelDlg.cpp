@@ -20,6 +20,8 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -29,6 +31,8 @@
 #include "app/Help.h"
 #include "app/JobReport.h"
 #include "app/KeyHandlers.h"
+#include "app/WindowLines.h"
+#include "ui/Desktop.h"
 #include "ui/ActionDlg.h"
 #include "ui/Key.h"
 #include "ui/MinihelpDlg.h"
@@ -64,6 +68,34 @@ QPixmap DrawIcon(int size) {
   p.drawPath(slot);
   return pm;
 }
+
+// Passes every box on and remembers the last one: why a request was
+// refused, and whether the user declined to replace RESULTING.
+class LastBox final : public UserPrompt {
+ public:
+  explicit LastBox(UserPrompt& inner) : inner_(inner) {}
+  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override {
+    id_ = id;
+    text_ = std::string(text);
+    caption_ = std::string(caption);
+    answer_ = inner_.Show(id, text, caption, style);
+    return answer_;
+  }
+  bool DeclinedReplace() const { return id_ == PromptId::kReplaceOutput && answer_ == BoxResult::kNo; }
+  std::string Reason() const { return ReasonOf(caption_, text_); }
+  // A caption that is a path tells no reason: the text's first line does.
+  static std::string ReasonOf(const std::string& caption, const std::string& text) {
+    if (caption.find('/') == std::string::npos) return caption;
+    return text.substr(0, text.find("\r\n"));
+  }
+
+ private:
+  UserPrompt& inner_;
+  PromptId id_ = PromptId::kNotice;
+  std::string text_;
+  std::string caption_;
+  BoxResult answer_ = BoxResult::kOk;
+};
 
 }  // namespace
 
@@ -157,20 +189,25 @@ bool CTarnelDlg::JobBusy() const { return vexo::JobBusy(state_); }
 
 void CTarnelDlg::OnRequestTick() {
   if (stopping_) return;
-  const RequestOutcome outcome = vexo::OnRequestTick(state_, prompt_, *this);
+  LastBox asked(prompt_);
+  const RequestOutcome outcome = vexo::OnRequestTick(state_, asked, *this);
   if (outcome == RequestOutcome::kJobRaised) {
     job_clock_.start();
     // A job just raised starts now rather than at the worker's next poll.
     if (worker_) worker_->Wake();
   }
   UpdateJobControls(false);
+  ShowKeyInForce();
+  // The user kept the existing RESULTING file: the next thing is a new name.
+  if (outcome == RequestOutcome::kRefused && asked.DeclinedReplace() && !queue_waiting_request_)
+    if (QWidget* resulting = Control(IDC_RESULTING)) resulting->setFocus();
   if (!queue_waiting_request_ || outcome == RequestOutcome::kNone) return;
   queue_waiting_request_ = false;
   if (outcome == RequestOutcome::kJobRaised) {
     queue_waiting_job_ = true;
     return;
   }
-  queue_.NoteRefused();
+  queue_.NoteRefused(asked.Reason());
   // Without a usable key every other file would be refused the same way.
   if (outcome == RequestOutcome::kNoUsableKey) queue_.Abandon();
   StartNextQueued();
@@ -187,15 +224,21 @@ void CTarnelDlg::OnJobDone(bool final) {
   UpdateJobControls(final);
   vexo::OnJobDone(state_, prompt_, *this);
   if (!final) return;
-  // The outcome is read out by screen readers as it appears.
+  ShowResult(false);
+  // The outcome is read out by screen readers as it appears, with what the
+  // result area says about it.
   if (QWidget* status = Control(IDC_STATUS)) {
+    QString told = ToQ(m_status);
+    for (int id : {IDC_RESULT, IDC_RESULT_NOTE})
+      if (auto* l = ControlAs<QLabel>(id); l && !l->text().isEmpty()) told += QStringLiteral(". ") + l->text();
+    status->setAccessibleDescription(told);
     QAccessibleEvent alert(status, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
   }
   if (queue_waiting_job_) {
     queue_waiting_job_ = false;
     const JobReport report = state_.TakeReportCopy();
-    queue_.NoteFinished(report.last_result, report.job_message_caption);
+    queue_.NoteFinished(report.last_result, LastBox::ReasonOf(report.job_message_caption, report.job_message_text));
     StartNextQueued();
   }
 }
@@ -207,12 +250,15 @@ void CTarnelDlg::UpdateJobControls(bool final) {
   if (!bar || !rate || !cancel) return;
   const bool busy = JobBusy() && !final;
   cancel->setEnabled(busy);
+  UpdateLock();
   const JobReport report = state_.TakeReportCopy();
   if (busy) {
     if (!job_shown_running_) {
       job_shown_running_ = true;
       if (!job_clock_.isValid()) job_clock_.start();
       bar->setValue(0);
+      bar->setTextVisible(true);
+      ShowResult(true);
     }
     bar->setValue(ProgressPercent(report.bytes_done, report.bytes_total));
     const double seconds = static_cast<double>(job_clock_.elapsed()) / 1000.0;
@@ -222,8 +268,37 @@ void CTarnelDlg::UpdateJobControls(bool final) {
   if (!job_shown_running_) return;
   job_shown_running_ = false;
   job_clock_.invalidate();
-  bar->setValue(report.last_result == kJobOk ? 100 : 0);
+  // An idle bar is empty and shows no share: the result area tells the rest.
+  bar->setValue(0);
+  bar->setTextVisible(false);
   rate->clear();
+}
+
+bool CTarnelDlg::Locked() const { return JobBusy() || queue_.active(); }
+
+void CTarnelDlg::UpdateLock() {
+  const bool open = !Locked();
+  for (int id : {IDC_MODE, IDC_BROWSE_FILE, IDC_BROWSE_FOLDER, IDC_ORIGINAL, IDC_RESULTING, IDC_SAME_FOLDER,
+                 IDC_KEY, IDC_SETTINGS, IDC_ACTION_EMAIL, IDC_RUN_DECRYPTED})
+    if (QWidget* w = Control(id)) w->setEnabled(open);
+}
+
+void CTarnelDlg::ShowResult(bool running) {
+  auto* result = ControlAs<QLabel>(IDC_RESULT);
+  auto* note = ControlAs<QLabel>(IDC_RESULT_NOTE);
+  QWidget* show = Control(IDC_SHOW_IN_FOLDER);
+  if (!result || !note || !show) return;
+  const JobReport report = state_.TakeReportCopy();
+  const std::string line = running ? std::string() : ResultLine(report);
+  result->setText(ToQ(line));
+  show->setEnabled(!line.empty());
+  const bool unchecked = !running && report.key_unchecked && report.last_result == kJobOk;
+  note->setText(unchecked ? ToQ(kKeyUncheckedNote) : QString());
+  note->setVisible(unchecked);
+}
+
+void CTarnelDlg::ShowKeyInForce() {
+  if (auto* line = ControlAs<QLabel>(IDC_KEY_IN_FORCE)) line->setText(ToQ(m_keyDlg->KeyInForce()));
 }
 
 void CTarnelDlg::ShowStatus(std::string_view text) {
@@ -243,6 +318,7 @@ QWidget* CTarnelDlg::BuildOriginalGroup() {
   Bind(IDC_BROWSE_FILE, browseFile);
   auto* original = new QLineEdit(this);
   original->setAcceptDrops(false);
+  original->setPlaceholderText(ToQ(kOriginalFieldPlaceholder));
   Bind(IDC_ORIGINAL, original, "ORIGINAL file");
   auto* g = new QGridLayout(group);
   g->addWidget(browseFile, 0, 1);
@@ -265,10 +341,12 @@ QWidget* CTarnelDlg::BuildResultingGroup() {
   auto* resulting = new QLineEdit(this);
   resulting->setAcceptDrops(false);
   Bind(IDC_RESULTING, resulting, "RESULTING file");
+  // The long box under the field, so that it sets no width of its own
+  // beside the button.
   auto* g = new QGridLayout(group);
-  g->addWidget(sameFolder, 0, 0);
   g->addWidget(browseFolder, 0, 1);
   g->addWidget(resulting, 1, 0, 1, 2);
+  g->addWidget(sameFolder, 2, 0, 1, 2);
   g->setColumnStretch(0, 1);
   connect(browseFolder, &QPushButton::clicked, this, [this] { OnBrowseForFolder(); });
   connect(sameFolder, &QCheckBox::clicked, this, [this] { OnSameFolder(); });
@@ -281,6 +359,7 @@ QLayout* CTarnelDlg::BuildJobRow() {
   auto* progress = new QProgressBar(this);
   progress->setRange(0, 100);
   progress->setValue(0);
+  progress->setTextVisible(false);
   Bind(IDC_PROGRESS, progress, "Job Progress");
   auto* rate = new QLabel(this);
   rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("888.8 MB/s   About 88 Minutes Left")));
@@ -295,6 +374,28 @@ QLayout* CTarnelDlg::BuildJobRow() {
   row->addWidget(cancelJob);
   connect(cancelJob, &QPushButton::clicked, this, [this] { OnCancelJob(); });
   return row;
+}
+
+// What the last job wrote, with the way to its folder, and the note on a
+// key that could not be checked.
+QLayout* CTarnelDlg::BuildResultRow() {
+  auto* result = new QLabel(this);
+  result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Bind(IDC_RESULT, result, "Last RESULTING File");
+  auto* show = MakeButton("Sh&ow In Folder", this);
+  show->setEnabled(false);
+  Bind(IDC_SHOW_IN_FOLDER, show);
+  auto* note = new QLabel(this);
+  note->setWordWrap(true);
+  note->hide();
+  Bind(IDC_RESULT_NOTE, note, "Key Not Checked");
+  auto* grid = new QGridLayout;
+  grid->addWidget(result, 0, 0);
+  grid->addWidget(show, 0, 1);
+  grid->addWidget(note, 1, 0, 1, 2);
+  grid->setColumnStretch(0, 1);
+  connect(show, &QPushButton::clicked, this, [this] { OnShowInFolder(); });
+  return grid;
 }
 
 // Commands under the two files. The note line is always empty: it takes
@@ -357,13 +458,7 @@ QLayout* CTarnelDlg::BuildButtonColumn() {
   auto* quit = MakeButton("&Quit Program", this);
   Bind(IDC_QUIT, quit);
 
-  auto* column = new QVBoxLayout;
-  for (QWidget* w : {static_cast<QWidget*>(miniHelp), static_cast<QWidget*>(masterHelp),
-                     static_cast<QWidget*>(settings), static_cast<QWidget*>(key), static_cast<QWidget*>(now)})
-    column->addWidget(w);
-  column->addWidget(mode);
-  column->addStretch(1);
-  column->addWidget(quit);
+  buttons_ = new QGridLayout;
 
   connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
   connect(masterHelp, &QPushButton::clicked, this, [this] { OnMasterHelp(); });
@@ -372,7 +467,46 @@ QLayout* CTarnelDlg::BuildButtonColumn() {
   connect(now, &QPushButton::clicked, this, [this] { OnEncryptDecryptNow(); });
   connect(mode, &QPushButton::clicked, this, [this] { OnModeToggle(); });
   connect(quit, &QPushButton::clicked, this, [this] { OnOK(); });
-  return column;
+  return buttons_;
+}
+
+// The buttons as a column beside the files, or, on a screen too narrow for
+// that, in rows under them. Quit comes last either way.
+void CTarnelDlg::PlaceButtons(bool below) {
+  const int ids[] = {IDC_MINI_HELP, IDC_MASTER_HELP, IDC_SETTINGS, IDC_KEY, IDC_NOW, IDC_MODE, IDC_QUIT};
+  for (int id : ids) buttons_->removeWidget(Control(id));
+  if (below) {
+    // Two rows, the tall mode button across both at the end.
+    const int rows[][3] = {{IDC_MINI_HELP, IDC_MASTER_HELP, IDC_SETTINGS}, {IDC_KEY, IDC_NOW, IDC_QUIT}};
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 3; ++c) buttons_->addWidget(Control(rows[r][c]), r, c);
+    buttons_->addWidget(Control(IDC_MODE), 0, 3, 2, 1);
+  } else {
+    // Rows 0 to 5, then the stretch of row 6 above Quit.
+    int row = 0;
+    for (int id : ids) buttons_->addWidget(Control(id), id == IDC_QUIT ? 7 : row++, 0);
+  }
+  buttons_->setRowStretch(6, below ? 0 : 1);
+  auto* top = static_cast<QGridLayout*>(layout());
+  top->removeItem(buttons_);
+  buttons_->setParent(nullptr);  // taken back in just below
+  if (below)
+    top->addLayout(buttons_, 1, 0, 1, 2);
+  else
+    top->addLayout(buttons_, 0, 1);
+  top->invalidate();
+  top->activate();
+}
+
+// Each showing: the buttons go below when the window would not fit beside
+// them, and the window opens no larger than the screen.
+void CTarnelDlg::FitToScreen() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QSize room = screen->availableGeometry().size();
+  PlaceButtons(false);
+  if (minimumSizeHint().width() > room.width()) PlaceButtons(true);
+  resize(sizeHint().boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 void CTarnelDlg::BuildUi() {
@@ -383,21 +517,30 @@ void CTarnelDlg::BuildUi() {
   // A file dropped anywhere on the window; the fields pass drops on to it.
   setAcceptDrops(true);
 
+  auto* keyInForce = new QLabel(this);
+  keyInForce->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Bind(IDC_KEY_IN_FORCE, keyInForce, "Key In Force");
   auto* left = new QVBoxLayout;
   left->addWidget(BuildOriginalGroup());
   left->addWidget(BuildResultingGroup());
+  left->addWidget(keyInForce);
   left->addLayout(BuildJobRow());
+  left->addLayout(BuildResultRow());
   left->addLayout(BuildCommandRow());
-  left->addStretch(1);
   QWidget* status = BuildStatusLine();
   QLayout* right = BuildButtonColumn();
 
+  // Spare room goes below everything, never between the rows.
   auto* top = new QGridLayout(this);
   top->addLayout(left, 0, 0);
   top->addLayout(right, 0, 1);
-  top->addWidget(status, 1, 0, 1, 2);
+  top->addWidget(status, 2, 0, 1, 2);
   top->setColumnStretch(0, 1);
-  resize(sizeHint().expandedTo(QSize(640, 0)));
+  top->setRowStretch(3, 1);
+  SetTabOrder();
+  BuildShortcuts();
+  PlaceButtons(false);
+  resize(sizeHint());
 
   // About is also in the window's context menu.
   auto* about = new QAction(QStringLiteral("&About Tarnel..."), this);
@@ -405,6 +548,31 @@ void CTarnelDlg::BuildUi() {
   connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+// The keyboard visits the two files, the key and the job first.
+void CTarnelDlg::SetTabOrder() {
+  const int order[] = {IDC_ORIGINAL,       IDC_BROWSE_FILE,  IDC_RESULTING,     IDC_KEY,          IDC_NOW,
+                       IDC_MODE,           IDC_BROWSE_FOLDER, IDC_SAME_FOLDER,  IDC_CANCEL_JOB,   IDC_SHOW_IN_FOLDER,
+                       IDC_ACTION_EMAIL,   IDC_RUN_DECRYPTED, IDC_INFO,         IDC_ABOUT,        IDC_STATUS,
+                       IDC_MINI_HELP,      IDC_MASTER_HELP,  IDC_SETTINGS,      IDC_QUIT};
+  QWidget* before = nullptr;
+  for (int id : order) {
+    QWidget* w = Control(id);
+    if (before && w) setTabOrder(before, w);
+    if (w) before = w;
+  }
+}
+
+// Ctrl+O browses for the ORIGINAL file, F1 is Mini Help, Ctrl+Q quits (and
+// asks first during a job, as Quit does).
+void CTarnelDlg::BuildShortcuts() {
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  connect(open, &QShortcut::activated, this, [this] { OnBrowseForFile(); });
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { OnMiniHelp(); });
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this, [this] { OnOK(); });
 }
 
 void CTarnelDlg::DoDataExchange(DataExchange& dx) {
@@ -438,6 +606,7 @@ bool CTarnelDlg::OnInitDialog() {
   SetModeTexts(state_.mode);
   // Each line centred by the button itself; Alt+L reaches it.
   SetDlgItemText(IDC_MODE, "Se&lect\r\nEncrypt\r\nOR\r\nDecrypt");
+  FitToScreen();
   m_sameFolder = 0;
   UpdateData(false);
   LoadCommandLineFile(state_, prompt_, *this);
@@ -445,9 +614,11 @@ bool CTarnelDlg::OnInitDialog() {
   StartThreads();
   // The Key dialog loads the file's key by its nickname and closes by itself.
   if (state_.auto_key_load == 1) m_keyDlg->DoModal();
+  ShowKeyInForce();
   if (files.size() > 1) {
     QTimer::singleShot(0, this, [this, files] {
       if (state_.key_text.empty()) m_keyDlg->DoModal();
+      ShowKeyInForce();
       OnDropPaths(files);
     });
   }
@@ -473,21 +644,66 @@ void CTarnelDlg::OnSysCommand(int id) {
 void CTarnelDlg::OnAbout() {
   CAboutDlg about(this);
   about.DoModal();
+  ReturnFocusTo(IDC_ABOUT);
+}
+
+void CTarnelDlg::ReturnFocusTo(int id) {
+  QWidget* w = Control(id);
+  if (w && w->isEnabled() && isVisible()) w->setFocus(Qt::OtherFocusReason);
 }
 
 void CTarnelDlg::OnEncryptDecryptNow() { vexo::OnEncryptDecryptNow(state_); }
 
-void CTarnelDlg::OnModeToggle() { vexo::OnModeToggle(state_, *this); }
+// The handlers that change what a job is about do nothing while Locked():
+// their controls are disabled then, and a shortcut or a late click must
+// not get past that.
+void CTarnelDlg::OnModeToggle() {
+  if (!Locked()) vexo::OnModeToggle(state_, *this);
+}
 
-void CTarnelDlg::OnKey() { m_keyDlg->DoModal(); }
+void CTarnelDlg::OnKey() {
+  if (Locked()) return;
+  m_keyDlg->DoModal();
+  ShowKeyInForce();
+  ReturnFocusTo(IDC_KEY);
+}
 
-void CTarnelDlg::OnSettings() { m_setDlg->DoModal(); }
-void CTarnelDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp01.txt"); }
-void CTarnelDlg::OnMasterHelp() { RunMasterHelp(state_, prompt_, *m_textBrowser); }
-void CTarnelDlg::OnInfo() { RunInfoReport(state_, *m_textBrowser); }
-void CTarnelDlg::OnBrowseForFile() { vexo::OnBrowseForFile(state_, prompt_, chooser_, *this); }
-void CTarnelDlg::OnBrowseForFolder() { vexo::OnBrowseForFolder(state_, prompt_, chooser_, *this); }
-void CTarnelDlg::OnSameFolder() { vexo::OnSameFolder(state_, prompt_, *this); }
+void CTarnelDlg::OnSettings() {
+  if (Locked()) return;
+  m_setDlg->DoModal();
+  ReturnFocusTo(IDC_SETTINGS);
+}
+
+void CTarnelDlg::OnMiniHelp() {
+  RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniHelp01.txt");
+  ReturnFocusTo(IDC_MINI_HELP);
+}
+
+void CTarnelDlg::OnMasterHelp() {
+  RunMasterHelp(state_, prompt_, *m_textBrowser);
+  ReturnFocusTo(IDC_MASTER_HELP);
+}
+
+void CTarnelDlg::OnInfo() {
+  RunInfoReport(state_, *m_textBrowser);
+  ReturnFocusTo(IDC_INFO);
+}
+
+void CTarnelDlg::OnBrowseForFile() {
+  if (Locked()) return;
+  vexo::OnBrowseForFile(state_, prompt_, chooser_, *this);
+  ReturnFocusTo(IDC_BROWSE_FILE);
+}
+
+void CTarnelDlg::OnBrowseForFolder() {
+  if (Locked()) return;
+  vexo::OnBrowseForFolder(state_, prompt_, chooser_, *this);
+  ReturnFocusTo(IDC_BROWSE_FOLDER);
+}
+
+void CTarnelDlg::OnSameFolder() {
+  if (!Locked()) vexo::OnSameFolder(state_, prompt_, *this);
+}
 
 void CTarnelDlg::OnChangeOriginal() {
   // A file:// address pasted or typed in is the local file it names.
@@ -511,8 +727,36 @@ void CTarnelDlg::OnOriginalEditingFinished() {
 }
 
 void CTarnelDlg::OnChangeResulting() { vexo::OnChangeResulting(state_, *this); }
-void CTarnelDlg::OnRunDecryptedFile() { vexo::OnRunDecryptedFile(state_, prompt_); }
-void CTarnelDlg::OnActionEmail() { m_actionDlg->DoModal(); }
+void CTarnelDlg::OnRunDecryptedFile() {
+  if (Locked()) return;
+  std::unique_ptr<WatchedProgram> opener;
+  vexo::OnRunDecryptedFile(state_, prompt_, &opener);
+  // An opener that finds no program for the file says so only by its exit.
+  if (opener)
+    WatchAndTell(this, std::move(opener), std::string(kOpenerProgram), std::string(kOpenerFailedCaption),
+                 state_.resulting_path.str(), prompt_);
+}
+
+void CTarnelDlg::OnActionEmail() {
+  if (Locked()) return;
+  m_actionDlg->DoModal();
+  ReturnFocusTo(IDC_ACTION_EMAIL);
+}
+
+void CTarnelDlg::OnShowInFolder() {
+  const std::string path = state_.TakeReportCopy().resulting_path;
+  if (path.empty() || ShowInFileManager(path)) return;
+  // No file manager answered: the folder itself, through the desktop's opener.
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  std::unique_ptr<WatchedProgram> opener = OpenWatched(folder.empty() ? "." : folder);
+  if (!opener) {
+    prompt_.MessageBox(folder + "\r\n\r\n" + ProgramFailureText(kOpenerProgram, std::nullopt),
+                       kShowFolderFailedCaption, BoxStyle::kOkExclamation);
+    return;
+  }
+  WatchAndTell(this, std::move(opener), std::string(kOpenerProgram), std::string(kShowFolderFailedCaption), folder,
+               prompt_);
+}
 
 void CTarnelDlg::OnCancelJob() {
   // The files not started yet stay as they are; the summary counts them.
@@ -522,6 +766,11 @@ void CTarnelDlg::OnCancelJob() {
 
 void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
   if (dropped.empty()) return;
+  // A job is about the files in the fields: none of them changes under it.
+  if (Locked() || (dropped.size() > 1 && state_.request_code != kNoRequest)) {
+    prompt_.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
+    return;
+  }
   // A folder stands for its files, taken by the mode in force.
   std::size_t skipped = 0;
   bool had_folder = false;
@@ -531,11 +780,12 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
     vexo::OnDropFile(state_, prompt_, *this, paths.front());
     return;
   }
-  if (JobBusy() || queue_.active() || state_.request_code != kNoRequest) {
+  if (state_.request_code != kNoRequest) {
     prompt_.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
     return;
   }
   queue_.Start(paths, skipped);
+  UpdateLock();
   StartNextQueued();
 }
 
@@ -549,7 +799,10 @@ void CTarnelDlg::StartNextQueued() {
     queue_waiting_request_ = true;
     return;
   }
-  if (queue_.active()) prompt_.MessageBox(queue_.TakeSummary(), kQueueSummaryCaption, BoxStyle::kOk);
+  if (!queue_.active()) return;
+  const std::string summary = queue_.TakeSummary();
+  UpdateLock();
+  prompt_.MessageBox(summary, kQueueSummaryCaption, BoxStyle::kOk);
 }
 
 bool CTarnelDlg::ConfirmQuit() {
@@ -617,7 +870,22 @@ std::vector<std::string> DroppedPaths(const QMimeData* data, QString& refused) {
 }  // namespace
 
 void CTarnelDlg::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (!event->mimeData() || !event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  // During a job the drop only gets the Busy box: nothing to show.
+  ShowDropTarget(!Locked());
+}
+
+void CTarnelDlg::dragLeaveEvent(QDragLeaveEvent*) { ShowDropTarget(false); }
+
+void CTarnelDlg::ShowDropTarget(bool on) {
+  auto* original = ControlAs<QLineEdit>(IDC_ORIGINAL);
+  if (!original || on == drop_shown_) return;
+  drop_shown_ = on;
+  // The field lights up in the colour of a selection.
+  QPalette palette = QApplication::palette(original);
+  if (on) palette.setColor(QPalette::Base, palette.color(QPalette::Highlight).lighter(170));
+  original->setPalette(palette);
 }
 
 void CTarnelDlg::dragMoveEvent(QDragMoveEvent* event) {
@@ -625,6 +893,7 @@ void CTarnelDlg::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CTarnelDlg::dropEvent(QDropEvent* event) {
+  ShowDropTarget(false);
   QString refused;
   const std::vector<std::string> paths = DroppedPaths(event->mimeData(), refused);
   event->acceptProposedAction();

@@ -19,11 +19,13 @@
 #include "ui/Framework.h"
 
 class QIcon;
+class QGridLayout;
 class QLayout;
 class QKeyEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QDragLeaveEvent;
 
 namespace vexo {
 
@@ -54,7 +56,17 @@ enum MainControl : int {
   IDC_PROGRESS_TEXT = 1051,
   IDC_CANCEL_JOB = 1052,
   IDC_ABOUT = 1053,
+  // Which key is in force; what the last job wrote, and where.
+  IDC_KEY_IN_FORCE = 1054,
+  IDC_RESULT = 1055,
+  IDC_SHOW_IN_FOLDER = 1056,
+  IDC_RESULT_NOTE = 1057,
 };
+
+// What the empty ORIGINAL field says.
+inline constexpr std::string_view kOriginalFieldPlaceholder = "Drop A File Here Or Browse For File";
+// Show In Folder when neither the file manager nor the opener could.
+inline constexpr std::string_view kShowFolderFailedCaption = "Cannot Show The Folder";
 
 // The question before the window closes while a job runs.
 inline constexpr std::string_view kQuitDuringJobText =
@@ -115,6 +127,8 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void OnActionEmail();
   void OnCancelJob();
   void OnAbout();
+  // Shows the last job's RESULTING file in the file manager.
+  void OnShowInFolder();
   // Files dropped on the window (local paths): one becomes the ORIGINAL,
   // several are encrypted or decrypted one after another.
   void OnDropPaths(const std::vector<std::string>& paths);
@@ -130,6 +144,9 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void OnStopSignal(int signal_number);
   // The signal that closed the window, or 0.
   int EndedBySignal() const { return ended_by_signal_; }
+  // A job raised or running, or dropped files waiting for their turn: what
+  // the job is about cannot be changed.
+  bool Locked() const;
 
   // MainView: the status line, then a refresh of the dialog.
   void ShowStatus(std::string_view text) override;
@@ -158,16 +175,32 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
 
  private:
   QWidget* BuildOriginalGroup();
   QWidget* BuildResultingGroup();
   QLayout* BuildJobRow();
+  QLayout* BuildResultRow();
+  void BuildShortcuts();
+  void SetTabOrder();
+  void PlaceButtons(bool below);
+  void FitToScreen();
   QLayout* BuildCommandRow();
   QWidget* BuildStatusLine();
   QLayout* BuildButtonColumn();
   bool ConfirmQuit();
   void UpdateJobControls(bool final);
+  // Enables what the job is about, or disables it while Locked().
+  void UpdateLock();
+  // The result area after a job ends (empty while one runs).
+  void ShowResult(bool running);
+  void ShowKeyInForce();
+  // While files are dragged over the window, the ORIGINAL field shows it
+  // takes them.
+  void ShowDropTarget(bool on);
+  // Runs a dialog-opening handler and gives the focus back to `id`.
+  void ReturnFocusTo(int id);
   void StartNextQueued();
   void StartThreads();
   void StopThreads();
@@ -199,6 +232,8 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   bool original_edited_ = false;        // typed into since editing last ended
   bool job_shown_running_ = false;      // the progress row shows a job
   int ended_by_signal_ = 0;
+  bool drop_shown_ = false;             // the window shows it takes a drag
+  QGridLayout* buttons_ = nullptr;      // the right-hand buttons
   QElapsedTimer job_clock_;
   // Members exchanged with the controls, in this order.
   std::string m_original;

@@ -1,9 +1,11 @@
 // The Email button's core: its refusals, the desktop's mail program and
 // the configured e-mail client.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ActionTestSupport.h"
@@ -24,6 +26,7 @@ using test::ScriptedPrompt;
 using test::TempFolder;
 using test::Visible;
 using Words = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 class EmailTest : public ::testing::Test {
  protected:
@@ -223,6 +226,58 @@ TEST_F(EmailTest, ClientCommandLineOverTheLimitIsRefused) {
   state_.resulting_path.Assign(tmp_.WriteFile(std::string(200, 'n'), "x"));
   prompt_.ExpectCaption("Command Line Too Long");
   EXPECT_EQ(SendEmail(state_, prompt_), kActionTooLong);
+}
+
+// In decrypt mode the file would leave unprotected: asked first, No by
+// default; No sends nothing, by either route.
+TEST_F(EmailTest, TheDecryptedFileIsSentOnlyAfterAYes) {
+  ArgRecorder xdg_email(tmp_, "bin/xdg-email");
+  ScopedPath path(tmp_.Path("bin"));
+  state_.mode = kDecryptMode;
+  prompt_.ExpectCaption(std::string(kSendUnprotectedCaption), BoxResult::kNo);
+  EXPECT_EQ(SendEmail(state_, prompt_), kActionDeclined);
+  ASSERT_EQ(prompt_.shown().size(), 1u);
+  EXPECT_EQ(prompt_.shown()[0].id, PromptId::kSendUnprotected);
+  EXPECT_EQ(prompt_.shown()[0].style, BoxStyle::kYesNoExclamationDefaultNo);
+  EXPECT_EQ(prompt_.shown()[0].text,
+            "The RESULTING File Is The DECRYPTED File. It Will Be Sent Unprotected. Send It Anyway?");
+  EXPECT_FALSE(xdg_email.WaitForRecord(300).has_value());
+
+  prompt_.ExpectCaption(std::string(kSendUnprotectedCaption), BoxResult::kYes);
+  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_TRUE(xdg_email.WaitForRecord().has_value());
+
+  // Encrypt mode sends the encrypted file without a question.
+  state_.mode = kEncryptMode;
+  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(prompt_.shown().size(), 2u);
+}
+
+// Watched, a mail program that starts is handed back, so the window can
+// tell when it ends in failure; its name and the box's caption come along.
+TEST_F(EmailTest, AWatchedMailProgramIsHandedBack) {
+  auto script = [this](const std::string& name, const std::string& body) {
+    std::filesystem::create_directories(tmp_.Path("bin"));
+    const std::string p = tmp_.WriteFile("bin/" + name, "#!/bin/sh\n" + body);
+    chmod(p.c_str(), 0755);
+    return p;
+  };
+  script("xdg-email", "exit 3\n");
+  ScopedPath path(tmp_.Path("bin"));
+  MailWatch watch;
+  EXPECT_EQ(SendEmail(state_, prompt_, &watch), kActionStarted);
+  ASSERT_NE(watch.program, nullptr);
+  EXPECT_EQ(watch.name, "xdg-email");
+  EXPECT_EQ(watch.caption, std::string(kMailProgramFailedCaption));
+  while (watch.program->Poll() == WatchedProgram::State::kRunning) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(watch.program->exit_status(), 3);
+
+  SetClient(script("mailer", "exit 1\n"), "[resulting]");
+  MailWatch client;
+  EXPECT_EQ(SendEmail(state_, prompt_, &client), kActionStarted);
+  ASSERT_NE(client.program, nullptr);
+  EXPECT_EQ(client.caption, std::string(kEmailClientFailedCaption));
+  EXPECT_TRUE(prompt_.shown().empty());
 }
 
 }  // namespace

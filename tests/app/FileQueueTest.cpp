@@ -20,15 +20,30 @@ TEST(FileQueue, EveryFileHasItsTurnAndTheSummaryCountsThem) {
   EXPECT_EQ(q.Next(), "/a");
   q.NoteFinished(kJobOk);
   EXPECT_EQ(q.Next(), "/b");
-  q.NoteRefused();
+  q.NoteRefused("RESULTING File ALREADY EXISTS");
   EXPECT_EQ(q.Next(), "/c");
   q.NoteFinished(kJobWrongKey, "Wrong Key");
   EXPECT_EQ(q.Next(), "/d");
   q.NoteFinished(kJobOk);
   EXPECT_EQ(q.Next(), std::nullopt);
+  // The counts, then the names of the files refused and failed, with why.
   EXPECT_EQ(q.TakeSummary(),
-            "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 1\r\n\r\nRefused: /b\r\nFailed: /c (Wrong Key)");
+            "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 1\r\n\r\n"
+            "Refused:\r\n/b: RESULTING File ALREADY EXISTS\r\n\r\nFailed:\r\n/c: Wrong Key");
   EXPECT_FALSE(q.active());
+}
+
+TEST(FileQueue, TheSummaryNamesEachRefusedFileWithItsReason) {
+  FileQueue q;
+  q.Start({"/home/u/one.txt", "/home/u/two words.txt", "bare.txt"});
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(q.Next().has_value());
+    q.NoteRefused(i == 2 ? "" : "Need More Data From You.");
+  }
+  EXPECT_EQ(q.TakeSummary(),
+            "Files Done: 0\r\nFiles Refused: 3\r\nFiles Failed: 0\r\n\r\nRefused:\r\n"
+            "/home/u/one.txt: Need More Data From You.\r\n/home/u/two words.txt: Need More Data From You.\r\n"
+            "bare.txt");
 }
 
 TEST(FileQueue, AStoppedQueueCountsTheRestAsNotStarted) {
@@ -54,11 +69,11 @@ TEST(FileQueue, TheSummaryCountsSkippedFilesAndNamesAFewOfTheRefused) {
   while (q.Next()) q.NoteRefused();
   const std::string summary = q.TakeSummary();
   EXPECT_EQ(summary.rfind("Files Done: 0\r\nFiles Refused: 25\r\nFiles Failed: 0\r\nFiles Skipped: 3\r\n\r\n"
-                          "Refused: /f0\r\nRefused: /f1\r\n",
+                          "Refused:\r\n/f0\r\n/f1\r\n",
                           0),
             0u)
       << summary;
-  EXPECT_NE(summary.find("Refused: /f19\r\nAnd 5 More"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\r\n/f19\r\nAnd 5 More"), std::string::npos) << summary;
   EXPECT_EQ(summary.find("/f20"), std::string::npos);
 }
 

@@ -446,5 +446,21 @@ TEST_F(RunDecryptedFileTest, OpensThePathAsOneArgument) {
   EXPECT_TRUE(prompt.shown().empty());
 }
 
+TEST_F(RunDecryptedFileTest, AnOpenerThatCannotStartIsTold) {
+  Decrypting();
+  state->resulting_path.Assign("/docs/report.pdf");
+  setenv("PATH", tmp.Path("nothing-here").c_str(), 1);
+  OnRunDecryptedFile(*state, prompt);
+  std::unique_ptr<WatchedProgram> watch;
+  OnRunDecryptedFile(*state, prompt, &watch);
+  EXPECT_EQ(watch, nullptr);
+  ASSERT_EQ(prompt.shown().size(), 2u);
+  for (const auto& box : prompt.shown()) {
+    EXPECT_EQ(box.caption, kOpenerFailedCaption);
+    EXPECT_EQ(box.text, "/docs/report.pdf\r\n\r\nxdg-open Could Not Be Started.");
+    EXPECT_EQ(box.style, BoxStyle::kOkExclamation);
+  }
+}
+
 }  // namespace
 }  // namespace vexo

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <thread>
+#include <csignal>
 
 #include "StandIns.h"
 #include "support/TempFolder.h"
@@ -112,6 +114,25 @@ TEST_F(ProcessTest, RunAndCaptureKillsAProgramPastItsTime) {
   }
   int status = 0;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "the killed program was reaped";
+}
+
+// A watched program's end: how it ended, and its status as a shell tells it.
+TEST_F(ProcessTest, AWatchedProgramTellsHowItEnded) {
+  const std::tuple<const char*, const char*, WatchedProgram::State, int> cases[] = {
+      {"fine", "exit 0\n", WatchedProgram::State::kSucceeded, 0},
+      {"no-handler", "exit 3\n", WatchedProgram::State::kFailed, 3},
+      {"killed", "kill -TERM $$\n", WatchedProgram::State::kFailed, 128 + SIGTERM},
+  };
+  for (const auto& [name, body, state, status] : cases) {
+    Script(name, body);
+    std::unique_ptr<WatchedProgram> watched = WatchedProgram::Start(name, {});
+    ASSERT_NE(watched, nullptr) << name;
+    WatchedProgram::State got;
+    while ((got = watched->Poll()) == WatchedProgram::State::kRunning) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(got, state) << name;
+    EXPECT_EQ(watched->exit_status(), status) << name;
+  }
+  EXPECT_EQ(WatchedProgram::Start("not-a-program-here", {}), nullptr);
 }
 
 }  // namespace

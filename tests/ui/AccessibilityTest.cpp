@@ -129,6 +129,12 @@ class AccessibilityTest : public QObject {
       dlg.ShowModeless();
       QApplication::processEvents();
       problems << Walk(&dlg);
+      // Nothing is cut off at the smallest size either.
+      const QSize opened = dlg.size();
+      dlg.resize(1, 1);
+      QApplication::processEvents();
+      for (const QString& p : Walk(&dlg)) problems << QStringLiteral("at its smallest: ") + p;
+      dlg.resize(opened);
       dlg.hide();
     };
     walk(main);

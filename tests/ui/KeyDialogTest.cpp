@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <filesystem>
@@ -81,7 +82,7 @@ class KeyDialogTest : public QObject {
         {2, "&Cancel"},
         {CKeyDlg::IDC_CLEAR_KEY, "<-- Clear&Key"},
         {CKeyDlg::IDC_KEY_BITS_LABEL, "Key Bits"},
-        {CKeyDlg::IDC_NICKNAME_LABEL, ""},  // the NickName label shows the key file last loaded or saved
+        {CKeyDlg::IDC_NICKNAME_LABEL, "No Key In Force"},  // the NickName label tells the key in force
         {CKeyDlg::IDC_LOAD_GROUP, " Load Previous Key, Double Click It's NickName Below "},
         {CKeyDlg::IDC_LIST_LABEL, "NickNames Previously Saved"},
         {CKeyDlg::IDC_DELETE_NICK, "&Delete\r\nSelected\r\nNick"},
@@ -176,13 +177,14 @@ class KeyDialogTest : public QObject {
     f.state->nickname.Assign("home.key");
     f.Open();
     QCOMPARE(f.KeyEdit()->text(), QStringLiteral("abc"));
-    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("home.key"));
+    // A key put in force other than by this dialog's load counts as typed.
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("Key In Force: Typed (24 Bits)"));
 
     f.Click(CKeyDlg::IDC_CLEAR_KEY);
     QCOMPARE(f.KeyEdit()->text(), QString());
     QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("0"));
     QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_FIELD), QString());
-    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QString());
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("No Key In Force"));
     QVERIFY(f.state->key_text.empty());
     QVERIFY(f.state->nickname.empty());
     QVERIFY(f.KeyEdit()->hasFocus());
@@ -232,7 +234,7 @@ class KeyDialogTest : public QObject {
     QVERIFY(std::filesystem::is_regular_file(f.dir.folder() + "keys/home.key"));
     QCOMPARE(f.List()->count(), 1);
     QCOMPARE(f.List()->item(0)->text(), QStringLiteral("home"));
-    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("home.key"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("Key In Force: home.key"));
     QCOMPARE(f.state->nickname.str(), std::string("home.key"));
 
     f.Click(CKeyDlg::IDC_CLEAR_KEY);
@@ -242,15 +244,18 @@ class KeyDialogTest : public QObject {
     QCOMPARE(f.KeyEdit()->text(), QStringLiteral("HomeKey5"));
     QCOMPARE(f.KeyEdit()->echoMode(), QLineEdit::Password);
     QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("64"));
-    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("home.key"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("Key In Force: home.key"));
     QVERIFY(f.List()->currentItem() && f.List()->currentItem()->isSelected());
 
-    // Cancel after a load still leaves no key in force.
+    // Cancel after a load still leaves no key in force, and the label says
+    // so at the next opening.
     f.Click(2);
     QVERIFY(f.state->key_text.empty());
     QCOMPARE(f.state->nickname.str(), std::string("home.key"));
+    QCOMPARE(f.dlg->KeyInForce(), std::string("No Key In Force"));
 
     f.Open();
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("No Key In Force"));
     QCOMPARE(f.List()->count(), 1);
     QTest::mouseClick(f.List()->viewport(), Qt::LeftButton, {},
                       f.List()->visualItemRect(f.List()->item(0)).center());
@@ -263,6 +268,107 @@ class KeyDialogTest : public QObject {
     QCOMPARE(f.Text(CKeyDlg::IDC_KEY_BITS), QStringLiteral("0"));
     QCOMPARE(QString::fromStdString(f.prompt.shown().back().caption), QStringLiteral("Nick/Key File Has Been DELETED: "));
     QVERIFY(f.prompt.broken().empty());
+  }
+
+  // The key in force, said by the label and by KeyInForce (the main
+  // window's line), through every change.
+  void theKeyInForceIsToldThroughEveryChange() {
+    Fixture f;
+    f.Open();
+    auto said = [&f](const char* text) {
+      QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QString::fromUtf8(text));
+      QCOMPARE(f.dlg->KeyInForce(), std::string(text));
+    };
+    said("No Key In Force");
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("HomeKey5"));
+    said("No Key In Force");  // typing alone puts nothing in force
+    f.Type(CKeyDlg::IDC_NICKNAME_FIELD, QStringLiteral("home"));
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(CKeyDlg::IDC_SAVE_KEY);
+    said("Key In Force: home.key");
+    f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("Other12"));
+    f.Click(1);  // OK: the typed key, though the nickname stays
+    QCOMPARE(f.state->nickname.str(), std::string("home.key"));
+    QCOMPARE(f.dlg->KeyInForce(), std::string("Key In Force: Typed (56 Bits)"));
+    f.Open();
+    said("Key In Force: Typed (56 Bits)");
+    f.DoubleClick(QStringLiteral("home"));
+    said("Key In Force: home.key");
+    f.Click(1);  // OK without typing: still the file's key
+    QCOMPARE(f.dlg->KeyInForce(), std::string("Key In Force: home.key"));
+    f.Open();
+    f.Click(CKeyDlg::IDC_CLEAR_KEY);
+    said("No Key In Force");
+    f.DoubleClick(QStringLiteral("home"));
+    f.prompt.Expect(BoxResult::kYes);
+    f.prompt.Expect(BoxResult::kOk);
+    f.Click(CKeyDlg::IDC_DELETE_NICK);
+    said("No Key In Force");
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // Tab into the list, arrow keys, Enter: the key loads without a click.
+  void theListWorksByKeyboard() {
+    Fixture f;
+    f.Open();
+    for (const char* name : {"alpha", "beta"}) {
+      f.Type(CKeyDlg::IDC_KEY_FIELD, QStringLiteral("Key") + QString::fromUtf8(name));
+      f.Type(CKeyDlg::IDC_NICKNAME_FIELD, QString::fromUtf8(name));
+      f.prompt.Expect(BoxResult::kOk);
+      f.Click(CKeyDlg::IDC_SAVE_KEY);
+    }
+    f.Click(2);
+    f.Open();
+    f.List()->clearSelection();
+    f.List()->setCurrentItem(nullptr);
+    f.List()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.List(), Qt::Key_Down);
+    QTest::keyClick(f.List(), Qt::Key_Down);
+    QTest::keyClick(f.List(), Qt::Key_Return);
+    QVERIFY(f.List()->currentItem());
+    QCOMPARE(f.state->key_text.str(), "Key" + f.List()->currentItem()->text().toStdString());
+    QVERIFY(f.dlg->isVisible());
+    // Straight after tabbing in, Enter loads the item with the focus frame.
+    f.Click(CKeyDlg::IDC_CLEAR_KEY);
+    f.List()->clearSelection();
+    f.List()->setCurrentItem(f.List()->item(0), QItemSelectionModel::NoUpdate);
+    f.List()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.List(), Qt::Key_Enter);
+    QCOMPARE(f.state->key_text.str(), std::string("Keyalpha"));
+    QCOMPARE(f.Text(CKeyDlg::IDC_NICKNAME_LABEL), QStringLiteral("Key In Force: alpha.key"));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // The real boxes: a question whose Yes deletes or replaces a saved key has
+  // No as its default, so Enter keeps the key; Escape is No everywhere.
+  void questionsThatLoseAKeyDefaultToNo() {
+    struct Case {
+      PromptId id;
+      BoxStyle style;
+      int key;
+      BoxResult answer;
+    };
+    const Case cases[] = {
+        {PromptId::kDeleteSavedKey, BoxStyle::kYesNo, Qt::Key_Return, BoxResult::kNo},
+        {PromptId::kDeleteSavedKey, BoxStyle::kYesNo, Qt::Key_Escape, BoxResult::kNo},
+        {PromptId::kReplaceSavedKey, BoxStyle::kYesNo, Qt::Key_Return, BoxResult::kNo},
+        {PromptId::kReplaceSavedKey, BoxStyle::kYesNo, Qt::Key_Escape, BoxResult::kNo},
+        {PromptId::kSendUnprotected, BoxStyle::kYesNoExclamationDefaultNo, Qt::Key_Return, BoxResult::kNo},
+        {PromptId::kQuestion, BoxStyle::kYesNo, Qt::Key_Return, BoxResult::kYes},  // nothing to lose
+        {PromptId::kQuestion, BoxStyle::kYesNo, Qt::Key_Escape, BoxResult::kNo},
+    };
+    QtUserPrompt prompt;
+    for (const Case& c : cases) {
+      bool default_no = false;
+      test::WhenModalAppears([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return;
+        default_no = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+      });
+      QCOMPARE(prompt.Show(c.id, "/home/u/keys/home.key", "Question", c.style), c.answer);
+      QCOMPARE(default_no, c.id != PromptId::kQuestion);
+    }
   }
 
   void deleteWithoutASelectionSaysSo() {

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,6 +23,11 @@
 #include "app/ProgramState.h"
 #include "app/JobNotes.h"
 #include "ui/StopSignals.h"
+#include "app/WindowLines.h"
+#include "app/Email.h"
+#include "app/FileSide.h"
+#include "ui/ActionDlg.h"
+#include "ui/Key.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -131,7 +137,12 @@ class MainWindowJobTest : public QObject {
     f.Click(IDC_NOW);
     QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Encryption Completed.  Bytes Processed = 12"),
                               10000);
-    QCOMPARE(f.Bar()->value(), 100);
+    // The idle bar is empty, without a share; the result area names the file.
+    QCOMPARE(f.Bar()->value(), 0);
+    QVERIFY(!f.Bar()->isTextVisible());
+    QVERIFY(f.Text(IDC_RESULT).startsWith(QStringLiteral("small.txt.vxo (")));
+    QVERIFY(f.Text(IDC_RESULT).endsWith(QStringLiteral(" Bytes)")));
+    QVERIFY(f.dlg->Control(IDC_SHOW_IN_FOLDER)->isEnabled());
     QVERIFY(f.prompt.broken().empty());
   }
 
@@ -274,8 +285,8 @@ class MainWindowJobTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{2}, 20000);
     QCOMPARE(f.prompt.shown()[0].caption, std::string(kExistsCaption));
     QCOMPARE(f.prompt.shown()[1].caption, std::string(kQueueSummaryCaption));
-    QCOMPARE(f.prompt.shown()[1].text,
-             "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 0\r\n\r\nRefused: " + f.files + "b.txt");
+    QCOMPARE(f.prompt.shown()[1].text, "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 0\r\n\r\n"
+                                       "Refused:\r\n" + f.files + "b.txt: RESULTING File ALREADY EXISTS");
     QVERIFY(std::filesystem::exists(f.files + "a.txt.vxo"));
     QCOMPARE(TempDir::Read(f.files + "b.txt.vxo"), std::string("an earlier result"));
     QVERIFY(std::filesystem::exists(f.files + "c.txt.vxo"));
@@ -320,7 +331,7 @@ class MainWindowJobTest : public QObject {
     f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.files + "album"))});
     QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{3}, 20000);
     QCOMPARE(f.prompt.shown()[2].text, "Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 1\r\nFiles Skipped: 1\r\n\r\n"
-                                       "Failed: " + f.files + "album/old.vxo (File Appears Damaged, Not Correct Length.)");
+                                       "Failed:\r\n" + f.files + "album/old.vxo: File Appears Damaged, Not Correct Length.");
     QCOMPARE(TempDir::Read(a), std::string("first"));
     QCOMPARE(TempDir::Read(b), std::string("second"));
     QVERIFY(f.prompt.broken().empty());
@@ -350,6 +361,207 @@ class MainWindowJobTest : public QObject {
     QCOMPARE(f.Text(IDC_RESULTING), QStringLiteral("/nowhere/a"));
     QCOMPARE(f.prompt.shown().size(), std::size_t{1});
     QVERIFY(f.prompt.broken().empty());
+  }
+
+  // While a job runs nothing it is about can change; afterwards the result
+  // names the job's own file, not what the fields were made to say.
+  void theWindowIsLockedDuringAJobAndTheResultIsTheJobs() {
+    Fixture f(SlowJobIo());
+    const std::string original = f.StartLongJob();
+    QVERIFY(!original.empty());
+    const int locked[] = {IDC_MODE, IDC_BROWSE_FILE, IDC_BROWSE_FOLDER, IDC_ORIGINAL, IDC_RESULTING,
+                          IDC_SAME_FOLDER, IDC_KEY, IDC_SETTINGS, IDC_ACTION_EMAIL, IDC_RUN_DECRYPTED};
+    const int open[] = {IDC_CANCEL_JOB, IDC_MINI_HELP, IDC_MASTER_HELP, IDC_INFO, IDC_ABOUT, IDC_QUIT};
+    for (int id : locked) QVERIFY2(!f.dlg->Control(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (int id : open) QVERIFY2(f.dlg->Control(id)->isEnabled(), qPrintable(QString::number(id)));
+    // A mode switch by any way is refused, and so is a dropped file.
+    f.Click(IDC_MODE);
+    f.dlg->OnModeToggle();
+    QCOMPARE(f.state->mode, int{kEncryptMode});
+    QCOMPARE(f.Original()->text(), QString::fromStdString(original));
+    const std::string other = f.Write("other.txt", "o");
+    f.prompt.Expect(BoxResult::kOk);
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(other))});
+    QCOMPARE(f.prompt.shown().back().caption, std::string(kBusyCaption));
+    QCOMPARE(f.state->original_path.str(), original);
+
+    f.Click(IDC_CANCEL_JOB);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->JobBusy(), 10000);
+    QTRY_VERIFY(f.dlg->Control(IDC_MODE)->isEnabled());
+    for (int id : locked) QVERIFY(f.dlg->Control(id)->isEnabled());
+    QCOMPARE(f.Text(IDC_RESULT), QString());  // a stopped job wrote nothing
+
+    // A finished job names its own RESULTING file, even once the mode and
+    // the fields have changed since.
+    const std::string small = f.Write("small.txt", "twelve bytes");
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(small))});
+    f.Click(IDC_NOW);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.Text(IDC_RESULT).isEmpty(), 10000);
+    f.Click(IDC_MODE);
+    QCOMPARE(f.state->mode, int{kDecryptMode});
+    const JobReport report = f.state->TakeReportCopy();
+    QCOMPARE(report.resulting_path, small + ".vxo");
+    QVERIFY(f.Text(IDC_RESULT).startsWith(QStringLiteral("small.txt.vxo (")));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // A 64-byte file (whole blocks, no fill) decrypted with a wrong key: the
+  // window says the key could not be checked, and screen readers hear it.
+  void aKeyThatCouldNotBeCheckedIsSaid() {
+    Fixture f;
+    const std::string plain = f.Write("two-blocks.bin", std::string(64, 'z'));
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(plain))});
+    f.Click(IDC_NOW);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(plain + ".vxo") && !f.dlg->JobBusy(), 10000);
+    QTRY_VERIFY(!f.Text(IDC_RESULT).isEmpty());
+    QVERIFY(!f.dlg->Control(IDC_RESULT_NOTE)->isVisibleTo(f.dlg.get()));  // encrypting checks nothing
+    std::filesystem::remove(plain);
+
+    f.state->key_text.Assign("NotTheKey9");
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(plain + ".vxo"))});
+    f.Click(IDC_NOW);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Text(IDC_STATUS), QStringLiteral("Decryption Completed.   Bytes Processed = 64"),
+                              10000);
+    QTRY_VERIFY(f.dlg->Control(IDC_RESULT_NOTE)->isVisibleTo(f.dlg.get()));
+    QCOMPARE(f.Text(IDC_RESULT_NOTE), QString::fromUtf8(kKeyUncheckedNote.data(), kKeyUncheckedNote.size()));
+    QVERIFY(f.Text(IDC_RESULT).startsWith(QStringLiteral("two-blocks.bin (64 Bytes)")));
+    QVERIFY(f.dlg->Control(IDC_STATUS)->accessibleDescription().contains(
+        QStringLiteral("The Key Could Not Be Checked For This File.")));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // The key in force on the main window, after every way it changes.
+  void theKeyInForceLineFollowsTheKey() {
+    Fixture f;
+    auto line = [&f] { return f.Text(IDC_KEY_IN_FORCE); };
+    QTRY_COMPARE(line(), QStringLiteral("Key In Force: Typed (64 Bits)"));  // the fixture's key
+    // Cancel in the Key dialog leaves no key in force.
+    test::WhenModalAppears([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    f.Click(IDC_KEY);
+    QCOMPARE(line(), QStringLiteral("No Key In Force"));
+    QCOMPARE(f.dlg->focusWidget(), f.dlg->Control(IDC_KEY));  // the focus comes back
+    // Typed and OK.
+    test::WhenModalAppears([&f](QWidget*) {
+      auto* key = f.dlg->keyDialog().ControlAs<QLineEdit>(CKeyDlg::IDC_KEY_FIELD);
+      key->clear();
+      QTest::keyClicks(key, QStringLiteral("abc"));
+      QTest::mouseClick(f.dlg->keyDialog().ControlAs<QAbstractButton>(CKeyDlg::IDC_KEY_OK), Qt::LeftButton);
+    });
+    f.Click(IDC_KEY);
+    QCOMPARE(line(), QStringLiteral("Key In Force: Typed (24 Bits)"));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // Ctrl+O, F1, Ctrl+Q and the tab order of the files, key and job first.
+  void theKeyboardReachesTheJobFirst() {
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
+    f.Original()->setFocus();
+    const int expected[] = {IDC_BROWSE_FILE, IDC_RESULTING, IDC_KEY, IDC_NOW};
+    for (int id : expected) {
+      QWidget* next = QApplication::focusWidget()->nextInFocusChain();
+      while (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisible())
+        next = next->nextInFocusChain();
+      QCOMPARE(next, f.dlg->Control(id));
+      next->setFocus(Qt::TabFocusReason);
+    }
+    // Ctrl+O: Browse For File (cancelled), the focus back on its button.
+    QTest::keyClick(f.dlg.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(f.chooser.initials.size(), std::size_t{1});
+    QCOMPARE(f.dlg->focusWidget(), f.dlg->Control(IDC_BROWSE_FILE));
+    // F1: Mini Help, in the Text Browser.
+    f.state->use_notepad = 0;
+    QString shown;
+    test::WhenModalAppears([&shown](QWidget* w) {
+      shown = w->windowTitle();
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QTest::keyClick(f.dlg.get(), Qt::Key_F1);
+    QCOMPARE(shown, QStringLiteral("[ 3 ]  Text Browser"));
+    QCOMPARE(f.dlg->focusWidget(), f.dlg->Control(IDC_MINI_HELP));
+    // Ctrl+Q quits an idle window.
+    f.dlg->activateWindow();  // the platform here gives it back to no window by itself
+    QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
+    QTest::keyClick(f.dlg.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!f.dlg->isVisible());
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  void ctrlQAsksDuringAJob() {
+    Fixture f(SlowJobIo());
+    QVERIFY(!f.StartLongJob().empty());
+    f.prompt.ExpectCaption(std::string(kQuitDuringJobCaption), BoxResult::kNo);
+    QTest::keyClick(f.dlg.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(f.dlg->isVisible());
+    QVERIFY(f.dlg->JobBusy());
+    f.Click(IDC_CANCEL_JOB);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->JobBusy(), 10000);
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // No to replacing an existing RESULTING file puts the focus on RESULTING.
+  void declinedReplaceGoesToResulting() {
+    Fixture f;
+    const std::string plain = f.Write("kept.txt", "k");
+    f.Write("kept.txt.vxo", "an earlier result");
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(plain))});
+    f.prompt.ExpectCaption(std::string(kExistsCaption), BoxResult::kNo);
+    f.Click(IDC_NOW);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{1}, 5000);
+    QTRY_COMPARE(f.dlg->focusWidget(), f.dlg->Control(IDC_RESULTING));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // Run Decrypted File and Email with an opener and a mail program that
+  // start and fail: each says so, with the program and its exit status.
+  void failingProgramsAreTold() {
+    Fixture f;
+    TempDir bin;
+    for (const char* name : {"xdg-open", "xdg-email"}) {
+      const std::string script = bin.Write(name, "#!/bin/sh\nexit 3\n");
+      chmod(script.c_str(), 0755);
+    }
+    const QByteArray saved = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.folder()) + ":" + saved);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", saved); });
+
+    const std::string decrypted = f.Write("letter.txt", "plain");
+    f.Click(IDC_MODE);
+    f.state->resulting_path.Assign(decrypted);
+    f.prompt.ExpectCaption(std::string(kOpenerFailedCaption));
+    f.Click(IDC_RUN_DECRYPTED);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{1}, 10000);
+    QCOMPARE(f.prompt.shown()[0].text,
+             decrypted + "\r\n\r\nxdg-open Failed: A Program It Needs Could Not Be Found (Exit Status 3).");
+
+    // Email of the decrypted file: asked first, then the mail program fails.
+    f.prompt.ExpectCaption(std::string(kSendUnprotectedCaption), BoxResult::kYes);
+    f.prompt.ExpectCaption(std::string(kMailProgramFailedCaption));
+    test::WhenModalAppears([](QWidget* w) {
+      auto* actions = qobject_cast<CActionDlg*>(w);
+      if (!actions) return;
+      actions->OnEmail();
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    f.Click(IDC_ACTION_EMAIL);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{3}, 10000);
+    QCOMPARE(f.prompt.shown()[2].text, std::string("xdg-email Failed: A Program It Needs Could Not Be Found (Exit Status 3)."));
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // The empty field invites a drop; a drag over the window lights it up.
+  void theWindowShowsItTakesDrops() {
+    Fixture f;
+    QCOMPARE(f.Original()->placeholderText(), QStringLiteral("Drop A File Here Or Browse For File"));
+    const QColor idle = f.Original()->palette().color(QPalette::Base);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.dlg.get(), &enter);
+    QVERIFY(f.Original()->palette().color(QPalette::Base) != idle);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(f.dlg.get(), &leave);
+    QCOMPARE(f.Original()->palette().color(QPalette::Base), idle);
   }
 };
 

@@ -2,6 +2,8 @@
 // Key, Settings and Actions dialogs under the offscreen platform and saves
 // them as PNG files, for the README:
 //   QT_QPA_PLATFORM=offscreen vexo_screenshots docs/
+// With --scale-200 it renders only the main window after a job, drawn at
+// twice the size as on a high-density screen (main-window-200.png).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,9 +29,11 @@
 using namespace vexo;
 
 int main(int argc, char** argv) {
+  const bool scale_200 = argc > 2 && std::string(argv[2]) == "--scale-200";
+  if (scale_200) setenv("QT_SCALE_FACTOR", "2", 1);
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: vexo_screenshots OUTPUT_FOLDER\n");
+    std::fprintf(stderr, "usage: vexo_screenshots OUTPUT_FOLDER [--scale-200]\n");
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/");
@@ -45,14 +49,27 @@ int main(int argc, char** argv) {
   main_window.ShowModeless();
 
   // A file chosen and encrypted, as a user would see it afterwards.
+  state->key_text.Assign("Correct4Horse");
+  const std::string report = dir.folder() + "report.pdf";
+  std::ofstream(report, std::ios::binary) << std::string(48231, 'r');
+  main_window.OnDropPaths({report});
+  main_window.OnEncryptDecryptNow();
+  QElapsedTimer waited;
+  waited.start();
+  while (main_window.ControlAs<QLabel>(IDC_RESULT)->text().isEmpty() && waited.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  // The fields as a user's own folder would show them.
   const std::string original = "/home/user/Documents/report.pdf";
   main_window.ControlAs<QLineEdit>(IDC_ORIGINAL)->setText(QString::fromStdString(original));
   main_window.ControlAs<QLineEdit>(IDC_RESULTING)->setText(QString::fromStdString(original + ".vxo"));
   main_window.UpdateData(true);
-  state->SetStatus("Encryption Completed.  Bytes Processed = 482311");
-  main_window.ShowStatus(state->TakeReportCopy().status_text);
   QApplication::processEvents();
-  bool ok = main_window.grab().save(out + QStringLiteral("main-window.png"));
+  bool ok = !main_window.ControlAs<QLabel>(IDC_RESULT)->text().isEmpty();
+  if (scale_200) {
+    ok = main_window.grab().save(out + QStringLiteral("main-window-200.png")) && ok;
+    return ok ? 0 : 1;
+  }
+  ok = main_window.grab().save(out + QStringLiteral("main-window.png")) && ok;
 
   // A large file being encrypted: the progress bar, speed and time left.
   const std::string big = dir.folder() + "holiday-photos.tar";
@@ -63,8 +80,7 @@ int main(int argc, char** argv) {
   main_window.OnEncryptDecryptNow();
   auto* bar = main_window.ControlAs<QProgressBar>(IDC_PROGRESS);
   auto* rate = main_window.ControlAs<QLabel>(IDC_PROGRESS_TEXT);
-  QElapsedTimer waited;
-  waited.start();
+  waited.restart();
   while ((bar->value() < 4 || rate->text().isEmpty()) && waited.elapsed() < 120000)
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   ok = bar->value() >= 4 && ok;
