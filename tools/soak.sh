@@ -143,12 +143,17 @@ done
 
 # Batch rounds: a tree of random files, one run each way.
 batches=0
+# A budget (bytes, 0 for none) keeps a tree on the small disk within it, so
+# that it is the outputs that find the disk full, not the tree itself.
 make_tree() {
-  local top=$1 n=$((2 + RANDOM % 40)) i dir
+  local top=$1 budget=${2:-0} n=$((2 + RANDOM % 40)) i dir size total=0
   mkdir -p "$top/a/b c" "$top/d"
   for ((i = 0; i < n; i++)); do
     case $((RANDOM % 3)) in 0) dir=$top ;; 1) dir="$top/a/b c" ;; *) dir=$top/d ;; esac
-    head -c $((RANDOM % 3 == 0 ? RANDOM * 7 : RANDOM % 100)) /dev/urandom >"$dir/f $i.bin"
+    size=$((RANDOM % 3 == 0 ? RANDOM * 7 : RANDOM % 100))
+    if ((budget > 0 && total + size > budget)); then break; fi
+    total=$((total + size))
+    head -c "$size" /dev/urandom >"$dir/f $i.bin"
   done
   ln -s "f 0.bin" "$top/link" 2>/dev/null || true
 }
@@ -170,8 +175,12 @@ check_tree() {
 for ((round = 1; round <= rounds / 4 + 1; round++)); do
   mode=$((RANDOM % 6))  # 0 interrupted, 1 full disk, the rest plain
   top=$work/tree$round
-  [[ $mode == 1 && $mounted == 1 ]] && top=$small/tree$round
-  make_tree "$top"
+  budget=0
+  if [[ $mode == 1 && $mounted == 1 ]]; then
+    top=$small/tree$round
+    budget=$((600 * 1024))  # of the 1 MiB disk: the encrypted copies cannot all fit
+  fi
+  make_tree "$top" "$budget"
   rm -rf "$work/expected"
   cp -a "$top" "$work/expected"
   key=$(random_key)
