@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -50,20 +53,52 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str());
 }
 
+// Every temporary file name in a folder. Listing the folder anew for each
+// file a batch writes into it would cost the square of the files, so in a
+// batch one listing serves the files made in that folder during the next
+// second; older temporaries are what is looked for, and they are older.
+class TemporaryListing {
+ public:
+  std::vector<std::string> Of(const std::string& folder, bool reuse) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    if (!reuse || folder != folder_ || now - taken_ > std::chrono::seconds(1)) {
+      names_.clear();
+      if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+          if (IsPendingTemporaryName(entry->d_name)) names_.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+      }
+      folder_ = folder;
+      taken_ = now;
+    }
+    return names_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string folder_;
+  std::chrono::steady_clock::time_point taken_{};
+  std::vector<std::string> names_;  // under mutex_
+};
+
+TemporaryListing& Listing() {
+  static TemporaryListing listing;
+  return listing;
+}
+
 // The temporary files in folder whose names are `stem` + ".incomplete-" +
 // six characters, but for `own`.
-std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& stem, const std::string& own) {
+std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& stem, const std::string& own,
+                                       bool reuse) {
   std::vector<std::string> found;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return found;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != stem.size() + kIncompleteMark.size() + kRandomLength || name.substr(0, stem.size()) != stem ||
-        !IsPendingTemporaryName(name) || name == own)
+  for (const std::string& name : Listing().Of(folder, reuse)) {
+    if (name.size() != stem.size() + kIncompleteMark.size() + kRandomLength || name.compare(0, stem.size(), stem) != 0 ||
+        name == own)
       continue;
-    found.emplace_back(name);
+    found.push_back(name);
   }
-  closedir(dir);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -112,7 +147,7 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 
 PendingFile::~PendingFile() { Discard(); }
 
-int PendingFile::Create(std::string_view final_path) {
+int PendingFile::Create(std::string_view final_path, bool in_batch) {
   Discard();
   if (final_path.empty() || final_path.find('\0') != std::string_view::npos || final_path.back() == '/') {
     errno = EINVAL;
@@ -129,7 +164,7 @@ int PendingFile::Create(std::string_view final_path) {
   if (fd < 0) return kPendingCreateFailed;
   fd_ = fd;
   temp_path_ = pattern;
-  leftovers_ = TemporariesOf(folder, name, pattern.substr(folder.size()));
+  leftovers_ = TemporariesOf(folder, name, pattern.substr(folder.size()), in_batch);
   written_ = 0;
   writeback_started_ = 0;
   return kPendingOk;

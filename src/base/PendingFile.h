@@ -42,8 +42,10 @@ class PendingFile {
 
   // Makes "<final name>.incomplete-XXXXXX" beside final_path, owner-only
   // (0600) and never through a link. kPendingOk or kPendingCreateFailed
-  // (errno as the creation left it).
-  int Create(std::string_view final_path);
+  // (errno as the creation left it). In a run of many files (`in_batch`) the
+  // folder's listing of older temporaries is taken once a second, not for
+  // every file.
+  int Create(std::string_view final_path, bool in_batch = false);
   int fd() const { return fd_; }
   const std::string& temporary_path() const { return temp_path_; }
   // The names (without folder) of older temporary files of the same final

@@ -142,7 +142,7 @@ class JobOutput {
   JobOutput(const JobInput& in, JobRun& run) : in_(in), run_(run), batch_(in.output_fd < 0 ? run.io().batch : nullptr) {}
   bool Open() {
     if (in_.output_fd >= 0) return true;
-    if (file_.Create(in_.resulting_path) != kPendingOk) return false;
+    if (file_.Create(in_.resulting_path, batch_ != nullptr) != kPendingOk) return false;
     if (batch_ != nullptr) batch_->Watch(file_.fd());
     return true;
   }
