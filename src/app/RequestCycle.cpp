@@ -11,6 +11,7 @@
 #include "app/WindowLines.h"
 #include "container/FileHeader.h"
 #include "base/FileHelpers.h"
+#include "base/Secrets.h"
 #include "base/TextHelpers.h"
 
 namespace vexo {
@@ -128,7 +129,7 @@ RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, 
     return refuse(RequestOutcome::kRefused);
   }
 
-  state.job_key_text.Clear();
+  WipeText(state.job_key_text);
   FileRequest request;
   request.job = job;
   request.original_path = state.original_path.str();
@@ -148,7 +149,8 @@ RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, 
   if (checked.outcome != RequestOutcome::kJobRaised) return refuse(checked.outcome);
 
   const JobInput& input = checked.input;
-  state.job_key_text.Assign(input.key_text);
+  // The same '0'-extended key the check gave the job, written in place.
+  PutJobKeyText(state);
   state.original_length = input.original_length;
   if (!encrypt) {
     state.header_length = input.header_length;
