@@ -65,6 +65,52 @@ FolderRefusal WhyRefused(bool link, bool not_owned, bool not_folder, unsigned ow
   return {};
 }
 
+// A refused folder's notice: what it is, why, and what that means for this
+// run, in the box's words and the terminal's.
+StartUpNotice RefusedFolderNotice(std::string_view caption, const FolderRefusal& what, const std::string& folder,
+                                  const FolderRefusal& why, const FolderRefusal& then) {
+  StartUpNotice notice;
+  notice.caption = std::string(caption);
+  notice.text = what.box + folder + " " + why.box + then.box;
+  notice.line = what.line + folder + " " + why.line + then.line;
+  return notice;
+}
+
+// Names with their reasons, for the box and for the terminal.
+struct NameList {
+  std::vector<std::string> box;
+  std::vector<std::string> line;
+  void Add(const std::string& name, const FolderRefusal& reason) {
+    box.push_back(name + reason.box);
+    line.push_back(name + reason.line);
+  }
+};
+
+// The start of a notice on what was made private: the folder (when it was)
+// and the count and names of the files (noun: " Key File" / " key file").
+void TellTightened(StartUpNotice& notice, const FolderRefusal& intro, const FolderRefusal& folder_part,
+                   const FolderRefusal& noun, const FolderRefusal& where, const std::vector<std::string>& files) {
+  notice.text = intro.box + folder_part.box;
+  notice.line = intro.line + folder_part.line;
+  if (files.empty()) return;
+  const std::string count = std::to_string(files.size());
+  const char* plural = files.size() == 1 ? "" : "s";
+  const std::string names = ListNames(files);
+  notice.text += "\r\n" + count + noun.box + plural + where.box + names;
+  notice.line += std::string(folder_part.line.empty() ? "" : ";") + " " + count + noun.line + plural + where.line +
+                 names;
+}
+
+// Adds the files that are refused, each with its reason, after what the
+// notice already says.
+void TellRefusedFiles(StartUpNotice& notice, const FolderRefusal& intro, const NameList& refused) {
+  if (refused.box.empty()) return;
+  if (!notice.text.empty()) notice.text += "\r\n\r\n";
+  notice.text += intro.box + ListNames(refused.box);
+  if (!notice.line.empty()) notice.line += "; ";
+  notice.line += intro.line + ListNames(refused.line);
+}
+
 // An empty folder (refused, or too long for its field) forms no path at
 // all, never one relative to the working directory.
 void FormPath(TextSpan path, std::string_view folder, std::string_view name) {
@@ -277,65 +323,45 @@ KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check) {
       WhyRefused(check.state == KeysFolderState::kLink, check.state == KeysFolderState::kNotOwned,
                  check.state == KeysFolderState::kNotFolder, check.owner);
   if (!why.box.empty()) {
-    notice.caption = kKeysFolderRefusedCaption;
-    notice.text = "The Keys Folder " + folder + " " + why.box +
-                  ".\r\nNo Key Is Read From It Or Saved In It. Put A Folder Of Your Own There "
-                  "(Only You May Use It) And Start Again.";
-    notice.line = "the keys folder " + folder + " " + why.line + ": refused, no key is read or saved there";
-    return notice;
+    return RefusedFolderNotice(kKeysFolderRefusedCaption, {"The Keys Folder ", "the keys folder "}, folder, why,
+                               {".\r\nNo Key Is Read From It Or Saved In It. Put A Folder Of Your Own There "
+                                "(Only You May Use It) And Start Again.",
+                                ": refused, no key is read or saved there"});
   }
 
   const std::size_t files = check.files_tightened.size();
-  const std::size_t refused = check.files_refused.size();
-  if (!check.folder_tightened && files == 0 && refused == 0) return notice;
-  const std::string names = ListNames(check.files_tightened);
-  const std::string count = std::to_string(files) + (files == 1 ? " key file" : " key files");
-
-  std::string text;
-  std::string line;
+  if (!check.folder_tightened && files == 0 && check.files_refused.empty()) return notice;
   if (check.folder_tightened || files > 0) {
-    text = "Other Users Could Reach Your Keys. Only You May Use Them Now:";
-    line = "made owner-only, as others could reach them:";
-    if (check.folder_tightened) {
-      text += "\r\nThe Keys Folder " + folder + " (Now 0700)";
-      line += " the keys folder " + folder + " (now 0700)";
-    }
-    if (files > 0) {
-      text += "\r\n" + std::to_string(files) + (files == 1 ? " Key File" : " Key Files") + " In " + folder +
-              " (Now 0600): " + names;
-      line += std::string(check.folder_tightened ? ";" : "") + " " + count + " in " + folder + " (now 0600): " + names;
+    TellTightened(notice,
+                  {"Other Users Could Reach Your Keys. Only You May Use Them Now:",
+                   "made owner-only, as others could reach them:"},
+                  check.folder_tightened ? FolderRefusal{"\r\nThe Keys Folder " + folder + " (Now 0700)",
+                                                         " the keys folder " + folder + " (now 0700)"}
+                                         : FolderRefusal{},
+                  {" Key File", " key file"}, {" In " + folder + " (Now 0600): ", " in " + folder + " (now 0600): "},
+                  check.files_tightened);
+  }
+  // Each with its reason: these could not be made the user's alone.
+  NameList refused;
+  for (const KeysFolderCheck::Refused& r : check.files_refused) {
+    switch (r.why) {
+      case KeyLoadResult::kNotOwned:
+        refused.Add(r.name, {" (Belongs To uid " + std::to_string(r.owner) + ")",
+                             " (belongs to uid " + std::to_string(r.owner) + ")"});
+        break;
+      case KeyLoadResult::kSecondLink:
+        refused.Add(r.name, {" (Has A Second Link)", " (has a second link)"});
+        break;
+      default:
+        refused.Add(r.name, {" (Others May Write To It)", " (others may write to it)"});
+        break;
     }
   }
-  if (refused > 0) {
-    // Each with its reason: these could not be made the user's alone.
-    std::vector<std::string> box_names;
-    std::vector<std::string> line_names;
-    for (const KeysFolderCheck::Refused& r : check.files_refused) {
-      switch (r.why) {
-        case KeyLoadResult::kNotOwned:
-          box_names.push_back(r.name + " (Belongs To uid " + std::to_string(r.owner) + ")");
-          line_names.push_back(r.name + " (belongs to uid " + std::to_string(r.owner) + ")");
-          break;
-        case KeyLoadResult::kSecondLink:
-          box_names.push_back(r.name + " (Has A Second Link)");
-          line_names.push_back(r.name + " (has a second link)");
-          break;
-        default:
-          box_names.push_back(r.name + " (Others May Write To It)");
-          line_names.push_back(r.name + " (others may write to it)");
-          break;
-      }
-    }
-    if (!text.empty()) text += "\r\n\r\n";
-    text += "These Key Files In " + folder + " Cannot Be Made Yours Alone And Are Never Loaded: " +
-            ListNames(box_names);
-    if (!line.empty()) line += "; ";
-    line += "key files in " + folder + " that cannot be made yours alone and are never loaded: " +
-            ListNames(line_names);
-  }
+  TellRefusedFiles(notice,
+                   {"These Key Files In " + folder + " Cannot Be Made Yours Alone And Are Never Loaded: ",
+                    "key files in " + folder + " that cannot be made yours alone and are never loaded: "},
+                   refused);
   notice.caption = (check.folder_tightened || files > 0) ? kKeysFolderTightenedCaption : kKeyFilesRefusedCaption;
-  notice.text = text;
-  notice.line = line;
   return notice;
 }
 
@@ -346,58 +372,40 @@ StartUpNotice TellSettingsFolder(const SettingsFolderCheck& check) {
       WhyRefused(check.state == SettingsFolderState::kLink, check.state == SettingsFolderState::kNotOwned,
                  check.state == SettingsFolderState::kNotFolder, check.owner);
   if (!why.box.empty()) {
-    notice.caption = kSettingsFolderRefusedCaption;
-    notice.text = "The Settings Folder " + folder + " " + why.box +
-                  ".\r\nNo Setting Is Read From It Or Saved In It, And No Command Named There Is Run. Put A "
-                  "Folder Of Your Own There (Only You May Change It) And Start Again.";
-    notice.line = "the settings folder " + folder + " " + why.line +
-                  ": refused, no setting is read or saved there and no command named there is run";
-    return notice;
+    return RefusedFolderNotice(
+        kSettingsFolderRefusedCaption, {"The Settings Folder ", "the settings folder "}, folder, why,
+        {".\r\nNo Setting Is Read From It Or Saved In It, And No Command Named There Is Run. Put A "
+         "Folder Of Your Own There (Only You May Change It) And Start Again.",
+         ": refused, no setting is read or saved there and no command named there is run"});
   }
 
   const bool tightened = check.folder_tightened || !check.files_tightened.empty();
   if (!tightened && check.files_refused.empty()) return notice;
-  std::string text;
-  std::string line;
   if (tightened) {
-    text = "Other Users Could Change Your Settings. Only You May Change Them Now:";
-    line = "made writable by you alone, as others could change them:";
-    if (check.folder_tightened) {
-      text += "\r\nThe Settings Folder " + folder;
-      line += " the settings folder " + folder;
-    }
-    if (!check.files_tightened.empty()) {
-      const std::size_t files = check.files_tightened.size();
-      text += "\r\n" + std::to_string(files) + (files == 1 ? " Settings File" : " Settings Files") + " In " +
-              folder + ": " + ListNames(check.files_tightened);
-      line += std::string(check.folder_tightened ? ";" : "") + " " + std::to_string(files) +
-              (files == 1 ? " settings file" : " settings files") + " in " + folder + ": " +
-              ListNames(check.files_tightened);
+    TellTightened(notice,
+                  {"Other Users Could Change Your Settings. Only You May Change Them Now:",
+                   "made writable by you alone, as others could change them:"},
+                  check.folder_tightened
+                      ? FolderRefusal{"\r\nThe Settings Folder " + folder, " the settings folder " + folder}
+                      : FolderRefusal{},
+                  {" Settings File", " settings file"}, {" In " + folder + ": ", " in " + folder + ": "},
+                  check.files_tightened);
+  }
+  NameList refused;
+  for (const SettingsFolderCheck::Refused& r : check.files_refused) {
+    if (r.owner == geteuid()) {
+      refused.Add(r.name, {" (Others May Change It)", " (others may change it)"});
+    } else {
+      refused.Add(r.name, {" (Belongs To uid " + std::to_string(r.owner) + ")",
+                           " (belongs to uid " + std::to_string(r.owner) + ")"});
     }
   }
-  if (!check.files_refused.empty()) {
-    std::vector<std::string> box_names;
-    std::vector<std::string> line_names;
-    for (const SettingsFolderCheck::Refused& r : check.files_refused) {
-      if (r.owner == geteuid()) {
-        box_names.push_back(r.name + " (Others May Change It)");
-        line_names.push_back(r.name + " (others may change it)");
-      } else {
-        box_names.push_back(r.name + " (Belongs To uid " + std::to_string(r.owner) + ")");
-        line_names.push_back(r.name + " (belongs to uid " + std::to_string(r.owner) + ")");
-      }
-    }
-    if (!text.empty()) text += "\r\n\r\n";
-    text += "These Settings Files In " + folder +
-            " Are Not Yours Alone: Nothing In Them Is Read, And No Command Named There Is Run: " +
-            ListNames(box_names);
-    if (!line.empty()) line += "; ";
-    line += "settings files in " + folder + " that are not yours alone, so nothing in them is read: " +
-            ListNames(line_names);
-  }
+  TellRefusedFiles(notice,
+                   {"These Settings Files In " + folder +
+                        " Are Not Yours Alone: Nothing In Them Is Read, And No Command Named There Is Run: ",
+                    "settings files in " + folder + " that are not yours alone, so nothing in them is read: "},
+                   refused);
   notice.caption = tightened ? kSettingsTightenedCaption : kSettingsFilesRefusedCaption;
-  notice.text = text;
-  notice.line = line;
   return notice;
 }
 

@@ -186,6 +186,14 @@ OwnFolder OpenOwnFolder(std::string_view folder) {
   return found;
 }
 
+OwnFolder OpenFolderForCheck(std::string_view folder, OwnFolderCheck& check) {
+  check.folder.assign(folder);
+  OwnFolder own = OpenOwnFolder(folder);
+  check.state = own.state;
+  check.owner = own.owner;
+  return own;
+}
+
 void ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit) {
   // The listing gets a descriptor of its own: closedir closes it.
   const int list_fd = dup(folder_fd);

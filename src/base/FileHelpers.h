@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/FixedText.h"
 
@@ -104,6 +105,18 @@ struct OwnFolder {
   struct stat st {};   // kUsable: the folder's status
 };
 OwnFolder OpenOwnFolder(std::string_view folder);
+
+// What a start-up check of one of the program's own folders found there and
+// what it changed.
+struct OwnFolderCheck {
+  std::string folder;  // as checked, ending with '/'
+  OwnFolderState state = OwnFolderState::kAbsent;
+  unsigned owner = 0;             // kNotOwned: whose it is
+  bool folder_tightened = false;  // others could use it more than they should; now they cannot
+  std::vector<std::string> files_tightened;  // files of the user's that were made private, sorted
+};
+// Opens the folder as OpenOwnFolder does and records in `check` what it is.
+OwnFolder OpenFolderForCheck(std::string_view folder, OwnFolderCheck& check);
 // Calls `visit` with the name and type (d_type) of every entry of the open
 // folder, "." and ".." included.
 void ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit);

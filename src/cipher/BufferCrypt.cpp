@@ -39,6 +39,22 @@ void ExpandKey(std::span<const std::uint8_t, 32> key, RijndaelRoundKeys& round_k
 // Whether block i lies wholly inside a span of `size` bytes.
 bool BlockFits(std::uint64_t i, std::size_t size) { return (i + 1) * kBlockBytes <= size; }
 
+// Enciphers or deciphers, in place of the output, the first `blocks` whole
+// blocks that lie inside both spans.
+void CipherBlocks(std::span<const std::uint8_t> input, std::span<std::uint8_t> output, std::uint64_t blocks,
+                  const RijndaelRoundKeys& round_keys, bool decipher) {
+  RijndaelState state{};
+  for (std::uint64_t i = 0; i < blocks && BlockFits(i, input.size()) && BlockFits(i, output.size()); ++i) {
+    const std::size_t offset = i * kBlockBytes;
+    RijndaelLoadState(input.subspan(offset).first<32>(), state);
+    if (decipher)
+      RijndaelDecryptBlock(state, kBits, kBits, round_keys);
+    else
+      RijndaelEncryptBlock(state, kBits, kBits, round_keys);
+    RijndaelStoreState(state, output.subspan(offset).first<32>());
+  }
+}
+
 }  // namespace
 
 // The caller owes input room for n + 32 bytes and output room for n + 32.
@@ -71,13 +87,7 @@ int EncryptBuffer(std::span<std::uint8_t> input, std::span<std::uint8_t> output,
   AppendTraceLine(trace, trace_capacity, "Incoming String Number Of Blocks After Padding=%lld%s",
                   static_cast<long long>(blocks), kCrLf);
 
-  RijndaelState state{};
-  for (std::uint64_t i = 0; i < blocks && BlockFits(i, input.size()) && BlockFits(i, output.size()); ++i) {
-    const std::size_t offset = i * kBlockBytes;
-    RijndaelLoadState(input.subspan(offset).first<32>(), state);
-    RijndaelEncryptBlock(state, kBits, kBits, round_keys);
-    RijndaelStoreState(state, output.subspan(offset).first<32>());
-  }
+  CipherBlocks(input, output, blocks, round_keys, false);
 
   AppendTraceLine(trace, trace_capacity, "Incoming String Length After Removal Of Pad=%lld%s",
                   static_cast<long long>(n), kCrLf);
@@ -97,13 +107,7 @@ int DecryptBuffer(std::span<const std::uint8_t> input, std::span<std::uint8_t> o
                   kCrLf);
 
   const std::uint64_t blocks = m > 0 ? static_cast<std::uint64_t>(m) / kBlockBytes : 0;
-  RijndaelState state{};
-  for (std::uint64_t i = 0; i < blocks && BlockFits(i, input.size()) && BlockFits(i, output.size()); ++i) {
-    const std::size_t offset = i * kBlockBytes;
-    RijndaelLoadState(input.subspan(offset).first<32>(), state);
-    RijndaelDecryptBlock(state, kBits, kBits, round_keys);
-    RijndaelStoreState(state, output.subspan(offset).first<32>());
-  }
+  CipherBlocks(input, output, blocks, round_keys, true);
 
   std::int64_t length = std::int64_t{m} - p;
   if (length < std::numeric_limits<std::int32_t>::min()) length = std::numeric_limits<std::int32_t>::min();

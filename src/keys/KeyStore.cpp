@@ -317,10 +317,7 @@ Tightening TightenKeyFile(int folder_fd, const char* name, KeyLoadResult* why, u
 
 KeysFolderCheck SecureKeysFolder(std::string_view folder) {
   KeysFolderCheck check;
-  check.folder.assign(folder);
-  const OwnFolder own = OpenOwnFolder(folder);
-  check.state = own.state;
-  check.owner = own.owner;
+  const OwnFolder own = OpenFolderForCheck(folder, check);
   if (own.state != OwnFolderState::kUsable) return check;
   if (WiderThan(own.st.st_mode, kFolderMode)) check.folder_tightened = fchmod(own.fd.get(), kFolderMode) == 0;
 

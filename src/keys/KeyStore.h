@@ -170,12 +170,9 @@ KeyDeleteResult DeleteKey(std::string_view folder, std::string_view file_name);
 using KeysFolderState = OwnFolderState;
 
 // What start-up found at the keys folder and what it changed there.
-struct KeysFolderCheck {
-  std::string folder;  // as checked, ending with '/'
-  KeysFolderState state = KeysFolderState::kAbsent;
-  unsigned owner = 0;               // kNotOwned: whose it is
-  bool folder_tightened = false;    // its mode was wider than 0700 and is 0700 now
-  std::vector<std::string> files_tightened;  // key files wider than 0600 that are 0600 now, sorted
+// folder_tightened: its mode was wider than 0700 and is 0700 now;
+// files_tightened: key files wider than 0600 that are 0600 now.
+struct KeysFolderCheck : OwnFolderCheck {
   // Regular files in it that cannot be made the user's alone and so will
   // never load: another user's, one with a second link, or one whose mode
   // could not be changed. Sorted by name.

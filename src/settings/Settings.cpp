@@ -111,10 +111,7 @@ void CheckEntry(int folder_fd, const char* name, SettingsFolderCheck& check) {
 
 SettingsFolderCheck SecureSettingsFolder(std::string_view folder) {
   SettingsFolderCheck check;
-  check.folder.assign(folder);
-  const OwnFolder own = OpenOwnFolder(folder);
-  check.state = own.state;
-  check.owner = own.owner;
+  const OwnFolder own = OpenFolderForCheck(folder, check);
   if (own.state != OwnFolderState::kUsable) return check;
   if (OthersMayWrite(own.st))
     check.folder_tightened =

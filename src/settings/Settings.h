@@ -73,12 +73,9 @@ std::int32_t ParseFlag(std::string_view text);
 using SettingsFolderState = OwnFolderState;
 
 // What start-up found at the settings folder and what it changed there.
-struct SettingsFolderCheck {
-  std::string folder;  // as checked, ending with '/'
-  SettingsFolderState state = SettingsFolderState::kAbsent;
-  unsigned owner = 0;             // kNotOwned: whose it is
-  bool folder_tightened = false;  // group or others could write to it; now they cannot
-  std::vector<std::string> files_tightened;  // the user's files others could write to; now they cannot
+// folder_tightened: group or others could write to it, now they cannot;
+// files_tightened: the user's files others could write to, now they cannot.
+struct SettingsFolderCheck : OwnFolderCheck {
   // Files in it that are not read: another user's (or reached through a
   // link to one), or the user's own that could not be tightened.
   struct Refused {

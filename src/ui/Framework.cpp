@@ -254,28 +254,27 @@ void SplitInitial(std::string_view initial, QString& dir, QString& file) {
 }
 }  // namespace
 
-std::optional<std::string> QtFileChooser::ChooseOpenFile(std::string_view initial) {
+namespace {
+
+// One chooser for both directions: an existing file to open, or any name to
+// save under.
+std::optional<std::string> ChooseFile(std::string_view initial, bool save) {
   QString dir, file;
   SplitInitial(initial, dir, file);
   QFileDialog dlg(QApplication::activeWindow(), QString(), dir);
-  dlg.setFileMode(QFileDialog::ExistingFile);
-  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The program asks about an existing RESULTING file itself when the job starts.
+  if (save) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (!file.isEmpty()) dlg.selectFile(file);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return FromQ(dlg.selectedFiles().first());
 }
 
-std::optional<std::string> QtFileChooser::ChooseSaveFile(std::string_view initial) {
-  QString dir, file;
-  SplitInitial(initial, dir, file);
-  QFileDialog dlg(QApplication::activeWindow(), QString(), dir);
-  dlg.setFileMode(QFileDialog::AnyFile);
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  // The program asks about an existing RESULTING file itself when the job starts.
-  dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!file.isEmpty()) dlg.selectFile(file);
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-  return FromQ(dlg.selectedFiles().first());
-}
+}  // namespace
+
+std::optional<std::string> QtFileChooser::ChooseOpenFile(std::string_view initial) { return ChooseFile(initial, false); }
+
+std::optional<std::string> QtFileChooser::ChooseSaveFile(std::string_view initial) { return ChooseFile(initial, true); }
 
 }  // namespace vexo

@@ -21,13 +21,18 @@ namespace {
 // typing there (a text of wider characters is still refused by the field).
 constexpr int kTextBoxLimit = 1000;
 
-QLineEdit* MakeTextBox(QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setMaxLength(kTextBoxLimit);
-  return e;
-}
-
 }  // namespace
+
+// A label and the text box it names; the label's mnemonic moves to the box.
+CSetDlg::TextRow CSetDlg::MakeTextRow(const char* label, int label_id, int box_id, const char* box_name,
+                                      QWidget* parent) {
+  TextRow row{new QLabel(QString::fromUtf8(label), parent), new QLineEdit(parent)};
+  row.box->setMaxLength(kTextBoxLimit);
+  row.label->setBuddy(row.box);
+  Bind(label_id, row.label);
+  Bind(box_id, row.box, box_name);
+  return row;
+}
 
 CSetDlg::CSetDlg(ProgramState& state, UserPrompt& prompt, QWidget* parent)
     : CDialog(parent), state_(state), prompt_(prompt), m_textBrowser(std::make_unique<CMinihelpDlg>(state, this)) {}
@@ -44,21 +49,15 @@ QWidget* CSetDlg::BuildEmailGroup() {
   Bind(IDC_SET_VIEW_DEFAULT_CLIENT, viewDefault);
   auto* loadDefault = MakeButton("&Load Default Client", email);
   Bind(IDC_SET_LOAD_DEFAULT_CLIENT, loadDefault);
-  auto* commandLabel = new QLabel(QStringLiteral("Comman&d"), email);
-  Bind(IDC_SET_COMMAND_LABEL, commandLabel);
-  auto* command = MakeTextBox(email);
-  Bind(IDC_SET_EMAIL_COMMAND, command, "Email Client Command");
-  auto* switchesLabel = new QLabel(QStringLiteral("S&witches"), email);
-  Bind(IDC_SET_SWITCHES_LABEL, switchesLabel);
-  auto* switches = MakeTextBox(email);
-  Bind(IDC_SET_EMAIL_SWITCHES, switches, "Email Client Switches");
+  const TextRow command = MakeTextRow("Comman&d", IDC_SET_COMMAND_LABEL, IDC_SET_EMAIL_COMMAND,
+                                      "Email Client Command", email);
+  const TextRow switches = MakeTextRow("S&witches", IDC_SET_SWITCHES_LABEL, IDC_SET_EMAIL_SWITCHES,
+                                       "Email Client Switches", email);
   auto* defaultLine = new QLabel(email);
   // A command line is shown as it is, never as markup.
   defaultLine->setTextFormat(Qt::PlainText);
   defaultLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
   Bind(IDC_SET_DEFAULT_CLIENT_LINE, defaultLine, "Default Email Client Found");
-  commandLabel->setBuddy(command);
-  switchesLabel->setBuddy(switches);
 
   auto* g = new QGridLayout(email);
   g->addWidget(useMapi, 0, 0, 1, 2);
@@ -68,10 +67,10 @@ QWidget* CSetDlg::BuildEmailGroup() {
   buttons->addWidget(viewDefault);
   buttons->addWidget(loadDefault);
   g->addLayout(buttons, 0, 2, 2, 1);
-  g->addWidget(commandLabel, 2, 0);
-  g->addWidget(command, 2, 1, 1, 2);
-  g->addWidget(switchesLabel, 3, 0);
-  g->addWidget(switches, 3, 1, 1, 2);
+  g->addWidget(command.label, 2, 0);
+  g->addWidget(command.box, 2, 1, 1, 2);
+  g->addWidget(switches.label, 3, 0);
+  g->addWidget(switches.box, 3, 1, 1, 2);
   g->addWidget(defaultLine, 4, 0, 1, 3);
   g->setColumnStretch(2, 1);
 
@@ -86,24 +85,18 @@ QWidget* CSetDlg::BuildEmailGroup() {
 QWidget* CSetDlg::BuildActionsGroup() {
   auto* actions = new QGroupBox(QStringLiteral("Actions"), this);
   actions->setObjectName(QStringLiteral("actionsGroup"));
-  auto* a1CommandLabel = new QLabel(QStringLiteral("A&1 Command"), actions);
-  Bind(IDC_SET_A1_COMMAND_LABEL, a1CommandLabel);
-  auto* a1Command = MakeTextBox(actions);
-  Bind(IDC_SET_A1_COMMAND, a1Command, "A1 Command");
-  auto* a1SwitchesLabel = new QLabel(QStringLiteral("A1 Swi&tches"), actions);
-  Bind(IDC_SET_A1_SWITCHES_LABEL, a1SwitchesLabel);
-  auto* a1Switches = MakeTextBox(actions);
-  Bind(IDC_SET_A1_SWITCHES, a1Switches, "A1 Switches");
+  const TextRow a1Command =
+      MakeTextRow("A&1 Command", IDC_SET_A1_COMMAND_LABEL, IDC_SET_A1_COMMAND, "A1 Command", actions);
+  const TextRow a1Switches =
+      MakeTextRow("A1 Swi&tches", IDC_SET_A1_SWITCHES_LABEL, IDC_SET_A1_SWITCHES, "A1 Switches", actions);
   auto* useProcessCmd = new QCheckBox(QStringLiteral("Use &Process.Cmd,  Command (Batch) File"), actions);
   Bind(IDC_SET_USE_PROCESS_CMD, useProcessCmd);
-  a1CommandLabel->setBuddy(a1Command);
-  a1SwitchesLabel->setBuddy(a1Switches);
 
   auto* g = new QGridLayout(actions);
-  g->addWidget(a1CommandLabel, 0, 0);
-  g->addWidget(a1Command, 0, 1);
-  g->addWidget(a1SwitchesLabel, 1, 0);
-  g->addWidget(a1Switches, 1, 1);
+  g->addWidget(a1Command.label, 0, 0);
+  g->addWidget(a1Command.box, 0, 1);
+  g->addWidget(a1Switches.label, 1, 0);
+  g->addWidget(a1Switches.box, 1, 1);
   g->addWidget(useProcessCmd, 2, 0, 1, 2);
   g->setColumnStretch(1, 1);
   connect(useProcessCmd, &QCheckBox::clicked, this, [this] { OnUseProcessCmd(); });

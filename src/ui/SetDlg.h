@@ -58,6 +58,11 @@ class CSetDlg : public CDialog {
   void OnOK() override;
 
  private:
+  struct TextRow {
+    QLabel* label;
+    QLineEdit* box;
+  };
+  TextRow MakeTextRow(const char* label, int label_id, int box_id, const char* box_name, QWidget* parent);
   QWidget* BuildEmailGroup();
   QWidget* BuildActionsGroup();
   ProgramState& state_;
