@@ -56,19 +56,29 @@ struct FolderRefusal {
   std::string line;
 };
 
-FolderRefusal WhyRefused(bool link, bool not_owned, bool not_folder, unsigned owner) {
-  if (link) return {"Is A Symbolic Link", "is a symbolic link"};
-  if (not_owned)
-    return {"Belongs To Another User (uid " + std::to_string(owner) + ")",
-            "belongs to another user (uid " + std::to_string(owner) + ")"};
-  if (not_folder) return {"Is Not A Folder", "is not a folder"};
+FolderRefusal WhyRefused(const OwnFolderCheck& check) {
+  switch (check.state) {
+    case OwnFolderState::kLink:
+      return {"Is A Symbolic Link", "is a symbolic link"};
+    case OwnFolderState::kNotOwned:
+      return {"Belongs To Another User (uid " + std::to_string(check.owner) + ")",
+              "belongs to another user (uid " + std::to_string(check.owner) + ")"};
+    case OwnFolderState::kNotFolder:
+      return {"Is Not A Folder", "is not a folder"};
+    case OwnFolderState::kUsable:
+    case OwnFolderState::kAbsent:
+      break;
+  }
   return {};
 }
 
 // A refused folder's notice: what it is, why, and what that means for this
 // run, in the box's words and the terminal's.
-StartUpNotice RefusedFolderNotice(std::string_view caption, const FolderRefusal& what, const std::string& folder,
-                                  const FolderRefusal& why, const FolderRefusal& then) {
+std::optional<StartUpNotice> RefusedFolderNotice(const OwnFolderCheck& check, std::string_view caption,
+                                                 const FolderRefusal& what, const FolderRefusal& then) {
+  const FolderRefusal why = WhyRefused(check);
+  if (why.box.empty()) return std::nullopt;
+  const std::string& folder = check.folder;
   StartUpNotice notice;
   notice.caption = std::string(caption);
   notice.text = what.box + folder + " " + why.box + then.box;
@@ -85,6 +95,12 @@ struct NameList {
     line.push_back(name + reason.line);
   }
 };
+
+// A file refused for being another user's.
+FolderRefusal BelongsTo(unsigned owner) {
+  const std::string uid = std::to_string(owner);
+  return {" (Belongs To uid " + uid + ")", " (belongs to uid " + uid + ")"};
+}
 
 // The start of a notice on what was made private: the folder (when it was)
 // and the count and names of the files (noun: " Key File" / " key file").
@@ -316,38 +332,73 @@ int StartUpCore(ProgramState& s, const ProcessInputs& in, KeysFolderCheck* keys_
   return master_key;
 }
 
-KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check) {
-  KeysFolderNotice notice;
-  const std::string& folder = check.folder;
-  const FolderRefusal why =
-      WhyRefused(check.state == KeysFolderState::kLink, check.state == KeysFolderState::kNotOwned,
-                 check.state == KeysFolderState::kNotFolder, check.owner);
-  if (!why.box.empty()) {
-    return RefusedFolderNotice(kKeysFolderRefusedCaption, {"The Keys Folder ", "the keys folder "}, folder, why,
-                               {".\r\nNo Key Is Read From It Or Saved In It. Put A Folder Of Your Own There "
-                                "(Only You May Use It) And Start Again.",
-                                ": refused, no key is read or saved there"});
-  }
+namespace {
 
-  const std::size_t files = check.files_tightened.size();
-  if (!check.folder_tightened && files == 0 && check.files_refused.empty()) return notice;
-  if (check.folder_tightened || files > 0) {
-    TellTightened(notice,
-                  {"Other Users Could Reach Your Keys. Only You May Use Them Now:",
-                   "made owner-only, as others could reach them:"},
-                  check.folder_tightened ? FolderRefusal{"\r\nThe Keys Folder " + folder + " (Now 0700)",
-                                                         " the keys folder " + folder + " (now 0700)"}
-                                         : FolderRefusal{},
-                  {" Key File", " key file"}, {" In " + folder + " (Now 0600): ", " in " + folder + " (now 0600): "},
+// The words of one folder's notices, for the box and for the terminal.
+struct FolderNoticeWords {
+  std::string_view refused_caption;
+  FolderRefusal what;            // the folder, before its name
+  FolderRefusal refused_then;    // after the reason it is refused
+  std::string_view tightened_caption;
+  FolderRefusal tightened_intro;
+  FolderRefusal folder_tightened;  // after the folder's name, when it was made private
+  FolderRefusal file_noun;         // " Key File" / " key file"
+  FolderRefusal files_where;       // after the folder's name, before the files' names
+  std::string_view files_refused_caption;
+  FolderRefusal files_refused_intro;  // before the folder's name
+  FolderRefusal files_refused_then;   // after it, before the files' names
+};
+
+// A notice on one of the program's own folders: refused, or what was made
+// private in it and which of its files are refused (each with its reason).
+StartUpNotice TellOwnFolder(const OwnFolderCheck& check, const FolderNoticeWords& w, const NameList& refused) {
+  const std::string& folder = check.folder;
+  if (std::optional<StartUpNotice> notice = RefusedFolderNotice(check, w.refused_caption, w.what, w.refused_then))
+    return *notice;
+  StartUpNotice notice;
+  const bool tightened = check.folder_tightened || !check.files_tightened.empty();
+  if (!tightened && refused.box.empty()) return notice;
+  if (tightened) {
+    const FolderRefusal folder_part =
+        check.folder_tightened ? FolderRefusal{"\r\n" + w.what.box + folder + w.folder_tightened.box,
+                                               " " + w.what.line + folder + w.folder_tightened.line}
+                               : FolderRefusal{};
+    TellTightened(notice, w.tightened_intro, folder_part, w.file_noun,
+                  {" In " + folder + w.files_where.box, " in " + folder + w.files_where.line},
                   check.files_tightened);
   }
+  TellRefusedFiles(notice,
+                   {w.files_refused_intro.box + folder + w.files_refused_then.box,
+                    w.files_refused_intro.line + folder + w.files_refused_then.line},
+                   refused);
+  notice.caption = tightened ? w.tightened_caption : w.files_refused_caption;
+  return notice;
+}
+
+}  // namespace
+
+KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check) {
+  static const FolderNoticeWords kWords{
+      kKeysFolderRefusedCaption,
+      {"The Keys Folder ", "the keys folder "},
+      {".\r\nNo Key Is Read From It Or Saved In It. Put A Folder Of Your Own There (Only You May Use It) And "
+       "Start Again.",
+       ": refused, no key is read or saved there"},
+      kKeysFolderTightenedCaption,
+      {"Other Users Could Reach Your Keys. Only You May Use Them Now:", "made owner-only, as others could reach them:"},
+      {" (Now 0700)", " (now 0700)"},
+      {" Key File", " key file"},
+      {" (Now 0600): ", " (now 0600): "},
+      kKeyFilesRefusedCaption,
+      {"These Key Files In ", "key files in "},
+      {" Cannot Be Made Yours Alone And Are Never Loaded: ", " that cannot be made yours alone and are never loaded: "},
+  };
   // Each with its reason: these could not be made the user's alone.
   NameList refused;
   for (const KeysFolderCheck::Refused& r : check.files_refused) {
     switch (r.why) {
       case KeyLoadResult::kNotOwned:
-        refused.Add(r.name, {" (Belongs To uid " + std::to_string(r.owner) + ")",
-                             " (belongs to uid " + std::to_string(r.owner) + ")"});
+        refused.Add(r.name, BelongsTo(r.owner));
         break;
       case KeyLoadResult::kSecondLink:
         refused.Add(r.name, {" (Has A Second Link)", " (has a second link)"});
@@ -357,56 +408,35 @@ KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check) {
         break;
     }
   }
-  TellRefusedFiles(notice,
-                   {"These Key Files In " + folder + " Cannot Be Made Yours Alone And Are Never Loaded: ",
-                    "key files in " + folder + " that cannot be made yours alone and are never loaded: "},
-                   refused);
-  notice.caption = (check.folder_tightened || files > 0) ? kKeysFolderTightenedCaption : kKeyFilesRefusedCaption;
-  return notice;
+  return TellOwnFolder(check, kWords, refused);
 }
 
 StartUpNotice TellSettingsFolder(const SettingsFolderCheck& check) {
-  StartUpNotice notice;
-  const std::string& folder = check.folder;
-  const FolderRefusal why =
-      WhyRefused(check.state == SettingsFolderState::kLink, check.state == SettingsFolderState::kNotOwned,
-                 check.state == SettingsFolderState::kNotFolder, check.owner);
-  if (!why.box.empty()) {
-    return RefusedFolderNotice(
-        kSettingsFolderRefusedCaption, {"The Settings Folder ", "the settings folder "}, folder, why,
-        {".\r\nNo Setting Is Read From It Or Saved In It, And No Command Named There Is Run. Put A "
-         "Folder Of Your Own There (Only You May Change It) And Start Again.",
-         ": refused, no setting is read or saved there and no command named there is run"});
-  }
-
-  const bool tightened = check.folder_tightened || !check.files_tightened.empty();
-  if (!tightened && check.files_refused.empty()) return notice;
-  if (tightened) {
-    TellTightened(notice,
-                  {"Other Users Could Change Your Settings. Only You May Change Them Now:",
-                   "made writable by you alone, as others could change them:"},
-                  check.folder_tightened
-                      ? FolderRefusal{"\r\nThe Settings Folder " + folder, " the settings folder " + folder}
-                      : FolderRefusal{},
-                  {" Settings File", " settings file"}, {" In " + folder + ": ", " in " + folder + ": "},
-                  check.files_tightened);
-  }
+  static const FolderNoticeWords kWords{
+      kSettingsFolderRefusedCaption,
+      {"The Settings Folder ", "the settings folder "},
+      {".\r\nNo Setting Is Read From It Or Saved In It, And No Command Named There Is Run. Put A Folder Of Your "
+       "Own There (Only You May Change It) And Start Again.",
+       ": refused, no setting is read or saved there and no command named there is run"},
+      kSettingsTightenedCaption,
+      {"Other Users Could Change Your Settings. Only You May Change Them Now:",
+       "made writable by you alone, as others could change them:"},
+      {"", ""},
+      {" Settings File", " settings file"},
+      {": ", ": "},
+      kSettingsFilesRefusedCaption,
+      {"These Settings Files In ", "settings files in "},
+      {" Are Not Yours Alone: Nothing In Them Is Read, And No Command Named There Is Run: ",
+       " that are not yours alone, so nothing in them is read: "},
+  };
   NameList refused;
   for (const SettingsFolderCheck::Refused& r : check.files_refused) {
-    if (r.owner == geteuid()) {
+    if (r.owner == geteuid())
       refused.Add(r.name, {" (Others May Change It)", " (others may change it)"});
-    } else {
-      refused.Add(r.name, {" (Belongs To uid " + std::to_string(r.owner) + ")",
-                           " (belongs to uid " + std::to_string(r.owner) + ")"});
-    }
+    else
+      refused.Add(r.name, BelongsTo(r.owner));
   }
-  TellRefusedFiles(notice,
-                   {"These Settings Files In " + folder +
-                        " Are Not Yours Alone: Nothing In Them Is Read, And No Command Named There Is Run: ",
-                    "settings files in " + folder + " that are not yours alone, so nothing in them is read: "},
-                   refused);
-  notice.caption = tightened ? kSettingsTightenedCaption : kSettingsFilesRefusedCaption;
-  return notice;
+  return TellOwnFolder(check, kWords, refused);
 }
 
 StartUpNotice TellBaseFolderTooLong(std::string_view given) {
