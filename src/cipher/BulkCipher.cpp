@@ -172,19 +172,24 @@ void ReferenceBlocks(bool decipher, const std::uint8_t* first, const std::uint8_
   WipeBytes(&state, sizeof state);
 }
 
+void RunKernels(const engine_detail::BlockKernels& kernels, bool decipher, const std::uint8_t* first,
+                const std::uint8_t* second, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+  (decipher ? kernels.decrypt : kernels.encrypt)(first, second, in, out, blocks);
+}
+
 void RunEngine(CipherEngine engine, bool decipher, const std::uint8_t* first, const std::uint8_t* second,
                const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   if (blocks == 0) return;
   switch (engine) {
     case CipherEngine::kTable:
-      (decipher ? engine_detail::TableDecrypt : engine_detail::TableEncrypt)(first, second, in, out, blocks);
+      RunKernels(engine_detail::kTableKernels, decipher, first, second, in, out, blocks);
       return;
 #if defined(__x86_64__)
     case CipherEngine::kAesNi:
-      (decipher ? engine_detail::AesNiDecrypt : engine_detail::AesNiEncrypt)(first, second, in, out, blocks);
+      RunKernels(engine_detail::kAesNiKernels, decipher, first, second, in, out, blocks);
       return;
     case CipherEngine::kVaes:
-      (decipher ? engine_detail::VaesDecrypt : engine_detail::VaesEncrypt)(first, second, in, out, blocks);
+      RunKernels(engine_detail::kVaesKernels, decipher, first, second, in, out, blocks);
       return;
 #endif
     default:

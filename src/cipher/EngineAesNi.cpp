@@ -48,6 +48,33 @@ VEXO_AESNI inline __m128i KeyHalf(const std::uint8_t* keys, std::size_t round, s
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + round * kRoundKeyBytes + 16 * half));
 }
 
+// One AES round step on a half: inner or last, enciphering or deciphering.
+template <bool kDecipher, bool kLast>
+VEXO_AESNI inline __m128i AesStep(__m128i x, __m128i k) {
+  if constexpr (kDecipher) {
+    if constexpr (kLast) return _mm_aesdeclast_si128(x, k);
+    return _mm_aesdec_si128(x, k);
+  } else {
+    if constexpr (kLast) return _mm_aesenclast_si128(x, k);
+    return _mm_aesenc_si128(x, k);
+  }
+}
+
+// Round `round` (1 to kRounds; kLast for the last) over n blocks: the row
+// shift the AES instructions leave out, then their round.
+template <bool kDecipher, bool kLast, std::size_t n>
+VEXO_AESNI inline void RunRound(const std::uint8_t* keys, std::size_t round, const Moves& m, __m128i (&lo)[n],
+                                __m128i (&hi)[n]) {
+  const __m128i k0 = KeyHalf(keys, round, 0);
+  const __m128i k1 = KeyHalf(keys, round, 1);
+#pragma GCC unroll 16
+  for (std::size_t b = 0; b < n; ++b) {
+    PreShiftPair(lo[b], hi[b], m);
+    lo[b] = AesStep<kDecipher, kLast>(lo[b], k0);
+    hi[b] = AesStep<kDecipher, kLast>(hi[b], k1);
+  }
+}
+
 // One key over n blocks held in lo[0..n) and hi[0..n).
 template <bool kDecipher, std::size_t n>
 VEXO_AESNI inline void RunKey(const std::uint8_t* keys, const Moves& m, __m128i (&lo)[n], __m128i (&hi)[n]) {
@@ -60,34 +87,8 @@ VEXO_AESNI inline void RunKey(const std::uint8_t* keys, const Moves& m, __m128i 
       hi[b] = _mm_xor_si128(hi[b], k1);
     }
   }
-  for (std::size_t round = 1; round < kRounds; ++round) {
-    const __m128i k0 = KeyHalf(keys, round, 0);
-    const __m128i k1 = KeyHalf(keys, round, 1);
-#pragma GCC unroll 16
-    for (std::size_t b = 0; b < n; ++b) {
-      PreShiftPair(lo[b], hi[b], m);
-      if constexpr (kDecipher) {
-        lo[b] = _mm_aesdec_si128(lo[b], k0);
-        hi[b] = _mm_aesdec_si128(hi[b], k1);
-      } else {
-        lo[b] = _mm_aesenc_si128(lo[b], k0);
-        hi[b] = _mm_aesenc_si128(hi[b], k1);
-      }
-    }
-  }
-  const __m128i k0 = KeyHalf(keys, kRounds, 0);
-  const __m128i k1 = KeyHalf(keys, kRounds, 1);
-#pragma GCC unroll 16
-  for (std::size_t b = 0; b < n; ++b) {
-    PreShiftPair(lo[b], hi[b], m);
-    if constexpr (kDecipher) {
-      lo[b] = _mm_aesdeclast_si128(lo[b], k0);
-      hi[b] = _mm_aesdeclast_si128(hi[b], k1);
-    } else {
-      lo[b] = _mm_aesenclast_si128(lo[b], k0);
-      hi[b] = _mm_aesenclast_si128(hi[b], k1);
-    }
-  }
+  for (std::size_t round = 1; round < kRounds; ++round) RunRound<kDecipher, false>(keys, round, m, lo, hi);
+  RunRound<kDecipher, true>(keys, kRounds, m, lo, hi);
 }
 
 template <bool kDecipher, std::size_t n>
@@ -142,15 +143,7 @@ void AesNiLayoutKeys(const RijndaelRoundKeys& round_keys, std::uint8_t* enc, std
   LayoutKeys(round_keys, enc, dec);
 }
 
-void AesNiEncrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks) {
-  RunBlocks<false>(first, second, in, out, blocks);
-}
-
-void AesNiDecrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks) {
-  RunBlocks<true>(first, second, in, out, blocks);
-}
+const BlockKernels kAesNiKernels{RunBlocks<false>, RunBlocks<true>};
 
 }  // namespace vexo::engine_detail
 

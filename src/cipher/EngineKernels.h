@@ -25,13 +25,20 @@ inline constexpr std::size_t kKeyArrayBytes = (kRounds + 1) * kRoundKeyBytes;
 
 using ::vexo::WipeBytes;  // key material is wiped once used
 
+// An engine's two block functions: each enciphers (or deciphers) `blocks`
+// blocks of `in` into `out` with the key `first`, then with `second` as
+// well when it is not null.
+using BlocksFn = void (*)(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
+                          std::uint8_t* out, std::size_t blocks);
+struct BlockKernels {
+  BlocksFn encrypt;
+  BlocksFn decrypt;
+};
+
 // Portable 32-bit lookup tables. Layout: round key i is 8 native-endian
 // words, column c = rows 0..3 in bits 0..31 (row r in bits 8r..8r+7).
 void TableLayoutKeys(const RijndaelRoundKeys& round_keys, std::uint8_t* enc, std::uint8_t* dec);
-void TableEncrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks);
-void TableDecrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks);
+extern const BlockKernels kTableKernels;
 
 // --- The AES instruction engines -------------------------------------------
 //
@@ -106,16 +113,10 @@ static_assert(SplitMatchesPreShift(false) && SplitMatchesPreShift(true));
 #if defined(__x86_64__)
 // AES-NI. The deciphering keys are made with AESIMC.
 void AesNiLayoutKeys(const RijndaelRoundKeys& round_keys, std::uint8_t* enc, std::uint8_t* dec);
-void AesNiEncrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks);
-void AesNiDecrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks);
+extern const BlockKernels kAesNiKernels;
 
 // VAES on 512-bit registers, two blocks per register; AES-NI key layout.
-void VaesEncrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                 std::uint8_t* out, std::size_t blocks);
-void VaesDecrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                 std::uint8_t* out, std::size_t blocks);
+extern const BlockKernels kVaesKernels;
 #endif
 
 }  // namespace vexo::engine_detail

@@ -164,14 +164,6 @@ void TableLayoutKeys(const RijndaelRoundKeys& round_keys, std::uint8_t* enc, std
   }
 }
 
-void TableEncrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks) {
-  RunBlocks<false>(first, second, in, out, blocks);
-}
-
-void TableDecrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                  std::uint8_t* out, std::size_t blocks) {
-  RunBlocks<true>(first, second, in, out, blocks);
-}
+const BlockKernels kTableKernels{RunBlocks<false>, RunBlocks<true>};
 
 }  // namespace vexo::engine_detail

@@ -113,15 +113,7 @@ VEXO_VAES void RunBlocks(const std::uint8_t* first, const std::uint8_t* second, 
 
 }  // namespace
 
-void VaesEncrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                 std::uint8_t* out, std::size_t blocks) {
-  RunBlocks<false>(first, second, in, out, blocks);
-}
-
-void VaesDecrypt(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
-                 std::uint8_t* out, std::size_t blocks) {
-  RunBlocks<true>(first, second, in, out, blocks);
-}
+const BlockKernels kVaesKernels{RunBlocks<false>, RunBlocks<true>};
 
 }  // namespace vexo::engine_detail
 
