@@ -482,6 +482,9 @@ class MainWindowJobTest : public QObject {
     // Ctrl+Q quits an idle window.
     f.dlg->activateWindow();  // the platform here gives it back to no window by itself
     QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
+    // Shortcuts follow the focus window, which a loaded machine may hand
+    // back a little after the widget counts as active.
+    QTRY_COMPARE(QGuiApplication::focusWindow(), f.dlg->windowHandle());
     QTest::keyClick(f.dlg.get(), Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!f.dlg->isVisible());
     QVERIFY(f.prompt.broken().empty());
