@@ -14,8 +14,9 @@ namespace {
 using vexo::fuzz::Check;
 
 // What either kind of load must leave behind.
-void CheckLoad(int rc, const vexo::ProgramState& state, const vexo::fuzz::FakeKeyView& view) {
-  Check(rc == vexo::KeyStoreResult::kOk || rc == vexo::KeyStoreResult::kFileError || rc == vexo::KeyStoreResult::kDamaged,
+void CheckLoad(vexo::KeyStoreResult rc, const vexo::ProgramState& state, const vexo::fuzz::FakeKeyView& view) {
+  using vexo::KeyStoreResult;
+  Check(rc == KeyStoreResult::kOk || rc == KeyStoreResult::kFileError || rc == KeyStoreResult::kDamaged,
         "LoadKeyFile result");
   if (rc == vexo::KeyStoreResult::kOk) {
     // The payload is at most 200 bytes and the key ends at a zero byte.
@@ -29,7 +30,7 @@ void CheckLoad(int rc, const vexo::ProgramState& state, const vexo::fuzz::FakeKe
 
 std::unique_ptr<vexo::ProgramState> FreshState(const std::string& keys_folder) {
   auto state = std::make_unique<vexo::ProgramState>();
-  vexo::LoadMasterKeyConstant(*state, std::nullopt);
+  Check(vexo::LoadMasterKeyConstant(*state, std::nullopt) == vexo::MasterKeySource::kDefault, "master key");
   state->keys_folder.Assign(keys_folder);
   vexo::BuildMasterKeyText(*state);
   return state;
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state->auto_key_load = 1;
     state->nickname_read.Assign("fuzz.key");
     vexo::fuzz::FakeKeyView view;
-    const int rc = vexo::LoadKeyFile(*state, prompt, view);
+    const vexo::KeyStoreResult rc = vexo::LoadKeyFile(*state, prompt, view);
     CheckLoad(rc, *state, view);
     Check(view.closed && state->auto_key_load == 0 && state->show_decryption_status == 1,
           "automatic load did not finish");
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vexo::fuzz::FakeKeyView view;
     view.items = {"fuzz"};
     view.selected = 0;
-    const int rc = vexo::LoadKeyFile(*state, prompt, view);
+    const vexo::KeyStoreResult rc = vexo::LoadKeyFile(*state, prompt, view);
     CheckLoad(rc, *state, view);
     // A nickname stands only for its own key: a failed load leaves it as it was.
     Check(state->nickname.view() == (rc == vexo::KeyStoreResult::kOk ? "fuzz.key" : ""), "nickname after a load");

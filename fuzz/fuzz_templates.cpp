@@ -142,15 +142,16 @@ std::string_view TrimSpaces(std::string_view text) {
 void CheckExpansion(std::string_view switches, std::string_view original, std::string_view resulting,
                     std::string_view placeholder, long capacity) {
   FixedText<vexo::kCommandCapacity> out;
-  const int rc = vexo::SubstitutePlaceholder(out, switches, original, placeholder, capacity);
+  const vexo::TemplateResult rc = vexo::SubstitutePlaceholder(out, switches, original, placeholder, capacity);
   const std::string want = ReplaceAll(switches, placeholder, original);
   const bool fits = capacity >= 0 && want.size() <= static_cast<std::size_t>(std::min(capacity, vexo::kCommandCapacity));
-  Check(fits ? rc == vexo::TemplateResult::kOk && out.view() == want : rc == vexo::TemplateResult::kTooLong && out.empty(),
+  Check(fits ? rc == vexo::TemplateResult::kOk && out.view() == want
+             : rc == vexo::TemplateResult::kTooLong && out.empty(),
         "SubstitutePlaceholder");
 
   FixedText<vexo::kCommandCapacity> expanded;
   if (!expanded.Assign(switches)) return;
-  const int expand_rc = vexo::ExpandSwitches(expanded, original, resulting);
+  const vexo::TemplateResult expand_rc = vexo::ExpandSwitches(expanded, original, resulting);
   const std::string_view trimmed = TrimSpaces(switches);
   const std::string with_original = ReplaceAll(trimmed, vexo::kOriginalPlaceholder, original);
   const std::string both = ReplaceAll(with_original, vexo::kResultingPlaceholder, resulting);
@@ -183,7 +184,7 @@ void CheckShellLine(std::span<const std::uint8_t> choice, std::string_view origi
   for (const std::uint8_t c : choice) switches += kPieces[c % kPieces.size()];
 
   std::string line;
-  const int rc = vexo::MakeShellLine(line, "run", switches, original, resulting);
+  const vexo::ShellLineResult rc = vexo::MakeShellLine(line, "run", switches, original, resulting);
   const bool uses_original = switches.find(vexo::kOriginalPlaceholder) != std::string::npos;
   const bool uses_resulting = switches.find(vexo::kResultingPlaceholder) != std::string::npos;
   const bool zero_path = (uses_original && original.find('\0') != std::string_view::npos) ||

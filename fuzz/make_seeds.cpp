@@ -89,7 +89,7 @@ std::string SavedKeyFile(const vexo::fuzz::TempFolder& work, std::string_view ke
   std::filesystem::create_directories(keys);
   std::filesystem::remove(keys + "home.key");
   auto state = std::make_unique<vexo::ProgramState>();
-  vexo::LoadMasterKeyConstant(*state, std::nullopt);
+  Check(vexo::LoadMasterKeyConstant(*state, std::nullopt) == vexo::MasterKeySource::kDefault, "master key");
   state->keys_folder.Assign(keys);
   vexo::BuildMasterKeyText(*state);
   vexo::fuzz::QuietPrompt prompt;
@@ -100,7 +100,7 @@ std::string SavedKeyFile(const vexo::fuzz::TempFolder& work, std::string_view ke
   Check(vexo::SaveKeyFile(*state, prompt, view, clock) == vexo::KeyStoreResult::kOk, "key save");
 
   auto loaded = std::make_unique<vexo::ProgramState>();
-  vexo::LoadMasterKeyConstant(*loaded, std::nullopt);
+  Check(vexo::LoadMasterKeyConstant(*loaded, std::nullopt) == vexo::MasterKeySource::kDefault, "master key");
   loaded->keys_folder.Assign(keys);
   vexo::BuildMasterKeyText(*loaded);
   loaded->auto_key_load = 1;

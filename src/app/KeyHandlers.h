@@ -32,7 +32,7 @@ inline constexpr std::string_view kMasterKeyRefusedText =
 // master_key_length = 32. Returns the MasterKeySource. Start-up has no
 // prompt, so a refusal is only returned: the caller that can show a box
 // shows kMasterKeyRefusedText / kMasterKeyRefusedCaption (OK, exclamation)
-// when this, or CheckMasterKeySetting of the same value, is negative.
+// when this, or CheckMasterKeySetting of the same value, is kRefused.
 [[nodiscard]] MasterKeySource LoadMasterKeyConstant(ProgramState& state, const std::optional<std::string>& setting);
 
 // Start-up step, once the keys folder is set: master_key_text becomes the
@@ -112,7 +112,8 @@ enum class KeyStoreResult : int {
 // force whether or not the save then succeeds) and the nickname, asks before
 // replacing an existing key file, and saves the key in force as keys folder
 // + sanitised nickname + ".key". That key file is then the one in force.
-[[nodiscard]] KeyStoreResult SaveKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view, const Clock& clock);
+[[nodiscard]] KeyStoreResult SaveKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view,
+                                         const Clock& clock);
 
 // The part of Save Key Now after the key check (SaveKeyUnder with the key
 // in force and the keys folder of the program's state).

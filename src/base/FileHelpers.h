@@ -26,8 +26,9 @@ enum class ReadResult : int {
   kPastCapacity = -50,  // more wanted than the destination takes
 };
 
-// What a write of a whole file came to. The numbers match the reader's, so
-// that a failure to open, or to write, is the same number either way.
+// What a write of a whole file came to. The numbers are those the settings
+// writer has always given, the same as the reader's for a file that cannot
+// be opened.
 enum class WriteResult : int {
   kOk = 0,
   kCannotOpen = -10,   // the file could not be made (or its path is not usable)
@@ -161,7 +162,8 @@ std::int64_t FileLength64(std::string_view path);
                   std::uint32_t capacity, std::int64_t& file_length);
 // Reads the whole file folder/name into dst; any failure (a file longer than
 // capacity included) leaves dst empty.
-[[nodiscard]] ReadResult ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder, std::size_t capacity);
+[[nodiscard]] ReadResult ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder,
+                                         std::size_t capacity);
 
 // Deletes folder/name, creates it afresh and writes text. kCannotOpen when
 // the file cannot be made, kShortWrite when the text or the file's name

@@ -48,7 +48,8 @@ struct HeadReadMessage {
 // What ReadHeaderField appends to its error text for each reader failure.
 constexpr std::array<HeadReadMessage, 5> kHeadReadMessages{{
     {ReadResult::kCannotOpen, "Does File Exist? Error Trying To Read-Open Encrypted File To Obtain NickName In Header"},
-    {ReadResult::kNoLength, "Error Getting Encrypted File Length. Trying To Read Encrypted File To Obtain NickName In Header"},
+    {ReadResult::kNoLength,
+     "Error Getting Encrypted File Length. Trying To Read Encrypted File To Obtain NickName In Header"},
     {ReadResult::kFailed, "Read Error Trying To Read Encrypted File To Obtain NickName In Header"},
     {ReadResult::kPastEnd, "Read Error Requesting File Size That Is Too Big In Obtaining NickName In Header."},
     {ReadResult::kPastCapacity,

@@ -406,10 +406,11 @@ INSTANTIATE_TEST_SUITE_P(
                     d.WriteFile("afile", "x");
                     return PlainJob(d, 10, "afile/out.vxo");
                   },
-                  0, JobResult::kHeaderWriteFailed, Is("Can't Open File. File Or Directory May Not Exist. (Not a directory)"),
-                  Resulting},
+                  0, JobResult::kHeaderWriteFailed,
+                  Is("Can't Open File. File Or Directory May Not Exist. (Not a directory)"), Resulting},
         FaultCase{"DecryptResultingFolderMissing", false,
-                  [](TempFolder& d) { return EncryptedJob(d, 10, "no/such/out.bin"); }, 0, JobResult::kOpenResultingFailed,
+                  [](TempFolder& d) { return EncryptedJob(d, 10, "no/such/out.bin"); }, 0,
+                  JobResult::kOpenResultingFailed,
                   [](const JobInput& in) {
                     return "Can't Open File: " + in.resulting_path + " (No such file or directory)";
                   },
