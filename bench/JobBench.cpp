@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   const vexo::JobResult dec = vexo::RunDecryptJob(out, listener).result();
   const double dec_s = Seconds(std::chrono::steady_clock::now() - start);
 
-  const bool same = enc == vexo::kJobOk && dec == vexo::kJobOk && SameContent(plain, back);
+  const bool same = enc == vexo::JobResult::kOk && dec == vexo::JobResult::kOk && SameContent(plain, back);
   unlink(plain.c_str());
   unlink(encrypted.c_str());
   unlink(back.c_str());

@@ -94,8 +94,8 @@ void ReadFromFile(std::span<const std::uint8_t> head) {
 
   FixedText<2000> value;
   FixedText<3000> error;
-  const int rc = vexo::ReadHeaderField(value, path, vexo::kNicknameField, 2000, error, 3000);
-  Check(rc == 0 && error.empty(), "ReadHeaderField failed on a readable file");
+  const vexo::ReadResult rc = vexo::ReadHeaderField(value, path, vexo::kNicknameField, 2000, error, 3000);
+  Check(rc == vexo::ReadResult::kOk && error.empty(), "ReadHeaderField failed on a readable file");
 
   const std::span<const std::uint8_t> read = head.first(std::min<std::size_t>(head.size(), 3000));
   const std::int32_t length = vexo::ParseHeaderLength(read);

@@ -14,10 +14,11 @@ namespace {
 using vexo::fuzz::Check;
 
 // What either kind of load must leave behind.
-void CheckLoad(int rc, const vexo::ProgramState& state, const vexo::fuzz::FakeKeyView& view) {
-  Check(rc == vexo::kKeyStoreOk || rc == vexo::kKeyStoreFileError || rc == vexo::kKeyStoreDamaged,
+void CheckLoad(vexo::KeyStoreResult rc, const vexo::ProgramState& state, const vexo::fuzz::FakeKeyView& view) {
+  using vexo::KeyStoreResult;
+  Check(rc == KeyStoreResult::kOk || rc == KeyStoreResult::kFileError || rc == KeyStoreResult::kDamaged,
         "LoadKeyFile result");
-  if (rc == vexo::kKeyStoreOk) {
+  if (rc == vexo::KeyStoreResult::kOk) {
     // The payload is at most 200 bytes and the key ends at a zero byte.
     Check(state.key_text.size() <= vexo::kKeyPayloadCapacity, "loaded key too long");
     Check(state.key_text.view().find('\0') == std::string_view::npos, "loaded key holds a zero byte");
@@ -29,7 +30,7 @@ void CheckLoad(int rc, const vexo::ProgramState& state, const vexo::fuzz::FakeKe
 
 std::unique_ptr<vexo::ProgramState> FreshState(const std::string& keys_folder) {
   auto state = std::make_unique<vexo::ProgramState>();
-  vexo::LoadMasterKeyConstant(*state, std::nullopt);
+  Check(vexo::LoadMasterKeyConstant(*state, std::nullopt) == vexo::MasterKeySource::kDefault, "master key");
   state->keys_folder.Assign(keys_folder);
   vexo::BuildMasterKeyText(*state);
   return state;
@@ -47,29 +48,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state->auto_key_load = 1;
     state->nickname_read.Assign("fuzz.key");
     vexo::fuzz::FakeKeyView view;
-    const int rc = vexo::LoadKeyFile(*state, prompt, view);
+    const vexo::KeyStoreResult rc = vexo::LoadKeyFile(*state, prompt, view);
     CheckLoad(rc, *state, view);
     Check(view.closed && state->auto_key_load == 0 && state->show_decryption_status == 1,
           "automatic load did not finish");
     Check(prompt.boxes == 0, "automatic load showed a box");
-    Check((rc == vexo::kKeyStoreOk) == state->auto_load_error.empty(), "auto_load_error");
+    Check((rc == vexo::KeyStoreResult::kOk) == state->auto_load_error.empty(), "auto_load_error");
   }
   {
     auto state = FreshState(keys.path());
     vexo::fuzz::FakeKeyView view;
     view.items = {"fuzz"};
     view.selected = 0;
-    const int rc = vexo::LoadKeyFile(*state, prompt, view);
+    const vexo::KeyStoreResult rc = vexo::LoadKeyFile(*state, prompt, view);
     CheckLoad(rc, *state, view);
     // A nickname stands only for its own key: a failed load leaves it as it was.
-    Check(state->nickname.view() == (rc == vexo::kKeyStoreOk ? "fuzz.key" : ""), "nickname after a load");
+    Check(state->nickname.view() == (rc == vexo::KeyStoreResult::kOk ? "fuzz.key" : ""), "nickname after a load");
 
     // The store on its own tells the same: a key where the handler put one,
     // and key_out untouched where it left the key in force as it was.
     std::string key = "untouched";
     const vexo::KeyLoadResult loaded = vexo::LoadKey(keys.path(), "fuzz.key", state->master_key_text.view(), key);
     const bool ok = loaded == vexo::KeyLoadResult::kLoaded || loaded == vexo::KeyLoadResult::kNoKey;
-    Check(ok == (rc == vexo::kKeyStoreOk), "store result differs from the handler's");
+    Check(ok == (rc == vexo::KeyStoreResult::kOk), "store result differs from the handler's");
     Check(loaded == vexo::KeyLoadResult::kLoaded ? key == state->key_text.view() : key == "untouched",
           "store key differs from the handler's");
   }

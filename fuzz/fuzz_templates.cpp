@@ -142,23 +142,24 @@ std::string_view TrimSpaces(std::string_view text) {
 void CheckExpansion(std::string_view switches, std::string_view original, std::string_view resulting,
                     std::string_view placeholder, long capacity) {
   FixedText<vexo::kCommandCapacity> out;
-  const int rc = vexo::SubstitutePlaceholder(out, switches, original, placeholder, capacity);
+  const vexo::TemplateResult rc = vexo::SubstitutePlaceholder(out, switches, original, placeholder, capacity);
   const std::string want = ReplaceAll(switches, placeholder, original);
   const bool fits = capacity >= 0 && want.size() <= static_cast<std::size_t>(std::min(capacity, vexo::kCommandCapacity));
-  Check(fits ? rc == vexo::kTemplateOk && out.view() == want : rc == vexo::kTemplateTooLong && out.empty(),
+  Check(fits ? rc == vexo::TemplateResult::kOk && out.view() == want
+             : rc == vexo::TemplateResult::kTooLong && out.empty(),
         "SubstitutePlaceholder");
 
   FixedText<vexo::kCommandCapacity> expanded;
   if (!expanded.Assign(switches)) return;
-  const int expand_rc = vexo::ExpandSwitches(expanded, original, resulting);
+  const vexo::TemplateResult expand_rc = vexo::ExpandSwitches(expanded, original, resulting);
   const std::string_view trimmed = TrimSpaces(switches);
   const std::string with_original = ReplaceAll(trimmed, vexo::kOriginalPlaceholder, original);
   const std::string both = ReplaceAll(with_original, vexo::kResultingPlaceholder, resulting);
   const auto limit = static_cast<std::size_t>(vexo::kCommandCapacity);
   if (with_original.size() <= limit && both.size() <= limit)
-    Check(expand_rc == vexo::kTemplateOk && expanded.view() == both, "ExpandSwitches");
+    Check(expand_rc == vexo::TemplateResult::kOk && expanded.view() == both, "ExpandSwitches");
   else
-    Check(expand_rc == vexo::kTemplateTooLong && expanded.view() == trimmed, "ExpandSwitches refusal");
+    Check(expand_rc == vexo::TemplateResult::kTooLong && expanded.view() == trimmed, "ExpandSwitches refusal");
 }
 
 // What a program started directly receives, and how it is shown: the shown
@@ -183,20 +184,20 @@ void CheckShellLine(std::span<const std::uint8_t> choice, std::string_view origi
   for (const std::uint8_t c : choice) switches += kPieces[c % kPieces.size()];
 
   std::string line;
-  const int rc = vexo::MakeShellLine(line, "run", switches, original, resulting);
+  const vexo::ShellLineResult rc = vexo::MakeShellLine(line, "run", switches, original, resulting);
   const bool uses_original = switches.find(vexo::kOriginalPlaceholder) != std::string::npos;
   const bool uses_resulting = switches.find(vexo::kResultingPlaceholder) != std::string::npos;
   const bool zero_path = (uses_original && original.find('\0') != std::string_view::npos) ||
                          (uses_resulting && resulting.find('\0') != std::string_view::npos);
-  if (rc == vexo::kShellLineSecondShell) {
+  if (rc == vexo::ShellLineResult::kSecondShell) {
     // The pieces make a command word after a line break or a brace, "[[",
     // or an array assignment a[...]=; a path decides what a word is.
     Check(line.empty() && (uses_original || uses_resulting), "MakeShellLine second shell refusal");
     return;
   }
-  if (rc != vexo::kShellLineOk) {
+  if (rc != vexo::ShellLineResult::kOk) {
     // Refused only for a zero byte, or after text whose quoting is not followed.
-    Check(rc == vexo::kShellLineUnquotable && line.empty(), "MakeShellLine refusal");
+    Check(rc == vexo::ShellLineResult::kUnquotable && line.empty(), "MakeShellLine refusal");
     Check(zero_path || switches.find('$') != std::string::npos || switches.find("\\\n") != std::string::npos,
           "MakeShellLine refused a template it can follow");
     return;
@@ -377,8 +378,8 @@ void RunUnderShells(std::span<const std::uint8_t> choice) {
 
   std::string line;
   std::string marked;
-  if (vexo::MakeShellLine(line, "VREC", switches, original, resulting) == vexo::kShellLineOk &&
-      vexo::MakeShellLine(marked, "VREC", switches, kOriginalMarker, kResultingMarker) == vexo::kShellLineOk) {
+  if (vexo::MakeShellLine(line, "VREC", switches, original, resulting) == vexo::ShellLineResult::kOk &&
+      vexo::MakeShellLine(marked, "VREC", switches, kOriginalMarker, kResultingMarker) == vexo::ShellLineResult::kOk) {
     for (const auto& shell : sandbox.shells()) {
       const std::string expected =
           ReplaceAll(ReplaceAll(sandbox.Run(shell, marked), kOriginalMarker, original), kResultingMarker, resulting);
@@ -412,7 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  word.find(vexo::kResultingPlaceholder) != std::string::npos;
   }
   std::string line;
-  if (vexo::MakeShellLine(line, command, switches, original, resulting) == vexo::kShellLineSecondShell)
+  if (vexo::MakeShellLine(line, command, switches, original, resulting) == vexo::ShellLineResult::kSecondShell)
     Check(switches.find(vexo::kOriginalPlaceholder) != std::string::npos ||
               switches.find(vexo::kResultingPlaceholder) != std::string::npos,
           "a second shell refused without a path");

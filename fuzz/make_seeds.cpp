@@ -75,7 +75,7 @@ std::string EncryptedFile(const vexo::fuzz::TempFolder& work) {
   input.original_length = static_cast<std::int32_t>(plain.size());
   QuietListener listener;
   const vexo::fuzz::FixedClock clock;
-  Check(vexo::RunEncryptJob(input, listener, clock).result() == vexo::kJobOk, "encrypt job");
+  Check(vexo::RunEncryptJob(input, listener, clock).result() == vexo::JobResult::kOk, "encrypt job");
   return ReadAll(input.resulting_path);
 }
 
@@ -89,7 +89,7 @@ std::string SavedKeyFile(const vexo::fuzz::TempFolder& work, std::string_view ke
   std::filesystem::create_directories(keys);
   std::filesystem::remove(keys + "home.key");
   auto state = std::make_unique<vexo::ProgramState>();
-  vexo::LoadMasterKeyConstant(*state, std::nullopt);
+  Check(vexo::LoadMasterKeyConstant(*state, std::nullopt) == vexo::MasterKeySource::kDefault, "master key");
   state->keys_folder.Assign(keys);
   vexo::BuildMasterKeyText(*state);
   vexo::fuzz::QuietPrompt prompt;
@@ -97,15 +97,15 @@ std::string SavedKeyFile(const vexo::fuzz::TempFolder& work, std::string_view ke
   view.m_keyShown = key;
   view.m_nicknameTyped = "home";
   const vexo::fuzz::FixedClock clock;
-  Check(vexo::SaveKeyFile(*state, prompt, view, clock) == vexo::kKeyStoreOk, "key save");
+  Check(vexo::SaveKeyFile(*state, prompt, view, clock) == vexo::KeyStoreResult::kOk, "key save");
 
   auto loaded = std::make_unique<vexo::ProgramState>();
-  vexo::LoadMasterKeyConstant(*loaded, std::nullopt);
+  Check(vexo::LoadMasterKeyConstant(*loaded, std::nullopt) == vexo::MasterKeySource::kDefault, "master key");
   loaded->keys_folder.Assign(keys);
   vexo::BuildMasterKeyText(*loaded);
   loaded->auto_key_load = 1;
   loaded->nickname_read.Assign("home.key");
-  Check(vexo::LoadKeyFile(*loaded, prompt, view) == vexo::kKeyStoreOk && loaded->key_text.view() == key,
+  Check(vexo::LoadKeyFile(*loaded, prompt, view) == vexo::KeyStoreResult::kOk && loaded->key_text.view() == key,
         "key load of the saved file");
   return ReadAll(keys + "home.key");
 }

@@ -1166,8 +1166,8 @@ std::string ShowDirectRun(std::string_view command, const DirectRun& run) {
   return shown;
 }
 
-int MakeShellLine(std::string& line, std::string_view command, std::string_view switches,
-                  std::string_view original, std::string_view resulting) {
+ShellLineResult MakeShellLine(std::string& line, std::string_view command, std::string_view switches,
+                                std::string_view original, std::string_view resulting) {
   std::string text(command);
   text += ' ';
   const std::size_t start = text.size();
@@ -1191,7 +1191,7 @@ int MakeShellLine(std::string& line, std::string_view command, std::string_view 
       if (!placeholder.empty()) {
         if (!writer.Insert(value, placeholder)) {
           line.clear();
-          return kShellLineUnquotable;
+          return ShellLineResult::kUnquotable;
         }
         i += placeholder.size();
         continue;
@@ -1202,9 +1202,9 @@ int MakeShellLine(std::string& line, std::string_view command, std::string_view 
   writer.Finish();
   if (writer.placed() && (writer.evaluates() || (writer.lost() && MentionsSecondShell(text)))) {
     line.clear();
-    return kShellLineSecondShell;
+    return ShellLineResult::kSecondShell;
   }
-  return kShellLineOk;
+  return ShellLineResult::kOk;
 }
 
 bool DirectRunEvaluatesPaths(std::string_view command, std::string_view switches, std::string_view original,

@@ -44,13 +44,13 @@ std::string ShellQuote(std::string_view value);
 // anything but letters, digits and _ @ % + = : , . / - is shown shell-quoted.
 std::string ShowDirectRun(std::string_view command, const DirectRun& run);
 
-enum ShellLineResult : int {
-  kShellLineOk = 0,
+enum class ShellLineResult : int {
+  kOk = 0,
   // A placeholder follows something after which the shell's quoting cannot
   // be followed with certainty: $( ), $(( )), (( )), ${ } other than
   // ${NAME}, back-quotes, $' ' or a here-document; or a path holds a zero
   // byte.
-  kShellLineUnquotable = -1,
+  kUnquotable = -1,
   // The line holds a path and something that reads text as shell code or
   // as arithmetic a second time, where a quoted path would be read again:
   // eval, trap, let, [[ ]], $[ ], $(( )), (( )), declare and its kin, a
@@ -61,7 +61,7 @@ enum ShellLineResult : int {
   // function of the line; a file the line both writes and runs; xargs
   // without -0 or -d. The whole line counts, since a path can reach such a
   // place through a variable or a pipe.
-  kShellLineSecondShell = -2,
+  kSecondShell = -2,
 };
 
 // What Action 1 and the e-mail client say when they refuse a command that
@@ -88,8 +88,8 @@ bool DirectRunEvaluatesPaths(std::string_view command, std::string_view switches
 // quotes, inside double quotes or inside single quotes), so that the path
 // stays inside the word it was written in. A placeholder inside a shell
 // comment is left as written. A line that would hand a path to a second
-// shell is refused as a whole (kShellLineSecondShell).
-int MakeShellLine(std::string& line, std::string_view command, std::string_view switches,
-                  std::string_view original, std::string_view resulting);
+// shell is refused as a whole (ShellLineResult::kSecondShell).
+[[nodiscard]] ShellLineResult MakeShellLine(std::string& line, std::string_view command, std::string_view switches,
+                                            std::string_view original, std::string_view resulting);
 
 }  // namespace vexo

@@ -23,8 +23,8 @@ int TrimTrailingSpaces(TextSpan text) {
   return static_cast<int>(n);
 }
 
-int SubstitutePlaceholder(TextSpan out, std::string_view tmpl, std::string_view value,
-                          std::string_view placeholder, long capacity) {
+TemplateResult SubstitutePlaceholder(TextSpan out, std::string_view tmpl, std::string_view value,
+                                    std::string_view placeholder, long capacity) {
   // Built aside first: the template may live in `out` itself, and a result
   // that does not fit must not leave half of itself behind.
   std::string result;
@@ -47,26 +47,27 @@ int SubstitutePlaceholder(TextSpan out, std::string_view tmpl, std::string_view 
   }
   if (!BoundedCopy(out, result, capacity)) {
     out.Clear();
-    return kTemplateTooLong;
+    return TemplateResult::kTooLong;
   }
-  return kTemplateOk;
+  return TemplateResult::kOk;
 }
 
-int ExpandSwitches(TextSpan switches, std::string_view original_path, std::string_view resulting_path) {
+TemplateResult ExpandSwitches(TextSpan switches, std::string_view original_path,
+                              std::string_view resulting_path) {
   TrimLeadingSpaces(switches);
   TrimTrailingSpaces(switches);
   FixedText<kCommandCapacity> with_original;
   if (SubstitutePlaceholder(with_original, switches.view(), original_path, kOriginalPlaceholder,
-                            kCommandCapacity) != kTemplateOk) {
-    return kTemplateTooLong;
+                            kCommandCapacity) != TemplateResult::kOk) {
+    return TemplateResult::kTooLong;
   }
   FixedText<kCommandCapacity> expanded;
   if (SubstitutePlaceholder(expanded, with_original.view(), resulting_path, kResultingPlaceholder,
-                            kCommandCapacity) != kTemplateOk ||
+                            kCommandCapacity) != TemplateResult::kOk ||
       !BoundedCopy(switches, expanded.view(), kCommandCapacity)) {
-    return kTemplateTooLong;
+    return TemplateResult::kTooLong;
   }
-  return kTemplateOk;
+  return TemplateResult::kOk;
 }
 
 }  // namespace vexo

@@ -14,35 +14,35 @@ namespace vexo {
 
 namespace {
 
-int TooLong(UserPrompt& prompt) {
+ActionResult TooLong(UserPrompt& prompt) {
   prompt.MessageBox(kCommandTooLongText, kCommandTooLongCaption, BoxStyle::kOkExclamation);
-  return kActionTooLong;
+  return ActionResult::kTooLong;
 }
 
 // process_cmd.cmd holds exactly the line afterwards, or nothing is run: a
 // stale file that cannot be removed, or a line written only in part, would
 // let the shell read something other than what was assembled.
-int RunThroughBatchFile(const ProgramState& state, const std::string& line) {
+ActionResult RunThroughBatchFile(const ProgramState& state, const std::string& line) {
   const std::string path = state.process_cmd_path.str();
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) return kActionBatchNotWritten;
-  if (AppendText(path, line) != static_cast<int>(line.size())) return kActionBatchNotWritten;
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return ActionResult::kBatchNotWritten;
+  if (AppendText(path, line) != static_cast<int>(line.size())) return ActionResult::kBatchNotWritten;
   // dash where it exists: a plain POSIX shell, with none of bash's places
   // that evaluate text again should one have been missed.
   const char* shell = access("/bin/dash", X_OK) == 0 ? "/bin/dash" : "/bin/sh";
-  return SpawnDetached(shell, {path}) ? kActionStarted : kActionCannotStart;
+  return SpawnDetached(shell, {path}) ? ActionResult::kStarted : ActionResult::kCannotStart;
 }
 
-int SecondShell(UserPrompt& prompt) {
+ActionResult SecondShell(UserPrompt& prompt) {
   prompt.MessageBox(kSecondShellText, kUnquotableCaption, BoxStyle::kOkExclamation);
-  return kActionUnquotable;
+  return ActionResult::kUnquotable;
 }
 
 }  // namespace
 
-int RunAction1(ProgramState& state, UserPrompt& prompt) {
+ActionResult RunAction1(ProgramState& state, UserPrompt& prompt) {
   if (state.a1_cmd_base.empty()) {
     prompt.MessageBox(kAction1NotDesignatedText, kAction1NotDesignatedCaption, BoxStyle::kOk);
-    return kActionNotDesignated;
+    return ActionResult::kNotDesignated;
   }
   // Both fields hold at most kCommandCapacity bytes, so the copies fit.
   FixedText<kCommandCapacity> command(state.a1_cmd_base.view());
@@ -57,17 +57,17 @@ int RunAction1(ProgramState& state, UserPrompt& prompt) {
 
   // The plain text, as the user would read it, is held to the limit too.
   FixedText<kCommandCapacity> switches(switches_template.view());
-  if (ExpandSwitches(switches, original, resulting) != kTemplateOk) return TooLong(prompt);
+  if (ExpandSwitches(switches, original, resulting) != TemplateResult::kOk) return TooLong(prompt);
   FixedText<kCommandCapacity> plain_line(command.view());
   if (!plain_line.Append(" ") || !plain_line.Append(switches.view())) return TooLong(prompt);
 
   if (state.process_cmd_pref == 1) {
     std::string line;
-    const int made = MakeShellLine(line, command.view(), switches_template.view(), original, resulting);
-    if (made == kShellLineSecondShell) return SecondShell(prompt);
-    if (made != kShellLineOk) {
+    const ShellLineResult made = MakeShellLine(line, command.view(), switches_template.view(), original, resulting);
+    if (made == ShellLineResult::kSecondShell) return SecondShell(prompt);
+    if (made != ShellLineResult::kOk) {
       prompt.MessageBox(kUnquotableText, kUnquotableCaption, BoxStyle::kOkExclamation);
-      return kActionUnquotable;
+      return ActionResult::kUnquotable;
     }
     if (line.size() > static_cast<std::size_t>(kCommandCapacity)) return TooLong(prompt);
     if (state.ema1_diagnostic == 1) prompt.MessageBox(line, kFinalAssembledCaption, BoxStyle::kOk);
@@ -79,7 +79,7 @@ int RunAction1(ProgramState& state, UserPrompt& prompt) {
   const DirectRun run = MakeDirectRun(command.view(), switches_template.view(), original, resulting);
   if (state.ema1_diagnostic == 1)
     prompt.MessageBox(ShowDirectRun(command.view(), run), kFinalAssembledCaption, BoxStyle::kOk);
-  return SpawnDetached(run.program, run.args) ? kActionStarted : kActionCannotStart;
+  return SpawnDetached(run.program, run.args) ? ActionResult::kStarted : ActionResult::kCannotStart;
 }
 
 }  // namespace vexo

@@ -11,16 +11,16 @@ namespace vexo {
 
 // What an outbound action came to. Whether a started program then succeeds
 // is never known.
-enum ActionResult : int {
-  kActionStarted = 0,
-  kActionNotDesignated = -1,    // no command (or no client command or switches)
-  kActionTooLong = -2,          // an expansion or the command line over 1000 characters
-  kActionUnquotable = -3,       // a placeholder where a path cannot be quoted for the shell
-  kActionNoFile = -4,           // e-mail: no RESULTING file named
-  kActionFileMissing = -5,      // e-mail: the RESULTING file does not exist
-  kActionCannotStart = -6,      // the program could not be started
-  kActionBatchNotWritten = -7,  // process_cmd.cmd could not be replaced
-  kActionDeclined = -8,         // the user answered No
+enum class ActionResult : int {
+  kStarted = 0,
+  kNotDesignated = -1,    // no command (or no client command or switches)
+  kTooLong = -2,          // an expansion or the command line over 1000 characters
+  kUnquotable = -3,       // a placeholder where a path cannot be quoted for the shell
+  kNoFile = -4,           // e-mail: no RESULTING file named
+  kFileMissing = -5,      // e-mail: the RESULTING file does not exist
+  kCannotStart = -6,      // the program could not be started
+  kBatchNotWritten = -7,  // process_cmd.cmd could not be replaced
+  kDeclined = -8,         // the user answered No
 };
 
 inline constexpr std::string_view kAction1NotDesignatedText =
@@ -42,6 +42,6 @@ inline constexpr std::string_view kUnquotableCaption = "Cannot Quote The File Na
 // 1) or writes it alone into process_cmd.cmd and runs that with /bin/dash (else /bin/sh).
 // A command that cannot be started and a batch file that cannot be written
 // are not reported to the user.
-int RunAction1(ProgramState& state, UserPrompt& prompt);
+[[nodiscard]] ActionResult RunAction1(ProgramState& state, UserPrompt& prompt);
 
 }  // namespace vexo

@@ -37,11 +37,11 @@ bool StartMailProgram(const std::string& program, const std::vector<std::string>
   return watch->program != nullptr;
 }
 
-int SendThroughClient(ProgramState& state, UserPrompt& prompt, MailWatch* watch) {
+ActionResult SendThroughClient(ProgramState& state, UserPrompt& prompt, MailWatch* watch) {
   EmailClientPair client = ReadEmailClientPair(state);
   if (client.base.empty() || client.switches.empty()) {
     prompt.MessageBox(kEmailClientNotDesignatedText, kEmailClientNotDesignatedCaption, BoxStyle::kOk);
-    return kActionNotDesignated;
+    return ActionResult::kNotDesignated;
   }
   const std::string_view original = state.original_path.view();
   const std::string_view resulting = state.resulting_path.view();
@@ -52,15 +52,15 @@ int SendThroughClient(ProgramState& state, UserPrompt& prompt, MailWatch* watch)
 
   FixedText<kCommandCapacity> switches(switches_template.view());
   FixedText<kCommandCapacity> plain_line(client.base.view());
-  if (ExpandSwitches(switches, original, resulting) != kTemplateOk || !plain_line.Append(" ") ||
+  if (ExpandSwitches(switches, original, resulting) != TemplateResult::kOk || !plain_line.Append(" ") ||
       !plain_line.Append(switches.view())) {
     prompt.MessageBox(kCommandTooLongText, kCommandTooLongCaption, BoxStyle::kOkExclamation);
-    return kActionTooLong;
+    return ActionResult::kTooLong;
   }
 
   if (DirectRunEvaluatesPaths(client.base.view(), switches_template.view(), original, resulting)) {
     prompt.MessageBox(kSecondShellText, kUnquotableCaption, BoxStyle::kOkExclamation);
-    return kActionUnquotable;
+    return ActionResult::kUnquotable;
   }
   const DirectRun run = MakeDirectRun(client.base.view(), switches_template.view(), original, resulting);
   if (state.ema1_diagnostic == 1)
@@ -68,35 +68,35 @@ int SendThroughClient(ProgramState& state, UserPrompt& prompt, MailWatch* watch)
   if (!StartMailProgram(run.program, run.args, watch, client.base.view(), kEmailClientFailedCaption)) {
     prompt.MessageBox(EmailClientCannotStartText(client.base.view()), kEmailClientCannotStartCaption,
                       BoxStyle::kOkExclamation);
-    return kActionCannotStart;
+    return ActionResult::kCannotStart;
   }
-  return kActionStarted;
+  return ActionResult::kStarted;
 }
 
 }  // namespace
 
-int SendEmail(ProgramState& state, UserPrompt& prompt, MailWatch* watch) {
+ActionResult SendEmail(ProgramState& state, UserPrompt& prompt, MailWatch* watch) {
   const std::string_view path = state.resulting_path.view();
   if (path.empty()) {
     prompt.MessageBox(kNoAttachmentText, kNoAttachmentCaption, BoxStyle::kOk);
-    return kActionNoFile;
+    return ActionResult::kNoFile;
   }
   if (FileExists(path, "") != 1) {
     prompt.MessageBox(path, kFileDoesNotExistCaption, BoxStyle::kOk);
-    return kActionFileMissing;
+    return ActionResult::kFileMissing;
   }
   if (state.mode == kDecryptMode && prompt.Show(PromptId::kSendUnprotected, kSendUnprotectedText,
                                                  kSendUnprotectedCaption,
                                                  BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
-    return kActionDeclined;
+    return ActionResult::kDeclined;
   if (state.email_pref != 0) return SendThroughClient(state, prompt, watch);
 
   const MailHandOff handoff = DesktopMailHandOff(path);
   if (!StartMailProgram(handoff.program, handoff.args, watch, handoff.program, kMailProgramFailedCaption)) {
     prompt.MessageBox(kMailProgramMissingText, kMailProgramMissingCaption, BoxStyle::kOkExclamation);
-    return kActionCannotStart;
+    return ActionResult::kCannotStart;
   }
-  return kActionStarted;
+  return ActionResult::kStarted;
 }
 
 }  // namespace vexo

@@ -66,6 +66,6 @@ struct MailWatch {
   std::string name;     // as the user knows it: "xdg-email", or the client command
   std::string caption;  // of the box when it ends in failure
 };
-int SendEmail(ProgramState& state, UserPrompt& prompt, MailWatch* watch = nullptr);
+[[nodiscard]] ActionResult SendEmail(ProgramState& state, UserPrompt& prompt, MailWatch* watch = nullptr);
 
 }  // namespace vexo

@@ -67,9 +67,9 @@ void FileQueue::NoteRefused(std::string_view reason) {
 }
 
 void FileQueue::NoteFinished(JobResult result, std::string_view reason) {
-  if (result == kJobOk) {
+  if (result == JobResult::kOk) {
     ++done_;
-  } else if (result == kJobStopped) {
+  } else if (result == JobResult::kStopped) {
     ++stopped_;
   } else {
     ++failed_;

@@ -14,15 +14,15 @@ namespace {
 constexpr std::uint32_t kBrowserCapacity = 20000;
 
 struct ReadMessage {
-  int code;
+  ReadResult code;
   std::string_view text;
 };
 
 constexpr std::array<ReadMessage, 4> kMiniHelpMessages{{
-    {kReadCannotOpen, "Can't Open MiniHelp File, Probably Not Exist."},
-    {kReadNoLength, "Error Getting MiniHelp File Length."},
-    {kReadFailed, "Error Reading MiniHelp File."},
-    {kReadPastEnd, "Reading Requested More Bytes Than File Length."},
+    {ReadResult::kCannotOpen, "Can't Open MiniHelp File, Probably Not Exist."},
+    {ReadResult::kNoLength, "Error Getting MiniHelp File Length."},
+    {ReadResult::kFailed, "Error Reading MiniHelp File."},
+    {ReadResult::kPastEnd, "Reading Requested More Bytes Than File Length."},
 }};
 
 constexpr std::string_view kMasterHelpMissingText = "Can't Open Master Help File, Probably Not Exist.";
@@ -49,14 +49,14 @@ std::string HelpFilePath(const ProgramState& state, std::string_view file) {
 MiniHelpResult ShowMiniHelp(ProgramState& state, UserPrompt& prompt, std::string_view file, std::string& path) {
   path = HelpFilePath(state, file);
 
-  int rc = ReadWholeFile(state.browser_text, path, 0, kBrowserCapacity);
+  ReadResult rc = ReadWholeFile(state.browser_text, path, 0, kBrowserCapacity);
   // A whole read that would not fit reads nothing and still succeeds; the
   // browser would then show whatever it showed last. Show the file's start
   // instead.
-  if (rc == kFileOk && FileLength64(path) > static_cast<std::int64_t>(kBrowserCapacity)) {
+  if (rc == ReadResult::kOk && FileLength64(path) > static_cast<std::int64_t>(kBrowserCapacity)) {
     rc = ReadWholeFile(state.browser_text, path, kBrowserCapacity, kBrowserCapacity);
   }
-  if (rc != kFileOk) {
+  if (rc != ReadResult::kOk) {
     for (const ReadMessage& m : kMiniHelpMessages) {
       if (m.code == rc) prompt.MessageBox(m.text, path, BoxStyle::kOk);
     }

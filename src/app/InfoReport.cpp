@@ -28,7 +28,7 @@ std::string InfoHeaderSection(std::string_view path) {
   // Wanted 0 reads the whole file, which for an empty file is nothing.
   const std::int64_t wanted = length < kHeadReadLimit ? length : kHeadReadLimit;
   FixedText<kSectionCapacity> head;
-  if (ReadWholeFile(head, path, static_cast<std::uint32_t>(wanted), kSectionCapacity) != kFileOk) return {};
+  if (ReadWholeFile(head, path, static_cast<std::uint32_t>(wanted), kSectionCapacity) != ReadResult::kOk) return {};
 
   // The head is taken as text: it ends at its first zero byte.
   std::string text(head.view().substr(0, head.view().find('\0')));

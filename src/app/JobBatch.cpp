@@ -28,7 +28,7 @@ JobOutcome JobBatch::Run(JobCode code, const JobInput& input, JobListener& progr
 void JobBatch::Finish() { Place(); }
 
 void JobBatch::Place() {
-  const std::vector<int> results = commit_.Place();
+  const std::vector<PendingResult> results = commit_.Place();
   std::size_t next = 0;
   for (Waiting& w : waiting_) {
     if (!w.outcome.held_by_batch) continue;

@@ -59,8 +59,9 @@ JobReport MakeJobReport(JobCode code, const JobInput& input, const JobOutcome& o
 // emptied at the start, each progress report becomes the status line
 // "Bytes Processed = N", and at the end the job's report is set,
 // job_running is cleared, and the last report goes out.
-JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
-                         const Clock& clock, const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
+[[nodiscard]] JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state,
+                                       JobReportListener& listener, const Clock& clock,
+                                       const std::atomic<bool>* stop = nullptr, const JobIo& io = BulkJobIo());
 
 // Takes the job the request cycle raised: job_running goes up before
 // job_code comes down (so a request never sees both clear while a job is

@@ -88,9 +88,9 @@ bool SelectedItem(UserPrompt& prompt, const KeyDialogView& view, std::string& it
 
 // ---------------------------------------------------------------- master key
 
-int LoadMasterKeyConstant(ProgramState& s, const std::optional<std::string>& setting) {
-  const int source = CheckMasterKeySetting(setting);
-  s.master_key_text.Assign(source == kMasterKeyFromSetting ? std::string_view(*setting) : kDefaultMasterKey);
+MasterKeySource LoadMasterKeyConstant(ProgramState& s, const std::optional<std::string>& setting) {
+  const MasterKeySource source = CheckMasterKeySetting(setting);
+  s.master_key_text.Assign(source == MasterKeySource::kFromSetting ? std::string_view(*setting) : kDefaultMasterKey);
   s.master_key_length = static_cast<std::int32_t>(kMasterKeyLength);
   return source;
 }
@@ -131,9 +131,9 @@ std::string_view HeaderNicknameFor(const ProgramState& s) {
 
 // ----------------------------------------------------------------- the check
 
-int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt) {
+KeyCheckCode CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt) {
   const KeyCheckCode code = CheckTypedKey(key_edit, state.mode == kEncryptMode, prompt);
-  if (code == kKeyEmpty || code == kKeyAccepted) {
+  if (code == KeyCheckCode::kEmpty || code == KeyCheckCode::kAccepted) {
     WipeText(state.key_text);
     state.key_text.Assign(key_edit);  // at most 64 characters: always fits
   }
@@ -182,23 +182,23 @@ NicknameSave SaveUnderNickname(ProgramState& s, UserPrompt& prompt, std::string_
                       prompt, nickname, clock, nickname_refused);
 }
 
-int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const Clock& clock) {
+KeyStoreResult SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const Clock& clock) {
   view.Transfer();
   const std::string typed = view.m_nicknameTyped;
 
   // The check puts the typed key in force even if the save fails below.
-  const int check = CheckKeyText(view.m_keyShown, s, prompt);
-  if (check == kKeyInvalidCharacter || check == kKeyTooLong) return kKeyStoreStopped;
+  const KeyCheckCode check = CheckKeyText(view.m_keyShown, s, prompt);
+  if (check == KeyCheckCode::kInvalidCharacter || check == KeyCheckCode::kTooLong) return KeyStoreResult::kStopped;
 
   const NicknameSave step = SaveUnderNickname(s, prompt, typed, clock, [&view] { view.FocusNicknameField(); });
-  if (!step.saved) return kKeyStoreStopped;
+  if (!step.saved) return KeyStoreResult::kStopped;
   const KeySaveResult saved = *step.saved;
   // The check above has just set key_text from the edit: never over 64.
-  if (saved == KeySaveResult::kUnusableKey) return kKeyStoreStopped;
+  if (saved == KeySaveResult::kUnusableKey) return KeyStoreResult::kStopped;
   const bool header_written = saved == KeySaveResult::kSaved || saved == KeySaveResult::kPayloadNotWritten;
   if (!header_written) {
     TellKeySave(prompt, step);
-    return kKeyStoreFileError;
+    return KeyStoreResult::kFileError;
   }
 
   // Once its header is written, the new key file is the one in force.
@@ -207,12 +207,12 @@ int SaveKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view, const 
   view.Refresh();
 
   TellKeySave(prompt, step);
-  if (saved != KeySaveResult::kSaved) return kKeyStoreFileError;
+  if (saved != KeySaveResult::kSaved) return KeyStoreResult::kFileError;
   ListKeyFiles(s, view);
-  return kKeyStoreOk;
+  return KeyStoreResult::kOk;
 }
 
-int LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
+KeyStoreResult LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
   const bool automatic = s.auto_key_load == 1;
   std::string name;
   if (automatic) {
@@ -220,7 +220,7 @@ int LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
     name = s.nickname_read.str();
   } else {
     std::string item;
-    if (!SelectedItem(prompt, view, item)) return kKeyStoreStopped;
+    if (!SelectedItem(prompt, view, item)) return KeyStoreResult::kStopped;
     name = item + ".key";
     view.m_listSelection = item;  // the refresh keeps the selection on it
   }
@@ -261,25 +261,25 @@ int LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
   switch (loaded) {
     case KeyLoadResult::kLoaded:
     case KeyLoadResult::kNoKey:
-      return kKeyStoreOk;
+      return KeyStoreResult::kOk;
     case KeyLoadResult::kBadHeaderNumbers:
     case KeyLoadResult::kPayloadTooLong:
     case KeyLoadResult::kNoPayload:
     case KeyLoadResult::kNotAKey:
-      return kKeyStoreDamaged;
+      return KeyStoreResult::kDamaged;
     default:
-      return kKeyStoreFileError;
+      return KeyStoreResult::kFileError;
   }
 }
 
-int DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
+KeyStoreResult DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
   std::string item;
-  if (!SelectedItem(prompt, view, item)) return kKeyStoreStopped;
+  if (!SelectedItem(prompt, view, item)) return KeyStoreResult::kStopped;
   const std::string name = item + ".key";
   const std::string folder = s.keys_folder.str();
   const KeyDeleteAnswer answer = DeleteKeyAsking(folder, name, prompt, [&] { ListKeyFiles(s, view); });
-  if (answer == KeyDeleteAnswer::kKept) return kKeyStoreStopped;
-  if (answer == KeyDeleteAnswer::kFailed) return kKeyStoreFileError;
+  if (answer == KeyDeleteAnswer::kKept) return KeyStoreResult::kStopped;
+  if (answer == KeyDeleteAnswer::kFailed) return KeyStoreResult::kFileError;
 
   // The key field empties whichever key was deleted; the nickname in force
   // and the NickName label stay.
@@ -289,13 +289,12 @@ int DeleteKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& view) {
   view.SetBitsField(view.m_bits);
   view.m_nicknameTyped.clear();
   view.Refresh();
-  return kKeyStoreOk;
+  return KeyStoreResult::kOk;
 }
 
-int ListKeyFiles(const ProgramState& s, KeyDialogView& view) {
+void ListKeyFiles(const ProgramState& s, KeyDialogView& view) {
   view.ResetList();
   for (const std::string& name : ListKeys(s.keys_folder.view())) view.AddListItem(name);
-  return kKeyStoreOk;
 }
 
 }  // namespace vexo

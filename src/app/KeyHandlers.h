@@ -32,8 +32,8 @@ inline constexpr std::string_view kMasterKeyRefusedText =
 // master_key_length = 32. Returns the MasterKeySource. Start-up has no
 // prompt, so a refusal is only returned: the caller that can show a box
 // shows kMasterKeyRefusedText / kMasterKeyRefusedCaption (OK, exclamation)
-// when this, or CheckMasterKeySetting of the same value, is negative.
-int LoadMasterKeyConstant(ProgramState& state, const std::optional<std::string>& setting);
+// when this, or CheckMasterKeySetting of the same value, is kRefused.
+[[nodiscard]] MasterKeySource LoadMasterKeyConstant(ProgramState& state, const std::optional<std::string>& setting);
 
 // Start-up step, once the keys folder is set: master_key_text becomes the
 // permuted text that enciphers every key file.
@@ -62,7 +62,7 @@ class KeysWipedAtExit {
 // box, stores the code in state.key_check_result and returns it. An empty
 // edit leaves no key in force; an accepted one is the key in force; a
 // refused one leaves the key in force as it was.
-int CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt);
+[[nodiscard]] KeyCheckCode CheckKeyText(std::string_view key_edit, ProgramState& state, UserPrompt& prompt);
 
 // ------------------------------------------------------------ the dialog side
 
@@ -101,18 +101,19 @@ class KeyDialogView {
 };
 
 // Result codes of the four handlers (every failure has had its message).
-enum KeyStoreResult : int {
-  kKeyStoreOk = 0,
-  kKeyStoreStopped = -1,      // refused by the user, a check or a missing input
-  kKeyStoreFileError = -2,    // a file could not be read, written or deleted
-  kKeyStoreDamaged = -3,      // a key file this program cannot have written
+enum class KeyStoreResult : int {
+  kOk = 0,
+  kStopped = -1,      // refused by the user, a check or a missing input
+  kFileError = -2,    // a file could not be read, written or deleted
+  kDamaged = -3,      // a key file this program cannot have written
 };
 
 // Save Key Now: checks the key field (CheckKeyText: the typed key is put in
 // force whether or not the save then succeeds) and the nickname, asks before
 // replacing an existing key file, and saves the key in force as keys folder
 // + sanitised nickname + ".key". That key file is then the one in force.
-int SaveKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view, const Clock& clock);
+[[nodiscard]] KeyStoreResult SaveKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view,
+                                         const Clock& clock);
 
 // The part of Save Key Now after the key check (SaveKeyUnder with the key
 // in force and the keys folder of the program's state).
@@ -124,14 +125,14 @@ NicknameSave SaveUnderNickname(ProgramState& state, UserPrompt& prompt, std::str
 // closed at the end). Puts the loaded key into key_text and the dialog, and
 // its file name into nickname and the NickName label; a load that fails
 // changes none of them.
-int LoadKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view);
+[[nodiscard]] KeyStoreResult LoadKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view);
 
 // Delete: removes the selected nickname's key file after asking; empties the
 // key field and key_text whichever key it was.
-int DeleteKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view);
+[[nodiscard]] KeyStoreResult DeleteKeyFile(ProgramState& state, UserPrompt& prompt, KeyDialogView& view);
 
 // Fills the nickname list from the keys folder (ListKeys).
-int ListKeyFiles(const ProgramState& state, KeyDialogView& view);
+void ListKeyFiles(const ProgramState& state, KeyDialogView& view);
 
 // ------------------------------------------------------------------ the words
 // What the handlers say, for the vexo command to say the same.

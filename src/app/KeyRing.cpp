@@ -21,9 +21,9 @@ KeyRing::~KeyRing() {
 
 KeyCheckCode CheckTypedKey(std::string_view key, bool encrypting, UserPrompt& prompt) {
   const KeyCheckCode code = JudgeKeyText(key);
-  if (code == kKeyInvalidCharacter) {
+  if (code == KeyCheckCode::kInvalidCharacter) {
     prompt.MessageBox(kInvalidKeyCharText, kInvalidKeyCharCaption, BoxStyle::kOkExclamation);
-  } else if (code == kKeyTooLong) {
+  } else if (code == KeyCheckCode::kTooLong) {
     std::string message(kKeyTooLongText);
     if (encrypting) message += kKeyTooLongEncryptText;
     prompt.MessageBox(message, kKeyTooLongCaption, BoxStyle::kOkExclamation);

@@ -32,7 +32,7 @@ struct KeyRing {
 
 // Judges a typed key (JudgeKeyText) and shows the refusal's box; the key
 // too long says more in encrypt mode.
-KeyCheckCode CheckTypedKey(std::string_view key, bool encrypting, UserPrompt& prompt);
+[[nodiscard]] KeyCheckCode CheckTypedKey(std::string_view key, bool encrypting, UserPrompt& prompt);
 
 // Loads the key file `file_name` of `folder` into key_text, and file_name
 // into nickname; a load that fails changes neither.

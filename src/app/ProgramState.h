@@ -13,6 +13,7 @@
 #include "container/FileHeader.h"
 #include "app/FileRequest.h"
 #include "container/FileJob.h"
+#include "keys/KeyText.h"
 #include "settings/Settings.h"
 
 namespace vexo {
@@ -29,7 +30,7 @@ struct JobReport {
   // the first report), and the last finished job's result.
   std::int64_t bytes_done = 0;
   std::int64_t bytes_total = 0;
-  JobResult last_result = kJobOk;
+  JobResult last_result = JobResult::kOk;
 
   // The last finished job itself (kNoJob before the first has ended).
   JobCode job = kNoJob;
@@ -89,7 +90,7 @@ struct ProgramState : SettingsRecord {
 
   // Keys.
   FixedText<1000> key_text;
-  std::int32_t key_check_result = 0;
+  KeyCheckCode key_check_result = KeyCheckCode::kEmpty;
   std::int32_t show_key = 0;
   FixedText<1000> nickname;
   FixedText<1000> nickname_read;
@@ -124,7 +125,7 @@ struct ProgramState : SettingsRecord {
   FixedText<1000> job_message_caption;
   std::int64_t job_bytes_done = 0;   // under report_mutex
   std::int64_t job_bytes_total = 0;  // under report_mutex
-  JobResult last_job_result = kJobOk;  // under report_mutex
+  JobResult last_job_result = JobResult::kOk;  // under report_mutex
   JobReport finished_job;              // under report_mutex: the last job's own report
   mutable std::mutex report_mutex;
 

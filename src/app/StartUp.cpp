@@ -315,19 +315,19 @@ std::string SelectCipherEngine(const ProcessInputs& in) {
   return refusal;
 }
 
-int StartUpCore(ProgramState& s, const ProcessInputs& in, StartUpChecks* checks) {
+MasterKeySource StartUpCore(ProgramState& s, const ProcessInputs& in, StartUpChecks* checks) {
   s.key_text.Clear();
   s.SetStatus("");
   s.nickname.Clear();
-  const int master_key = LoadMasterKeyConstant(s, in.master_key);
+  const MasterKeySource master_key = LoadMasterKeyConstant(s, in.master_key);
   ResolveFolders(s, in, checks);
   ReadCommandLine(s, in.args);
   return master_key;
 }
 
-int StartUpCore(ProgramState& s, const ProcessInputs& in, KeysFolderCheck* keys_check) {
+MasterKeySource StartUpCore(ProgramState& s, const ProcessInputs& in, KeysFolderCheck* keys_check) {
   StartUpChecks checks;
-  const int master_key = StartUpCore(s, in, &checks);
+  const MasterKeySource master_key = StartUpCore(s, in, &checks);
   if (keys_check != nullptr) *keys_check = std::move(checks.keys);
   return master_key;
 }
@@ -461,20 +461,20 @@ std::vector<StartUpNotice> TellStartUp(const StartUpChecks& checks) {
   return notices;
 }
 
-std::vector<StartUpNotice> StartUpNotices(int start_up_result, const StartUpChecks& checks) {
+std::vector<StartUpNotice> StartUpNotices(MasterKeySource start_up_result, const StartUpChecks& checks) {
   std::vector<StartUpNotice> notices;
-  if (start_up_result < 0) {
+  if (start_up_result == MasterKeySource::kRefused) {
     notices.push_back(StartUpNotice{std::string(kMasterKeyRefusedCaption), std::string(kMasterKeyRefusedText), ""});
   }
   for (StartUpNotice& notice : TellStartUp(checks)) notices.push_back(std::move(notice));
   return notices;
 }
 
-int StartUpKeyRing(const ProcessInputs& in, StartUpChecks* checks, KeyRing& ring) {
+MasterKeySource StartUpKeyRing(const ProcessInputs& in, StartUpChecks* checks, KeyRing& ring) {
   // Every text has its fixed buffer: the state is too large for the stack.
   auto state = std::make_unique<ProgramState>();
   const KeysWipedAtExit wipe_keys(*state);
-  const int started = StartUpCore(*state, in, checks);
+  const MasterKeySource started = StartUpCore(*state, in, checks);
   ring.keys_folder = state->keys_folder.str();
   ring.master_key_text = state->master_key_text.str();
   return started;

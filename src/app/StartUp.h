@@ -77,12 +77,13 @@ void ReadCommandLine(ProgramState& state, const std::vector<std::string>& args);
 std::vector<std::string> CommandLineFiles(const std::vector<std::string>& args);
 
 // Every start-up step that needs no window, in order. Returns the master key
-// setting's outcome (a MasterKeySource of keys/KeyStore.h): negative when
-// the setting was refused and the default is in force, which the caller
-// tells the user. What the keys folder check found goes into *keys_check
-// when given, for the caller to tell (TellKeysFolder).
-int StartUpCore(ProgramState& state, const ProcessInputs& in, StartUpChecks* checks);
-int StartUpCore(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* keys_check = nullptr);
+// setting's outcome: kRefused when the setting was refused and the default
+// is in force, which a front end tells the user (StartUpNotices). What the
+// keys folder check found goes into *keys_check when given, for the caller
+// to tell (TellKeysFolder). Not [[nodiscard]]: a caller that only wants the
+// state made (a test, a dialog on its own) has nothing to tell.
+MasterKeySource StartUpCore(ProgramState& state, const ProcessInputs& in, StartUpChecks* checks);
+MasterKeySource StartUpCore(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* keys_check = nullptr);
 
 // What to tell after start-up. Empty caption: nothing to tell. The dialogs
 // show text and caption in a box (OK, exclamation); vexo prints the line.
@@ -123,12 +124,12 @@ std::string SelectCipherEngine(const ProcessInputs& in);
 
 // Everything start-up has to tell, built once for every front end, in the
 // order it is told: the master key setting refused (StartUpCore's result
-// below 0), then TellStartUp's notices. The window shows each as a box (OK,
+// kRefused), then TellStartUp's notices. The window shows each as a box (OK,
 // exclamation); vexo prints its line, or the box as one line.
-std::vector<StartUpNotice> StartUpNotices(int start_up_result, const StartUpChecks& checks);
+std::vector<StartUpNotice> StartUpNotices(MasterKeySource start_up_result, const StartUpChecks& checks);
 // StartUpCore for a front end that keeps no program state (the vexo
 // command): the keys folder and the master key text go into `ring`.
-int StartUpKeyRing(const ProcessInputs& in, StartUpChecks* checks, KeyRing& ring);
+[[nodiscard]] MasterKeySource StartUpKeyRing(const ProcessInputs& in, StartUpChecks* checks, KeyRing& ring);
 
 // The engine setting refused: the notice, or nothing when it was taken.
 std::optional<StartUpNotice> EngineNotice(const ProcessInputs& in);

@@ -28,7 +28,7 @@ std::string ReadableSize(std::int64_t bytes) {
 }
 
 std::string ResultLine(const JobReport& report) {
-  if (report.job == kNoJob || report.last_result != kJobOk || report.resulting_path.empty()) return {};
+  if (report.job == kNoJob || report.last_result != JobResult::kOk || report.resulting_path.empty()) return {};
   const std::string& path = report.resulting_path;
   const std::size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -34,7 +34,8 @@ void WorkerThread::TakeAndRun() {
   }
   JobInput input;
   const JobCode code = TakeJob(state_, input);
-  if (code != kNoJob) RunReportedJob(code, input, state_, listener_, clock_, &stop_job_, io_);
+  // The result reaches the window with the report, through the state.
+  if (code != kNoJob) (void)RunReportedJob(code, input, state_, listener_, clock_, &stop_job_, io_);
   std::lock_guard lock(mutex_);
   job_taken_ = false;
   if (!quit_.load(std::memory_order_acquire)) stop_job_.store(false, std::memory_order_release);

@@ -34,9 +34,10 @@ void BatchCommit::Add(PendingFile file, Replace replace) {
   const bool known = file.fd() >= 0 && fstat(file.fd(), &st) == 0;
   if (known) Watch(file.fd());
   held_bytes_ += file.written();
-  held_.push_back(Held{std::move(file), replace, known ? st.st_dev : dev_t{0}, known ? kPendingOk : kPendingFlushFailed});
+  held_.push_back(Held{std::move(file), replace, known ? st.st_dev : dev_t{0},
+                       known ? PendingResult::kOk : PendingResult::kFlushFailed});
   Held& h = held_.back();
-  if (h.result != kPendingOk) {
+  if (h.result != PendingResult::kOk) {
     h.file.Discard();
   } else if (held_open_ >= limits_.open_files && file_systems_.count(h.device) != 0) {
     // Descriptors are few: past the first files of a group each is closed
@@ -52,16 +53,17 @@ bool BatchCommit::Full() const { return held_.size() >= limits_.files || held_by
 void BatchCommit::SyncFileSystems() {
   // A file whose file system has no descriptor here is flushed alone.
   for (Held& h : held_) {
-    if (h.result == kPendingOk) h.result = file_systems_.count(h.device) != 0 ? h.file.Close() : h.file.Flush();
+    if (h.result == PendingResult::kOk)
+      h.result = file_systems_.count(h.device) != 0 ? h.file.Close() : h.file.Flush();
   }
   std::set<dev_t> failed;
   for (const auto& [device, fd] : file_systems_) {
     if (syncfs(fd) != 0) failed.insert(device);
   }
   for (Held& h : held_) {
-    if (h.result == kPendingOk && failed.count(h.device) != 0) {
+    if (h.result == PendingResult::kOk && failed.count(h.device) != 0) {
       h.file.Discard();
-      h.result = kPendingFlushFailed;
+      h.result = PendingResult::kFlushFailed;
     }
   }
 }
@@ -70,7 +72,7 @@ void BatchCommit::FlushSideBySide() {
   const std::size_t threads = std::max<std::size_t>(1, std::min(limits_.threads, held_.size()));
   auto flush_share = [this, threads](std::size_t first) {
     for (std::size_t i = first; i < held_.size(); i += threads) {
-      if (held_[i].result == kPendingOk) held_[i].result = held_[i].file.Flush();
+      if (held_[i].result == PendingResult::kOk) held_[i].result = held_[i].file.Flush();
     }
   };
   std::vector<std::thread> pool;
@@ -82,7 +84,7 @@ void BatchCommit::FlushSideBySide() {
 void BatchCommit::FlushGroup() {
   // A closed file can only be flushed with its file system.
   const bool any_closed = std::any_of(held_.begin(), held_.end(),
-                                      [](const Held& h) { return h.result == kPendingOk && h.file.fd() < 0; });
+                                      [](const Held& h) { return h.result == PendingResult::kOk && h.file.fd() < 0; });
   if (any_closed || held_.size() >= limits_.syncfs_from)
     SyncFileSystems();
   else
@@ -92,7 +94,7 @@ void BatchCommit::FlushGroup() {
 void BatchCommit::StopRest(std::size_t from) {
   for (std::size_t i = from; i < held_.size(); ++i) {
     held_[i].file.Discard();
-    if (held_[i].result == kPendingOk) held_[i].result = kPendingStopped;
+    if (held_[i].result == PendingResult::kOk) held_[i].result = PendingResult::kStopped;
   }
 }
 
@@ -104,15 +106,15 @@ std::size_t BatchCommit::RenameAll() {
       break;
     }
     Held& h = held_[i];
-    if (h.result != kPendingOk) continue;
+    if (h.result != PendingResult::kOk) continue;
     Tell(BatchStage::kRenaming, renamed);
     h.result = h.file.Place(h.replace);
-    if (h.result == kPendingOk) ++renamed;
+    if (h.result == PendingResult::kOk) ++renamed;
   }
   return renamed;
 }
 
-std::vector<int> BatchCommit::Place() {
+std::vector<PendingResult> BatchCommit::Place() {
   if (StopAsked()) {
     StopRest(0);
   } else if (!held_.empty()) {
@@ -122,11 +124,11 @@ std::vector<int> BatchCommit::Place() {
     Tell(BatchStage::kSyncing, renamed);
     std::set<std::string> folders;
     for (const Held& h : held_) {
-      if (h.result == kPendingOk) folders.insert(FolderOfPath(h.file.final_path()));
+      if (h.result == PendingResult::kOk) folders.insert(FolderOfPath(h.file.final_path()));
     }
     for (const std::string& folder : folders) SyncFolder(folder);
   }
-  std::vector<int> results;
+  std::vector<PendingResult> results;
   results.reserve(held_.size());
   for (const Held& h : held_) results.push_back(h.result);
   held_.clear();

@@ -57,8 +57,8 @@ class BatchCommit {
   // Enough is held: time to Place.
   bool Full() const;
   // Flushes, renames and syncs the folders of every held file. One result
-  // (a PendingResult) per file, in the order they were added.
-  std::vector<int> Place();
+  // per file, in the order they were added.
+  [[nodiscard]] std::vector<PendingResult> Place();
   // Removes every held file.
   void Discard();
 
@@ -70,7 +70,7 @@ class BatchCommit {
     PendingFile file;
     Replace replace;
     dev_t device;
-    int result;
+    PendingResult result;
   };
   bool StopAsked() const { return stop_ != nullptr && stop_->load(std::memory_order_acquire); }
   void Tell(BatchStage stage, std::size_t renamed) const {

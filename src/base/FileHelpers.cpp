@@ -44,12 +44,12 @@ struct ReadPlan {
   std::int64_t length = -1;
 };
 
-int OpenAndMeasure(std::string_view path, ReadPlan& plan) {
+ReadResult OpenAndMeasure(std::string_view path, ReadPlan& plan) {
   plan.fd = OpenPath(path, kReadFlags);
-  if (!plan.fd.valid()) return kReadCannotOpen;
+  if (!plan.fd.valid()) return ReadResult::kCannotOpen;
   plan.length = LengthOfOpen(plan.fd.get());
-  if (plan.length < 0) return kReadNoLength;
-  return kFileOk;
+  if (plan.length < 0) return ReadResult::kNoLength;
+  return ReadResult::kOk;
 }
 
 // Reads exactly count bytes; a short read (the file shrank) is a failure.
@@ -272,76 +272,76 @@ std::int64_t FileLength64(std::string_view path) {
   return LengthOfOpen(fd.get());
 }
 
-int ReadWholeFile(TextSpan dst, std::string_view path, std::uint32_t wanted, std::size_t capacity) {
+ReadResult ReadWholeFile(TextSpan dst, std::string_view path, std::uint32_t wanted, std::size_t capacity) {
   ReadPlan plan;
-  if (const int rc = OpenAndMeasure(path, plan); rc != kFileOk) return rc;
+  if (const ReadResult rc = OpenAndMeasure(path, plan); rc != ReadResult::kOk) return rc;
   std::int64_t count = wanted;
-  if (count > plan.length) return kReadPastEnd;
+  if (count > plan.length) return ReadResult::kPastEnd;
   if (count == 0) count = plan.length;
   // Too long for the destination: nothing is read, and that is no failure.
-  if (static_cast<std::uint64_t>(count) > std::min(capacity, dst.capacity)) return kFileOk;
+  if (static_cast<std::uint64_t>(count) > std::min(capacity, dst.capacity)) return ReadResult::kOk;
   // Read aside first so that a failed read leaves dst as it was.
   std::string bytes(static_cast<std::size_t>(count), '\0');
-  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return kReadFailed;
+  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return ReadResult::kFailed;
   dst.SetUnchecked(bytes);
-  return kFileOk;
+  return ReadResult::kOk;
 }
 
-int ReadFileBytes(std::span<std::uint8_t> dst, std::string_view path, std::uint32_t wanted,
+ReadResult ReadFileBytes(std::span<std::uint8_t> dst, std::string_view path, std::uint32_t wanted,
                   std::uint32_t capacity, std::int64_t& file_length) {
   ReadPlan plan;
-  if (const int rc = OpenAndMeasure(path, plan); rc != kFileOk) return rc;
+  if (const ReadResult rc = OpenAndMeasure(path, plan); rc != ReadResult::kOk) return rc;
   file_length = plan.length;
   std::int64_t count = wanted;
-  if (count > plan.length) return kReadPastEnd;
+  if (count > plan.length) return ReadResult::kPastEnd;
   if (count == 0) count = plan.length;
   if (static_cast<std::uint64_t>(count) > std::min<std::uint64_t>(capacity, dst.size())) {
-    return kReadPastCapacity;
+    return ReadResult::kPastCapacity;
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return kReadFailed;
+  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return ReadResult::kFailed;
   std::copy(bytes.begin(), bytes.end(), dst.begin());
-  return kFileOk;
+  return ReadResult::kOk;
 }
 
-int ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder, std::size_t capacity) {
+ReadResult ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder, std::size_t capacity) {
   const std::size_t cap = std::min(capacity, dst.capacity);
   const std::string path = JoinPath(folder, name);
   dst.Clear();
   // The path is formed in the value's own buffer, so it must fit its capacity.
-  if (name.size() > kSettingsNameLimit || path.size() > cap) return kReadCannotOpen;
+  if (name.size() > kSettingsNameLimit || path.size() > cap) return ReadResult::kCannotOpen;
   ReadPlan plan;
-  if (const int rc = OpenAndMeasure(path, plan); rc != kFileOk) return rc;
+  if (const ReadResult rc = OpenAndMeasure(path, plan); rc != ReadResult::kOk) return rc;
   // A settings file longer than its buffer is refused, never cut.
-  if (static_cast<std::uint64_t>(plan.length) > cap) return kReadPastCapacity;
+  if (static_cast<std::uint64_t>(plan.length) > cap) return ReadResult::kPastCapacity;
   std::string bytes(static_cast<std::size_t>(plan.length), '\0');
-  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return kReadFailed;
+  if (!ReadExactly(plan.fd.get(), bytes.data(), bytes.size())) return ReadResult::kFailed;
   dst.SetUnchecked(bytes);
-  return kFileOk;
+  return ReadResult::kOk;
 }
 
-int WriteSettingsFile(std::string_view text, std::string_view name, std::string_view folder) {
+WriteResult WriteSettingsFile(std::string_view text, std::string_view name, std::string_view folder) {
   const std::string path = JoinPath(folder, name);
-  if (path.size() > kSettingsPathLimit || path.find('\0') != std::string::npos) return kReadCannotOpen;
+  if (path.size() > kSettingsPathLimit || path.find('\0') != std::string::npos) return WriteResult::kCannotOpen;
   // The new value is written beside the old file and replaces it only when
   // whole, so a failed write never leaves an empty or cut setting behind.
   PendingFile out;
-  if (out.Create(path) != kPendingOk) return kReadCannotOpen;
+  if (out.Create(path) != PendingResult::kOk) return WriteResult::kCannotOpen;
   // No line-end translation on this system: the bytes go out as given.
-  if (WriteAll(out.fd(), text.data(), text.size()) != text.size()) return kReadFailed;
+  if (WriteAll(out.fd(), text.data(), text.size()) != text.size()) return WriteResult::kShortWrite;
   out.SetFinalMode(0644 & UsualFileMode());
-  return out.Commit(Replace::kAllowed) == kPendingOk ? kFileOk : kReadFailed;
+  return out.Commit(Replace::kAllowed) == PendingResult::kOk ? WriteResult::kOk : WriteResult::kShortWrite;
 }
 
 namespace {
 
 int AppendTo(std::string_view path, const void* data, std::size_t count, unsigned mode) {
   UniqueFd fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT, mode);
-  if (!fd.valid()) return kAppendCannotOpen;
-  if (count > static_cast<std::size_t>(INT_MAX)) return kAppendShortWrite;  // count not reportable
+  if (!fd.valid()) return AppendCode(AppendFailure::kCannotOpen);
+  if (count > static_cast<std::size_t>(INT_MAX)) return AppendCode(AppendFailure::kShortWrite);  // count not reportable
   const bool written = WriteAll(fd.get(), data, count) == count;
   const bool closed = fd.Reset() == 0;
-  return (written && closed) ? static_cast<int>(count) : kAppendShortWrite;
+  return (written && closed) ? static_cast<int>(count) : AppendCode(AppendFailure::kShortWrite);
 }
 
 }  // namespace
@@ -354,7 +354,7 @@ int AppendBytes(std::string_view path, std::span<const std::uint8_t> data, unsig
   if (data.empty()) {
     // The file is created all the same.
     UniqueFd fd = OpenPath(path, O_WRONLY | O_APPEND | O_CREAT, mode);
-    return fd.valid() ? kAppendNothingToWrite : kAppendCannotOpen;
+    return fd.valid() ? AppendCode(AppendFailure::kNothingToWrite) : AppendCode(AppendFailure::kCannotOpen);
   }
   return AppendTo(path, data.data(), data.size(), mode);
 }

@@ -17,17 +17,34 @@
 
 namespace vexo {
 
-enum FileResult : int {
-  kFileOk = 0,
-  kAppendCannotOpen = -1,
-  kAppendShortWrite = -2,
-  kAppendNothingToWrite = -3,
-  kReadCannotOpen = -10,
-  kReadNoLength = -20,
-  kReadFailed = -30,       // also: WriteSettingsFile short write
-  kReadPastEnd = -40,      // more wanted than the file holds
-  kReadPastCapacity = -50, // more wanted than the destination takes
+// What a read of a file came to.
+enum class ReadResult : int {
+  kOk = 0,
+  kCannotOpen = -10,
+  kNoLength = -20,
+  kFailed = -30,
+  kPastEnd = -40,       // more wanted than the file holds
+  kPastCapacity = -50,  // more wanted than the destination takes
 };
+
+// What a write of a whole file came to. The numbers are those the settings
+// writer has always given, the same as the reader's for a file that cannot
+// be opened.
+enum class WriteResult : int {
+  kOk = 0,
+  kCannotOpen = -10,   // the file could not be made (or its path is not usable)
+  kShortWrite = -30,   // not every byte reached the file, or it could not take its name
+};
+
+// Why an append wrote nothing. The appenders give a count of bytes written
+// or one of these, negative, in the same int.
+enum class AppendFailure : int {
+  kCannotOpen = -1,
+  kShortWrite = -2,
+  kNothingToWrite = -3,  // count 0: the file is created all the same
+};
+// The number an appender gives for `failure`.
+constexpr int AppendCode(AppendFailure failure) { return static_cast<int>(failure); }
 
 // An open file descriptor that closes itself.
 class UniqueFd {
@@ -148,23 +165,31 @@ std::int64_t FileLength64(std::string_view path);
 
 // Reads `wanted` bytes (0: the whole file) into dst and adds a terminator.
 // More than the file holds: -40. More than `capacity`: nothing is read, dst
-// is left as it was and the result is 0.
-int ReadWholeFile(TextSpan dst, std::string_view path, std::uint32_t wanted, std::size_t capacity);
+// is left as it was and the result is kOk.
+[[nodiscard]] ReadResult ReadWholeFile(TextSpan dst, std::string_view path, std::uint32_t wanted, std::size_t capacity);
 // Reads `wanted` bytes (0: the whole file) into dst, which holds at least
 // `capacity` bytes; no terminator. file_length gets the file's length as soon
-// as it is known. More than the file: -40; more than capacity: -50.
-int ReadFileBytes(std::span<std::uint8_t> dst, std::string_view path, std::uint32_t wanted,
+// as it is known. More than the file: kPastEnd; more than capacity:
+// kPastCapacity.
+[[nodiscard]] ReadResult ReadFileBytes(std::span<std::uint8_t> dst, std::string_view path, std::uint32_t wanted,
                   std::uint32_t capacity, std::int64_t& file_length);
 // Reads the whole file folder/name into dst; any failure (a file longer than
 // capacity included) leaves dst empty.
-int ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder, std::size_t capacity);
+[[nodiscard]] ReadResult ReadSettingsFile(TextSpan dst, std::string_view name, std::string_view folder,
+                                         std::size_t capacity);
 
-// Deletes folder/name, creates it afresh and writes text. 0, -10 or -30.
-int WriteSettingsFile(std::string_view text, std::string_view name, std::string_view folder);
-// Appends to path, creating it. Count written, or -1 / -2.
-int AppendText(std::string_view path, std::string_view text);
-// Appends to path, creating it. Count written, or -1 / -2 / -3 (count 0; the
-// file is created all the same). `mode` applies only when the file is created.
-int AppendBytes(std::string_view path, std::span<const std::uint8_t> data, unsigned mode = 0644);
+// Deletes folder/name, creates it afresh and writes text. kCannotOpen when
+// the file cannot be made, kShortWrite when the text or the file's name
+// did not reach the disk (the old file is then left as it was).
+[[nodiscard]] WriteResult WriteSettingsFile(std::string_view text, std::string_view name, std::string_view folder);
+// The appenders give an int, not a typed result: their callers want the
+// count written, which on success is the whole of what was asked.
+// Appends to path, creating it. Count written, or AppendCode of kCannotOpen
+// or kShortWrite.
+[[nodiscard]] int AppendText(std::string_view path, std::string_view text);
+// Appends to path, creating it. Count written, or AppendCode of kCannotOpen,
+// kShortWrite or kNothingToWrite. `mode` applies only when the file is
+// created.
+[[nodiscard]] int AppendBytes(std::string_view path, std::span<const std::uint8_t> data, unsigned mode = 0644);
 
 }  // namespace vexo

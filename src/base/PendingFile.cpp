@@ -147,11 +147,11 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
 
 PendingFile::~PendingFile() { Discard(); }
 
-int PendingFile::Create(std::string_view final_path, bool in_batch) {
+PendingResult PendingFile::Create(std::string_view final_path, bool in_batch) {
   Discard();
   if (final_path.empty() || final_path.find('\0') != std::string_view::npos || final_path.back() == '/') {
     errno = EINVAL;
-    return kPendingCreateFailed;
+    return PendingResult::kCreateFailed;
   }
   final_path_ = std::string(final_path);
   const std::string folder = FolderOfPath(final_path_);
@@ -161,13 +161,13 @@ int PendingFile::Create(std::string_view final_path, bool in_batch) {
   // mkostemp creates with O_EXCL and mode 0600: never through a link, never
   // an existing file.
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return kPendingCreateFailed;
+  if (fd < 0) return PendingResult::kCreateFailed;
   fd_ = fd;
   temp_path_ = pattern;
   leftovers_ = TemporariesOf(folder, name, pattern.substr(folder.size()), in_batch);
   written_ = 0;
   writeback_started_ = 0;
-  return kPendingOk;
+  return PendingResult::kOk;
 }
 
 void PendingFile::Written(std::size_t bytes) {
@@ -178,37 +178,37 @@ void PendingFile::Written(std::size_t bytes) {
   writeback_started_ = written_;
 }
 
-int PendingFile::Commit(Replace replace) {
-  const int flushed = Flush();
-  if (flushed != kPendingOk) return flushed;
-  const int placed = Place(replace);
-  if (placed == kPendingOk) SyncFolder(FolderOfPath(final_path_));
+PendingResult PendingFile::Commit(Replace replace) {
+  const PendingResult flushed = Flush();
+  if (flushed != PendingResult::kOk) return flushed;
+  const PendingResult placed = Place(replace);
+  if (placed == PendingResult::kOk) SyncFolder(FolderOfPath(final_path_));
   return placed;
 }
 
-int PendingFile::Flush() { return Finish(true); }
-int PendingFile::Close() { return Finish(false); }
+PendingResult PendingFile::Flush() { return Finish(true); }
+PendingResult PendingFile::Close() { return Finish(false); }
 
-int PendingFile::Finish(bool flush) {
-  if (fd_ < 0) return temp_path_.empty() ? kPendingRenameFailed : kPendingOk;
+PendingResult PendingFile::Finish(bool flush) {
+  if (fd_ < 0) return temp_path_.empty() ? PendingResult::kRenameFailed : PendingResult::kOk;
   if (has_final_mode_ && fchmod(fd_, final_mode_) != 0) {
     Discard();
-    return kPendingFlushFailed;
+    return PendingResult::kFlushFailed;
   }
   const bool flushed = !flush || fsync(fd_) == 0;
   const bool closed = close(fd_) == 0;
   fd_ = -1;
   if (!flushed || !closed) {
     Discard();
-    return kPendingFlushFailed;
+    return PendingResult::kFlushFailed;
   }
-  return kPendingOk;
+  return PendingResult::kOk;
 }
 
-int PendingFile::Place(Replace replace) {
+PendingResult PendingFile::Place(Replace replace) {
   if (fd_ >= 0 || temp_path_.empty()) {
     Discard();
-    return kPendingRenameFailed;
+    return PendingResult::kRenameFailed;
   }
   const int renamed = replace == Replace::kAllowed ? rename(temp_path_.c_str(), final_path_.c_str())
                                                    : RenameNoReplace(temp_path_, final_path_);
@@ -216,10 +216,10 @@ int PendingFile::Place(Replace replace) {
     const int saved = errno;
     Discard();
     errno = saved;
-    return saved == EEXIST ? kPendingExists : kPendingRenameFailed;
+    return saved == EEXIST ? PendingResult::kExists : PendingResult::kRenameFailed;
   }
   temp_path_.clear();
-  return kPendingOk;
+  return PendingResult::kOk;
 }
 
 void PendingFile::Discard() {

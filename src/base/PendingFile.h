@@ -21,13 +21,13 @@ enum class Replace {
   kAllowed,  // the user agreed: it is replaced (a link is replaced as a link)
 };
 
-enum PendingResult : int {
-  kPendingOk = 0,
-  kPendingCreateFailed = -1,  // no temporary file could be made in the folder
-  kPendingFlushFailed = -2,   // the data did not reach the disk
-  kPendingExists = -3,        // Replace::kNever and the final name is taken
-  kPendingRenameFailed = -4,  // the final name could not be given
-  kPendingStopped = -5,       // a batch was stopped before the file had its name; it was removed
+enum class PendingResult : int {
+  kOk = 0,
+  kCreateFailed = -1,  // no temporary file could be made in the folder
+  kFlushFailed = -2,   // the data did not reach the disk
+  kExists = -3,        // Replace::kNever and the final name is taken
+  kRenameFailed = -4,  // the final name could not be given
+  kStopped = -5,       // a batch was stopped before the file had its name; it was removed
 };
 
 class PendingFile {
@@ -41,11 +41,11 @@ class PendingFile {
   ~PendingFile();
 
   // Makes "<final name>.incomplete-XXXXXX" beside final_path, owner-only
-  // (0600) and never through a link. kPendingOk or kPendingCreateFailed
+  // (0600) and never through a link. kOk or kCreateFailed
   // (errno as the creation left it). In a run of many files (`in_batch`) the
   // folder's listing of older temporaries is taken once a second, not for
   // every file.
-  int Create(std::string_view final_path, bool in_batch = false);
+  [[nodiscard]] PendingResult Create(std::string_view final_path, bool in_batch = false);
   int fd() const { return fd_; }
   const std::string& temporary_path() const { return temp_path_; }
   // The names (without folder) of older temporary files of the same final
@@ -66,7 +66,7 @@ class PendingFile {
   // Flushes, closes and renames the file to its final name, then syncs its
   // folder. On any failure the temporary file is removed and the final name
   // left as it was.
-  int Commit(Replace replace);
+  [[nodiscard]] PendingResult Commit(Replace replace);
 
   // Commit in its steps, for a batch that shares the flushing and the folder
   // syncs among its files. Flush gives the final mode, flushes and closes;
@@ -74,14 +74,14 @@ class PendingFile {
   // (a sync of the whole file system); Place renames a flushed file to its
   // final name without syncing the folder. Each removes the temporary file
   // when it fails.
-  int Flush();
-  int Close();
-  int Place(Replace replace);
+  [[nodiscard]] PendingResult Flush();
+  [[nodiscard]] PendingResult Close();
+  [[nodiscard]] PendingResult Place(Replace replace);
   // Closes and removes the temporary file (nothing when already done).
   void Discard();
 
  private:
-  int Finish(bool flush);
+  PendingResult Finish(bool flush);
 
   int fd_ = -1;
   std::string temp_path_;

@@ -135,7 +135,7 @@ void CliBatch::Tell(const JobReport& report) {
   progress_.Clear();
   const std::string shown = Printable(report.original_path);
   const JobResult result = report.last_result;
-  if (result == kJobStopped) {
+  if (result == JobResult::kStopped) {
     ++stopped_;
     if (const int signal = stop_signal_ ? stop_signal_() : 0; signal != 0)
       err_ << shown << ": stopped by signal " << signal << "; nothing was written\n";
@@ -149,21 +149,21 @@ void CliBatch::Tell(const JobReport& report) {
   const JobMessage message = FailureMessage(named, report.outcome);
   const bool has_box = !message.text.empty() || !message.caption.empty();
   if (has_box) err_ << FormatBox(message.caption, message.text) << '\n';
-  if (result != kJobOk || talk_.says_what_was_done) err_ << shown << ": " << report.status_text << '\n';
+  if (result != JobResult::kOk || talk_.says_what_was_done) err_ << shown << ": " << report.status_text << '\n';
   if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
     err_ << Printable(report.resulting_path) << ": " << Printable(leftovers) << '\n';
   if (report.key_unchecked && talk_.verbosity != Verbosity::kQuiet) {
     err_ << shown << ": note: this file's length leaves nothing to check the key against; "
          << "if the key was wrong, the result is meaningless bytes\n";
   }
-  if (result == kJobOk) {
+  if (result == JobResult::kOk) {
     ++done_;
     return;
   }
   const std::string reason =
       has_box ? TerminalLines(FormatBox(Trimmed(message.caption), message.text))
               : report.status_text;
-  Failed(report.original_path, reason, result == kJobWrongKey ? 3 : 1);
+  Failed(report.original_path, reason, ExitCodeOf(result));
 }
 
 int CliBatch::Finish() {

@@ -84,7 +84,7 @@ bool StartUp(KeyRing& ring, const ProcessInputs& inputs, Console& console) {
     return false;
   }
   StartUpChecks checks;
-  const int started = StartUpKeyRing(inputs, &checks, ring);
+  const MasterKeySource started = StartUpKeyRing(inputs, &checks, ring);
   for (const StartUpNotice& notice : StartUpNotices(started, checks)) Tell(console, notice);
   return true;
 }

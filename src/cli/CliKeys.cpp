@@ -53,12 +53,12 @@ int TakeTypedKey(KeyRing& ring, Console& console, UserPrompt& prompt, bool from_
   if (read != kExitOk) return read;
   const KeyCheckCode check = CheckTypedKey(key, encrypting, prompt);
   // An accepted key is in force; an empty one leaves none.
-  if (check == kKeyAccepted || check == kKeyEmpty) {
+  if (check == KeyCheckCode::kAccepted || check == KeyCheckCode::kEmpty) {
     WipeBytes(ring.key_text.data(), ring.key_text.size());
     ring.key_text.assign(key);
   }
   WipeBytes(key.data(), key.size());
-  return check == kKeyInvalidCharacter || check == kKeyTooLong ? kExitKey : kExitOk;
+  return check == KeyCheckCode::kInvalidCharacter || check == KeyCheckCode::kTooLong ? kExitKey : kExitOk;
 }
 
 KeyLoadResult LoadKeyIntoForce(KeyRing& ring, std::string_view file_name) {

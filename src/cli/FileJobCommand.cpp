@@ -73,6 +73,17 @@ class StopOnSignals {
 
 }  // namespace
 
+int ExitCodeOf(JobResult result) {
+  switch (result) {
+    case JobResult::kOk:
+      return kExitOk;
+    case JobResult::kWrongKey:
+      return kExitKey;
+    default:
+      return kExitFileFailed;
+  }
+}
+
 const char* FileJobCommand::OptionsHelp() {
   return "Options:\n"
          "  -o OUT        write OUT instead (one FILE only); -o - writes the result to\n"
@@ -273,10 +284,10 @@ int FileJobCommand::RunCheckedJob(JobCode code, const JobInput& input, const std
   const JobMessage message = FailureMessage(input, report.outcome);
   if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
   const JobResult result = report.last_result;
-  last_job_stopped_ = result == kJobStopped;
-  if (result == kJobStopped && g_stop_signal != 0) {
+  last_job_stopped_ = result == JobResult::kStopped;
+  if (result == JobResult::kStopped && g_stop_signal != 0) {
     err << shown << ": stopped by signal " << g_stop_signal << "; nothing was written\n";
-  } else if (result != kJobOk || SaysWhatWasDone()) {
+  } else if (result != JobResult::kOk || SaysWhatWasDone()) {
     err << shown << ": " << report.status_text << '\n';
   }
   if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
@@ -288,8 +299,7 @@ int FileJobCommand::RunCheckedJob(JobCode code, const JobInput& input, const std
   }
   err.flush();
 
-  if (result == kJobOk) return kExitOk;
-  return result == kJobWrongKey ? kExitKey : kExitFileFailed;
+  return ExitCodeOf(result);
 }
 
 }  // namespace vexo

@@ -10,10 +10,15 @@
 #include "app/FileRequest.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompt.h"
+#include "container/FileJob.h"
 
 namespace vexo {
 
 class CliBatch;
+
+// The exit code of a file whose job ended with `result`, one file alone or
+// in a batch: kExitOk, kExitKey for a wrong key, else kExitFileFailed.
+int ExitCodeOf(JobResult result);
 
 class FileJobCommand : public CliCommand {
  public:

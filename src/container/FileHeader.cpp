@@ -41,17 +41,18 @@ std::string Formatted(std::string_view key, std::string_view value) {
 }
 
 struct HeadReadMessage {
-  int code;
+  ReadResult code;
   std::string_view text;
 };
 
 // What ReadHeaderField appends to its error text for each reader failure.
 constexpr std::array<HeadReadMessage, 5> kHeadReadMessages{{
-    {kReadCannotOpen, "Does File Exist? Error Trying To Read-Open Encrypted File To Obtain NickName In Header"},
-    {kReadNoLength, "Error Getting Encrypted File Length. Trying To Read Encrypted File To Obtain NickName In Header"},
-    {kReadFailed, "Read Error Trying To Read Encrypted File To Obtain NickName In Header"},
-    {kReadPastEnd, "Read Error Requesting File Size That Is Too Big In Obtaining NickName In Header."},
-    {kReadPastCapacity,
+    {ReadResult::kCannotOpen, "Does File Exist? Error Trying To Read-Open Encrypted File To Obtain NickName In Header"},
+    {ReadResult::kNoLength,
+     "Error Getting Encrypted File Length. Trying To Read Encrypted File To Obtain NickName In Header"},
+    {ReadResult::kFailed, "Read Error Trying To Read Encrypted File To Obtain NickName In Header"},
+    {ReadResult::kPastEnd, "Read Error Requesting File Size That Is Too Big In Obtaining NickName In Header."},
+    {ReadResult::kPastCapacity,
      "Read Error Requested Read Length Greater Than Declared Data Array In Obtaining NickName In Header."},
 }};
 
@@ -149,8 +150,8 @@ void GetHeaderField(std::span<const std::uint8_t> head, std::size_t count, int f
   GetField(value, whole_field.view(), 2, '=', capacity);
 }
 
-int ReadHeaderField(TextSpan value, std::string_view path, int field, long value_capacity, TextSpan error_text,
-                    long error_capacity) {
+ReadResult ReadHeaderField(TextSpan value, std::string_view path, int field, long value_capacity,
+                           TextSpan error_text, long error_capacity) {
   error_text.Clear();
   value.Clear();
 
@@ -159,8 +160,8 @@ int ReadHeaderField(TextSpan value, std::string_view path, int field, long value
       length < 0 ? kReadHeadLimit : std::min(static_cast<std::uint32_t>(length), kReadHeadLimit);
   std::array<std::uint8_t, kReadHeadLimit> head{};
   std::int64_t file_length = -1;
-  const int rc = ReadFileBytes(head, path, wanted, kReadHeadLimit, file_length);
-  if (rc != kFileOk) {
+  const ReadResult rc = ReadFileBytes(head, path, wanted, kReadHeadLimit, file_length);
+  if (rc != ReadResult::kOk) {
     for (const auto& m : kHeadReadMessages) {
       if (m.code == rc) BoundedAppend(error_text, m.text, error_capacity);
     }
@@ -173,7 +174,7 @@ int ReadHeaderField(TextSpan value, std::string_view path, int field, long value
   const std::int32_t header_length = ParseHeaderLength(read);
   const std::size_t count = header_length <= 0 ? 0 : std::min<std::size_t>(header_length, kReadTextLimit);
   GetHeaderField(read, count, field, value, value_capacity);
-  return kFileOk;
+  return ReadResult::kOk;
 }
 
 namespace {
@@ -184,17 +185,17 @@ std::string FieldValue(std::span<const std::uint8_t> head, std::size_t count, in
   return value.str();
 }
 
-HeaderReadResult HeaderReadResultOf(int code) {
+HeaderReadResult HeaderReadResultOf(ReadResult code) {
   switch (code) {
-    case kFileOk:
+    case ReadResult::kOk:
       return HeaderReadResult::kOk;
-    case kReadCannotOpen:
+    case ReadResult::kCannotOpen:
       return HeaderReadResult::kCannotOpen;
-    case kReadNoLength:
+    case ReadResult::kNoLength:
       return HeaderReadResult::kNoLength;
-    case kReadPastEnd:
+    case ReadResult::kPastEnd:
       return HeaderReadResult::kPastEnd;
-    case kReadPastCapacity:
+    case ReadResult::kPastCapacity:
       return HeaderReadResult::kPastCapacity;
     default:
       return HeaderReadResult::kReadFailed;
@@ -226,8 +227,8 @@ HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header) {
   const std::uint32_t wanted = length < 0 ? limit : std::min(static_cast<std::uint32_t>(length), limit);
   std::array<std::uint8_t, kHeaderReadLimit> head{};
   std::int64_t file_length = -1;
-  const int rc = ReadFileBytes(head, path, wanted, limit, file_length);
-  if (rc != kFileOk) return HeaderReadResultOf(rc);
+  const ReadResult rc = ReadFileBytes(head, path, wanted, limit, file_length);
+  if (rc != ReadResult::kOk) return HeaderReadResultOf(rc);
   // Wanting 0 reads the whole file, which fits the buffer once we get here.
   const std::size_t got = wanted != 0 ? wanted : static_cast<std::size_t>(std::max<std::int64_t>(file_length, 0));
   header = ParseFileHeader(std::span<const std::uint8_t>(head.data(), std::min(got, head.size())));

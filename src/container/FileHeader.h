@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileHelpers.h"
 #include "base/FixedText.h"
 
 namespace vexo {
@@ -74,10 +75,10 @@ std::int32_t ParseHeaderNumber(std::string_view text);
 void GetHeaderField(std::span<const std::uint8_t> head, std::size_t count, int field, TextSpan value,
                     long capacity);
 
-// Reads the head of the file at path and the value of one field. 0, or the
-// reader's result code with its message appended to error_text.
-int ReadHeaderField(TextSpan value, std::string_view path, int field, long value_capacity, TextSpan error_text,
-                    long error_capacity);
+// Reads the head of the file at path and the value of one field. kOk, or
+// the reader's result with its message appended to error_text.
+[[nodiscard]] ReadResult ReadHeaderField(TextSpan value, std::string_view path, int field, long value_capacity,
+                                         TextSpan error_text, long error_capacity);
 
 // The program's limits for reading a header, in one place: the bytes taken
 // from the head of a file, and the longest value kept of any field (a longer

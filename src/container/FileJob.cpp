@@ -74,8 +74,8 @@ class JobRun {
   void NoteLeftovers(const std::vector<std::string>& names) { outcome_.leftovers = names; }
   // A write came back short; errno tells which.
   void FailWrite() { Fail(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
-  void FailCommit(int pending_result) {
-    if (pending_result == kPendingFlushFailed)
+  void FailCommit(PendingResult pending_result) {
+    if (pending_result == PendingResult::kFlushFailed)
       FailWrite();
     else
       Fail(PlacingFailure(pending_result));
@@ -142,7 +142,7 @@ class JobOutput {
   JobOutput(const JobInput& in, JobRun& run) : in_(in), run_(run), batch_(in.output_fd < 0 ? run.io().batch : nullptr) {}
   bool Open() {
     if (in_.output_fd >= 0) return true;
-    if (file_.Create(in_.resulting_path, batch_ != nullptr) != kPendingOk) return false;
+    if (file_.Create(in_.resulting_path, batch_ != nullptr) != PendingResult::kOk) return false;
     if (batch_ != nullptr) batch_->Watch(file_.fd());
     return true;
   }
@@ -162,8 +162,8 @@ class JobOutput {
       run_.HeldByBatch();
       return;
     }
-    const int committed = file_.Commit(replace);
-    if (committed != kPendingOk) run_.FailCommit(committed);
+    const PendingResult committed = file_.Commit(replace);
+    if (committed != PendingResult::kOk) run_.FailCommit(committed);
   }
 
  private:
@@ -393,15 +393,15 @@ JobInput::~JobInput() { WipeBytes(key_text.data(), key_text.size()); }
 JobIo ReferenceJobIo() { return JobIo{kBlock, CipherEngine::kReference, std::chrono::milliseconds{0}}; }
 JobIo BulkJobIo() { return JobIo{kBulkChunk, ActiveCipherEngine(), kBulkReportInterval}; }
 
-JobFailure PlacingFailure(int pending_result) {
+JobFailure PlacingFailure(PendingResult pending_result) {
   switch (pending_result) {
-    case kPendingOk:
+    case PendingResult::kOk:
       return JobFailure::kNone;
-    case kPendingFlushFailed:
+    case PendingResult::kFlushFailed:
       return JobFailure::kWriteOther;
-    case kPendingExists:
+    case PendingResult::kExists:
       return JobFailure::kResultingAppeared;
-    case kPendingStopped:
+    case PendingResult::kStopped:
       return JobFailure::kStopped;
     default:
       return JobFailure::kRenameFailed;
@@ -411,34 +411,34 @@ JobFailure PlacingFailure(int pending_result) {
 JobResult ResultOf(JobFailure failure) {
   switch (failure) {
     case JobFailure::kNone:
-      return kJobOk;
+      return JobResult::kOk;
     case JobFailure::kHeaderOpen:
     case JobFailure::kHeaderShort:
-      return kJobHeaderWriteFailed;
+      return JobResult::kHeaderWriteFailed;
     case JobFailure::kOpenOriginal:
-      return kJobOpenOriginalFailed;
+      return JobResult::kOpenOriginalFailed;
     case JobFailure::kOpenResulting:
-      return kJobOpenResultingFailed;
+      return JobResult::kOpenResultingFailed;
     case JobFailure::kRead:
-      return kJobReadFailed;
+      return JobResult::kReadFailed;
     case JobFailure::kDamaged:
-      return kJobDamaged;
+      return JobResult::kDamaged;
     case JobFailure::kWriteBadHandle:
     case JobFailure::kWriteOther:
     case JobFailure::kRenameFailed:
-      return kJobWriteFailed;
+      return JobResult::kWriteFailed;
     case JobFailure::kResultingAppeared:
-      return kJobResultingExists;
+      return JobResult::kResultingExists;
     case JobFailure::kOriginalChanged:
-      return kJobOriginalChanged;
+      return JobResult::kOriginalChanged;
     case JobFailure::kWrongKey:
-      return kJobWrongKey;
+      return JobResult::kWrongKey;
     case JobFailure::kSameFile:
-      return kJobSameFile;
+      return JobResult::kSameFile;
     case JobFailure::kStopped:
-      return kJobStopped;
+      return JobResult::kStopped;
   }
-  return kJobWriteFailed;
+  return JobResult::kWriteFailed;
 }
 
 int PadLengthFor(std::int64_t n) {

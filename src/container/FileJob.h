@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PendingFile.h"
 #include "base/TextHelpers.h"
 #include "cipher/BulkCipher.h"
 
@@ -61,19 +62,19 @@ struct JobInput {
 };
 
 // How a job ended, for callers that act on the kind of failure.
-enum JobResult : int {
-  kJobOk = 0,
-  kJobHeaderWriteFailed = -1,  // RESULTING could not be created or took the header short
-  kJobOpenOriginalFailed = -2,
-  kJobOpenResultingFailed = -3,
-  kJobReadFailed = -4,
-  kJobDamaged = -5,       // header values or payload length impossible
-  kJobWriteFailed = -7,
-  kJobWrongKey = -8,      // the last block's fill bytes are not zero
-  kJobSameFile = -9,      // RESULTING names the ORIGINAL file
-  kJobStopped = -10,      // stop asked for between chunks
-  kJobOriginalChanged = -11,  // the ORIGINAL's length is not the one measured at the request
-  kJobResultingExists = -12,  // a file took RESULTING's name meanwhile; it was kept
+enum class JobResult : int {
+  kOk = 0,
+  kHeaderWriteFailed = -1,  // RESULTING could not be created or took the header short
+  kOpenOriginalFailed = -2,
+  kOpenResultingFailed = -3,
+  kReadFailed = -4,
+  kDamaged = -5,       // header values or payload length impossible
+  kWriteFailed = -7,
+  kWrongKey = -8,      // the last block's fill bytes are not zero
+  kSameFile = -9,      // RESULTING names the ORIGINAL file
+  kStopped = -10,      // stop asked for between chunks
+  kOriginalChanged = -11,  // the ORIGINAL's length is not the one measured at the request
+  kResultingExists = -12,  // a file took RESULTING's name meanwhile; it was kept
 };
 
 // Exactly what went wrong, one case per message the user may see.
@@ -96,7 +97,7 @@ enum class JobFailure {
 };
 
 // The coarse code of a failure.
-JobResult ResultOf(JobFailure failure);
+[[nodiscard]] JobResult ResultOf(JobFailure failure);
 
 struct JobOutcome {
   JobFailure failure = JobFailure::kNone;
@@ -111,12 +112,12 @@ struct JobOutcome {
   // The output was written whole and handed to the batch, which gives it its
   // name later (JobIo::batch); its last word comes from there.
   bool held_by_batch = false;
-  JobResult result() const { return ResultOf(failure); }
+  [[nodiscard]] JobResult result() const { return ResultOf(failure); }
 };
 
-// The failure of a file whose placing (flush, rename) gave `pending_result`
-// (a PendingResult); kNone for kPendingOk.
-JobFailure PlacingFailure(int pending_result);
+// The failure of a file whose placing (flush, rename) gave `pending_result`;
+// kNone for PendingResult::kOk.
+JobFailure PlacingFailure(PendingResult pending_result);
 
 // What a running job tells. Called on the job's thread.
 class JobListener {

@@ -129,9 +129,9 @@ bool IsValidMasterKeySetting(std::string_view value) {
   return value.size() == kMasterKeyLength && std::all_of(value.begin(), value.end(), IsKeyCharacter);
 }
 
-int CheckMasterKeySetting(const std::optional<std::string>& setting) {
-  if (!setting) return kMasterKeyDefault;
-  return IsValidMasterKeySetting(*setting) ? kMasterKeyFromSetting : kMasterKeyRefused;
+MasterKeySource CheckMasterKeySetting(const std::optional<std::string>& setting) {
+  if (!setting) return MasterKeySource::kDefault;
+  return IsValidMasterKeySetting(*setting) ? MasterKeySource::kFromSetting : MasterKeySource::kRefused;
 }
 
 int PermuteKeyText(TextSpan out, std::string_view in) {
@@ -228,10 +228,10 @@ KeySaveResult SaveKey(const KeySaveRequest& r, const Clock& clock) {
   struct stat existing {};
   const bool taken = r.replace == Replace::kNever && lstat(path.c_str(), &existing) == 0;
   PendingFile out;
-  if (taken || out.Create(path) != kPendingOk) return KeySaveResult::kCannotCreate;
+  if (taken || out.Create(path) != PendingResult::kOk) return KeySaveResult::kCannotCreate;
   if (WriteAll(out.fd(), header.data(), header.size()) != header.size()) return KeySaveResult::kHeaderNotWritten;
   const bool written = WriteAll(out.fd(), enciphered.data(), padded_length) == padded_length;
-  if (!written || out.Commit(r.replace) != kPendingOk) return KeySaveResult::kPayloadNotWritten;
+  if (!written || out.Commit(r.replace) != PendingResult::kOk) return KeySaveResult::kPayloadNotWritten;
   return KeySaveResult::kSaved;
 }
 

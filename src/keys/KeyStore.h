@@ -30,10 +30,10 @@ inline constexpr std::size_t kMasterKeyLength = 32;
 // The environment variable that overrides the default.
 inline constexpr const char* kMasterKeyVariable = "VEXOSAFE_MASTER_KEY";
 
-enum MasterKeySource : int {
-  kMasterKeyDefault = 0,     // the variable is not set
-  kMasterKeyFromSetting = 1, // the variable's value is in force
-  kMasterKeyRefused = -1,    // the variable is set but not valid: the default is in force
+enum class MasterKeySource : int {
+  kDefault = 0,     // the variable is not set
+  kFromSetting = 1, // the variable's value is in force
+  kRefused = -1,    // the variable is set but not valid: the default is in force
 };
 
 // The variable's value, when it is set.
@@ -41,7 +41,7 @@ std::optional<std::string> ReadMasterKeySetting();
 // Exactly 32 ASCII letters and digits.
 bool IsValidMasterKeySetting(std::string_view value);
 // What a setting amounts to.
-int CheckMasterKeySetting(const std::optional<std::string>& setting);
+[[nodiscard]] MasterKeySource CheckMasterKeySetting(const std::optional<std::string>& setting);
 
 // out = the first 32 characters of `in` reordered by the fixed table T:
 // out[i] = in[T(i)]. `in` may live in `out`; it is copied aside first.

@@ -11,10 +11,10 @@ bool IsKeyCharacter(char c) {
 
 KeyCheckCode JudgeKeyText(std::string_view key_edit) {
   const std::string_view text = key_edit.substr(0, kKeyEditLimit);
-  if (text.empty()) return kKeyEmpty;
-  if (!std::all_of(text.begin(), text.end(), IsKeyCharacter)) return kKeyInvalidCharacter;
-  if (text.size() > kMaxKeyLength) return kKeyTooLong;
-  return kKeyAccepted;
+  if (text.empty()) return KeyCheckCode::kEmpty;
+  if (!std::all_of(text.begin(), text.end(), IsKeyCharacter)) return KeyCheckCode::kInvalidCharacter;
+  if (text.size() > kMaxKeyLength) return KeyCheckCode::kTooLong;
+  return KeyCheckCode::kAccepted;
 }
 
 std::string KeyBitsText(std::string_view key_edit) {

@@ -10,11 +10,11 @@
 namespace vexo {
 
 // What a key edit amounts to; kept in ProgramState::key_check_result.
-enum KeyCheckCode : int {
-  kKeyEmpty = 0,             // empty edit: no key in force now
-  kKeyAccepted = 1,          // the edit's text is the key
-  kKeyInvalidCharacter = 2,  // refused: a character other than a letter or digit
-  kKeyTooLong = 3,           // refused: more than 64 characters
+enum class KeyCheckCode : int {
+  kEmpty = 0,             // empty edit: no key in force now
+  kAccepted = 1,          // the edit's text is the key
+  kInvalidCharacter = 2,  // refused: a character other than a letter or digit
+  kTooLong = 3,           // refused: more than 64 characters
 };
 
 // The longest key, and how much of the key edit is ever looked at.
@@ -37,8 +37,8 @@ bool IsKeyCharacter(char c);
 
 // Judges the key edit's text: only its first 199 bytes are looked at, and a
 // character that is not a letter or digit is refused before the length is.
-// kKeyAccepted means the whole edit is the key (it is then at most 64 long).
-KeyCheckCode JudgeKeyText(std::string_view key_edit);
+// KeyCheckCode::kAccepted means the whole edit is the key (it is then at most 64 long).
+[[nodiscard]] KeyCheckCode JudgeKeyText(std::string_view key_edit);
 
 // The Key Bits figure: 8 times the number of characters of the edit's text
 // (UTF-8 characters, at most 199 counted), whatever the check would say.

@@ -35,8 +35,8 @@ bool Exists(std::string_view path) { return FileExists(path, "") == 1; }
 void TakeText(TextSpan field, std::string_view path) {
   if (!IsOwnSettingsFile(path)) return;
   FixedText<kSettingsTextCapacity> value;
-  const int rc = ReadSettingsFile(value, path, "", kSettingsTextCapacity);
-  if (rc == kReadPastCapacity) return;
+  const ReadResult rc = ReadSettingsFile(value, path, "", kSettingsTextCapacity);
+  if (rc == ReadResult::kPastCapacity) return;
   field.Clear();
   BoundedCopy(field, value.view(), static_cast<long>(kSettingsTextCapacity));
 }
@@ -45,7 +45,7 @@ void TakeText(TextSpan field, std::string_view path) {
 // than the capacity is refused by the reader, never read past the buffer.
 FixedText<kWideFlagCapacity> ReadFlagText(std::string_view path, std::size_t capacity) {
   FixedText<kWideFlagCapacity> text;
-  if (IsOwnSettingsFile(path)) ReadSettingsFile(text, path, "", capacity);
+  if (IsOwnSettingsFile(path)) (void)ReadSettingsFile(text, path, "", capacity);  // a failure leaves it empty
   return text;
 }
 
@@ -190,7 +190,7 @@ void LoadBrowseDirectories(SettingsRecord& s) {
     if (Exists(path))
       ReadBrowseFile(s, which);
     else
-      WriteSettingsFile(initial, path, "");
+      (void)WriteSettingsFile(initial, path, "");  // not made: the next run tries again
   }
 }
 
@@ -202,12 +202,12 @@ void LoadNotepad(SettingsRecord& s) {
     // Exactly "1": a line break after it already selects the Text Browser.
     s.use_notepad = ReadFlagText(path, kWideFlagCapacity) == "1" ? 1 : 0;
   } else {
-    WriteSettingsFile("1", path, "");
+    (void)WriteSettingsFile("1", path, "");  // not made: the flag holds for this run
     s.use_notepad = 1;
   }
 }
 
-int SetFlag(SettingsRecord& s, Flag flag, bool on) {
+WriteResult SetFlag(SettingsRecord& s, Flag flag, bool on) {
   std::int32_t* field = nullptr;
   std::string_view path;
   switch (flag) {
@@ -229,11 +229,11 @@ int SetFlag(SettingsRecord& s, Flag flag, bool on) {
       break;
   }
   *field = on ? 1 : 0;
-  if (!Usable(s, path)) return kReadCannotOpen;
+  if (!Usable(s, path)) return WriteResult::kCannotOpen;
   return WriteSettingsFile(on ? "1" : "0", path, "");
 }
 
-int SaveText(SettingsRecord& s, TextSetting setting, std::string_view text) {
+WriteResult SaveText(SettingsRecord& s, TextSetting setting, std::string_view text) {
   std::string_view path;
   switch (setting) {
     case TextSetting::kAlternateEmailCmdBase:
@@ -251,7 +251,7 @@ int SaveText(SettingsRecord& s, TextSetting setting, std::string_view text) {
       path = s.a1_cmd_switches_path.view();
       break;
   }
-  if (!Usable(s, path)) return kReadCannotOpen;
+  if (!Usable(s, path)) return WriteResult::kCannotOpen;
   return WriteSettingsFile(text, path, "");
 }
 
@@ -259,7 +259,8 @@ EmailClientPair ReadEmailClientPair(const SettingsRecord& s) {
   EmailClientPair pair;
   for (auto [field, path] : {std::pair{pair.base.span(), s.alternate_email_cmd_base_path.view()},
                              std::pair{pair.switches.span(), s.alternate_email_cmd_switches_path.view()}}) {
-    if (Usable(s, path) && IsOwnSettingsFile(path)) ReadSettingsFile(field, path, "", kSettingsTextCapacity);
+    // A failure leaves the field empty, which is what the reader wants.
+    if (Usable(s, path) && IsOwnSettingsFile(path)) (void)ReadSettingsFile(field, path, "", kSettingsTextCapacity);
   }
   return pair;
 }
@@ -270,8 +271,8 @@ void ReadBrowseFile(SettingsRecord& s, BrowseFile which) {
            BrowsePath(s, which));
 }
 
-int SaveBrowseFolder(const SettingsRecord& s, BrowseFile which, std::string_view folder) {
-  if (s.settings_folder.empty()) return kReadCannotOpen;
+WriteResult SaveBrowseFolder(const SettingsRecord& s, BrowseFile which, std::string_view folder) {
+  if (s.settings_folder.empty()) return WriteResult::kCannotOpen;
   std::string text(folder);
   text += kAllFilesPattern;
   return WriteSettingsFile(text, BrowsePath(s, which), "");

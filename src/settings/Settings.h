@@ -120,8 +120,9 @@ enum class Flag { kProcessCmdPref, kEmailPref, kEma1Diagnostic, kUseNotepad };
 
 // Stores 1 or 0 in the field, then writes "1" or "0" to the flag's file.
 // Returns the writer's result, which callers may ignore: a failed write
-// leaves the field changed for this run.
-int SetFlag(SettingsRecord& record, Flag flag, bool on);
+// leaves the field changed for this run. (So the three savers here are not
+// [[nodiscard]].)
+WriteResult SetFlag(SettingsRecord& record, Flag flag, bool on);
 
 // The texts the Settings dialog saves.
 enum class TextSetting { kAlternateEmailCmdBase, kAlternateEmailCmdSwitches, kA1CmdBase, kA1CmdSwitches };
@@ -129,7 +130,7 @@ enum class TextSetting { kAlternateEmailCmdBase, kAlternateEmailCmdSwitches, kA1
 // Writes the text to its file. The Action 1 texts are also taken into their
 // fields, unless longer than kSettingsTextCapacity (the field then keeps its
 // value; the file is written all the same).
-int SaveText(SettingsRecord& record, TextSetting setting, std::string_view text);
+WriteResult SaveText(SettingsRecord& record, TextSetting setting, std::string_view text);
 
 // The e-mail client's command and switches template, read afresh from their
 // files at every use; a missing, unreadable or overlong file reads as empty.
@@ -148,6 +149,6 @@ enum class BrowseFile { kOriginalFolder, kResultingFolder };
 // missing or unreadable file empties the field; an overlong one is not taken).
 void ReadBrowseFile(SettingsRecord& record, BrowseFile which);
 // Writes folder followed by "*.*" to the browse file.
-int SaveBrowseFolder(const SettingsRecord& record, BrowseFile which, std::string_view folder);
+WriteResult SaveBrowseFolder(const SettingsRecord& record, BrowseFile which, std::string_view folder);
 
 }  // namespace vexo

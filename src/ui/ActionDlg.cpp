@@ -111,7 +111,7 @@ void CActionDlg::OnDiagnostic() {
 
 void CActionDlg::OnEmail() {
   MailWatch watch;
-  SendEmail(state_, prompt_, &watch);
+  (void)SendEmail(state_, prompt_, &watch);  // every failure has had its box
   // A mail program that started may still end in failure (no mail client
   // set up, say): the user hears of it. The watch outlives this dialog.
   if (watch.program)
@@ -119,6 +119,7 @@ void CActionDlg::OnEmail() {
                  watch.caption, std::string(), prompt_);
 }
 
-void CActionDlg::OnAction1() { RunAction1(state_, prompt_); }
+// Every failure the user is to hear of has had its box.
+void CActionDlg::OnAction1() { (void)RunAction1(state_, prompt_); }
 
 }  // namespace vexo

@@ -259,16 +259,16 @@ bool CKeyDlg::OnInitDialog() {
   ListKeyFiles(state_, *this);
   SetDlgItemText(IDC_DELETE_NICK, kDeleteText);
   m_keyEdit->setCursorPosition(static_cast<int>(m_keyEdit->text().size()));
-  if (state_.auto_key_load == 1 && LoadKeyFile(state_, prompt_, *this) == kKeyStoreOk) NoteKeyFromFile(true);
+  if (state_.auto_key_load == 1 && LoadKeyFile(state_, prompt_, *this) == KeyStoreResult::kOk) NoteKeyFromFile(true);
   ShowKeyInForce();
   return false;  // the focus has been set
 }
 
 void CKeyDlg::OnOK() {
-  const int code = CheckKeyText(m_keyEdit->text().toStdString(), state_, prompt_);
-  if (code != kKeyEmpty && code != kKeyAccepted) return;
+  const KeyCheckCode code = CheckKeyText(m_keyEdit->text().toStdString(), state_, prompt_);
+  if (code != KeyCheckCode::kEmpty && code != KeyCheckCode::kAccepted) return;
   // A key typed over the loaded one is a typed key, whatever nickname stays.
-  if (code == kKeyEmpty || key_typed_) NoteKeyFromFile(false);
+  if (code == KeyCheckCode::kEmpty || key_typed_) NoteKeyFromFile(false);
   CDialog::OnOK();
 }
 
@@ -326,20 +326,20 @@ void CKeyDlg::OnSeeKey() {
 
 // Each of these may change the key in force; the label follows at once.
 void CKeyDlg::OnSaveKeyNow() {
-  if (SaveKeyFile(state_, prompt_, *this, clock_) == kKeyStoreOk)
+  if (SaveKeyFile(state_, prompt_, *this, clock_) == KeyStoreResult::kOk)
     NoteKeyFromFile(true);
-  else if (key_typed_ && state_.key_check_result == kKeyAccepted)
+  else if (key_typed_ && state_.key_check_result == KeyCheckCode::kAccepted)
     NoteKeyFromFile(false);  // the check put the typed key in force
   ShowKeyInForce();
 }
 
 void CKeyDlg::OnDblclkNicknameList() {
-  if (LoadKeyFile(state_, prompt_, *this) == kKeyStoreOk) NoteKeyFromFile(true);
+  if (LoadKeyFile(state_, prompt_, *this) == KeyStoreResult::kOk) NoteKeyFromFile(true);
   ShowKeyInForce();
 }
 
 void CKeyDlg::OnDeleteNick() {
-  if (DeleteKeyFile(state_, prompt_, *this) == kKeyStoreOk) NoteKeyFromFile(false);
+  if (DeleteKeyFile(state_, prompt_, *this) == KeyStoreResult::kOk) NoteKeyFromFile(false);
   ShowKeyInForce();
 }
 

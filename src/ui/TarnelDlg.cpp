@@ -292,7 +292,7 @@ void CTarnelDlg::ShowResult(bool running) {
   const std::string line = running ? std::string() : ResultLine(report);
   result->setText(ToQ(line));
   show->setEnabled(!line.empty());
-  const bool unchecked = !running && report.key_unchecked && report.last_result == kJobOk;
+  const bool unchecked = !running && report.key_unchecked && report.last_result == JobResult::kOk;
   note->setText(unchecked ? ToQ(kKeyUncheckedNote) : QString());
   note->setVisible(unchecked);
 }

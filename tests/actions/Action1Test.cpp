@@ -46,7 +46,7 @@ class Action1Test : public ::testing::TestWithParam<Way> {
     state_.a1_cmd_switches.Assign(switches);
     ScriptedPrompt prompt;
     prompt.ExpectCaption(std::string(kUnquotableCaption));
-    EXPECT_EQ(RunAction1(state_, prompt), kActionUnquotable) << command << " " << switches;
+    EXPECT_EQ(RunAction1(state_, prompt), ActionResult::kUnquotable) << command << " " << switches;
     ASSERT_EQ(prompt.shown().size(), 1u);
     EXPECT_EQ(prompt.shown()[0].text, kSecondShellText);
     EXPECT_EQ(prompt.shown()[0].style, BoxStyle::kOkExclamation);
@@ -57,7 +57,7 @@ class Action1Test : public ::testing::TestWithParam<Way> {
   }
   // Runs Action 1 and gives back what the recorder received.
   std::string RunAndRecord() {
-    EXPECT_EQ(RunAction1(state_, prompt_), kActionStarted);
+    EXPECT_EQ(RunAction1(state_, prompt_), ActionResult::kStarted);
     const auto record = recorder_.WaitForRecord();
     EXPECT_TRUE(record.has_value()) << "the command never ran";
     return record.value_or("(nothing)");
@@ -161,7 +161,7 @@ TEST_P(Action1Test, EmptyCommandWithSwitchesIsNotDesignated) {
   state_.a1_cmd_base.Clear();
   state_.a1_cmd_switches.Assign("[original]");
   prompt_.ExpectCaption(std::string(kAction1NotDesignatedCaption));
-  EXPECT_EQ(RunAction1(state_, prompt_), kActionNotDesignated);
+  EXPECT_EQ(RunAction1(state_, prompt_), ActionResult::kNotDesignated);
   ASSERT_EQ(prompt_.shown().size(), 1u);
   EXPECT_EQ(prompt_.shown()[0].text,
             "Please Visit The 'Settings' Dialog Box and Designate The 'Action 1' Command and Switches.");
@@ -192,7 +192,7 @@ TEST_P(Action1Test, QuotedProgramPathWithSpaces) {
   state_.a1_cmd_base.Assign(" \"" + spaced.program() + "\" ");
   state_.a1_cmd_switches.Assign("[resulting]");
   SetPaths("", "/d/r s.vxo");
-  EXPECT_EQ(RunAction1(state_, prompt_), kActionStarted);
+  EXPECT_EQ(RunAction1(state_, prompt_), ActionResult::kStarted);
   const auto record = spaced.WaitForRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(*record, RecordOf({"/d/r s.vxo"}));
@@ -219,7 +219,7 @@ TEST_P(Action1Test, OverlongCommandLineIsRefusedNotCut) {
     }
     ScriptedPrompt prompt;
     prompt.ExpectCaption("Command Line Too Long");
-    EXPECT_EQ(RunAction1(state_, prompt), kActionTooLong);
+    EXPECT_EQ(RunAction1(state_, prompt), ActionResult::kTooLong);
     ASSERT_EQ(prompt.shown().size(), 1u);
     EXPECT_EQ(prompt.shown()[0].text,
               "The Assembled Command Line Is Longer Than 1000 Characters. Shorten The Command Or Switches In "
@@ -231,7 +231,7 @@ TEST_P(Action1Test, OverlongCommandLineIsRefusedNotCut) {
     state_.a1_cmd_switches.Assign("[original]");
     SetPaths("/" + std::string(997 - recorder_.program().size(), 'q'), "");
     prompt_.ExpectCaption("Command Line Too Long");
-    EXPECT_EQ(RunAction1(state_, prompt_), kActionTooLong);
+    EXPECT_EQ(RunAction1(state_, prompt_), ActionResult::kTooLong);
   }
 }
 
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Direct, DirectRunTest, ::testing::Values(Way::kDirect))
 // Through the batch file only the shell learns that the program is missing.
 TEST_P(DirectRunTest, CommandThatCannotStartIsNotReported) {
   state_.a1_cmd_base.Assign(tmp_.Path("no-such-program"));
-  EXPECT_EQ(RunAction1(state_, prompt_), kActionCannotStart);
+  EXPECT_EQ(RunAction1(state_, prompt_), ActionResult::kCannotStart);
   EXPECT_TRUE(prompt_.shown().empty());
 }
 
@@ -268,7 +268,7 @@ TEST_P(BatchFileTest, PlaceholderInACommandSubstitutionIsRefused) {
   state_.a1_cmd_switches.Assign("$(cat [original])");
   SetPaths("/d/o", "");
   prompt_.ExpectCaption("Cannot Quote The File Name");
-  EXPECT_EQ(RunAction1(state_, prompt_), kActionUnquotable);
+  EXPECT_EQ(RunAction1(state_, prompt_), ActionResult::kUnquotable);
   EXPECT_EQ(prompt_.shown()[0].style, BoxStyle::kOkExclamation);
   EXPECT_FALSE(TempFolder::Exists(BatchFile()));
 }
@@ -321,7 +321,7 @@ TEST_P(BatchFileTest, BatchFileThatCannotBeReplacedRunsNothing) {
   // file nor written.
   ASSERT_EQ(mkdir(BatchFile().c_str(), 0755), 0);
   state_.a1_cmd_switches.Assign("[original]");
-  EXPECT_EQ(RunAction1(state_, prompt_), kActionBatchNotWritten);
+  EXPECT_EQ(RunAction1(state_, prompt_), ActionResult::kBatchNotWritten);
   EXPECT_TRUE(prompt_.shown().empty());
 }
 

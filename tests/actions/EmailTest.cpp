@@ -51,7 +51,7 @@ class EmailTest : public ::testing::Test {
 TEST_F(EmailTest, NoResultingFileNamed) {
   state_.resulting_path.Clear();
   prompt_.ExpectCaption("File To-Be-Attached Has Not Been Designated");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionNoFile);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kNoFile);
   ASSERT_EQ(prompt_.shown().size(), 1u);
   EXPECT_EQ(prompt_.shown()[0].text,
             "In order to send a file as an email attachement,\r\n"
@@ -67,7 +67,7 @@ TEST_F(EmailTest, ResultingFileMissing) {
   for (int pref : {0, 1}) {
     state_.email_pref = pref;
     prompt_.ExpectCaption("File Does Not Exist");
-    EXPECT_EQ(SendEmail(state_, prompt_), kActionFileMissing);
+    EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kFileMissing);
   }
   ASSERT_EQ(prompt_.shown().size(), 2u);
   EXPECT_EQ(prompt_.shown()[0].text, gone);
@@ -95,7 +95,7 @@ TEST_F(EmailTest, DesktopMailProgramGetsTheAttachmentAndNoDiagnostic) {
   ArgRecorder xdg_email(tmp_, "bin/xdg-email");
   ScopedPath path(tmp_.Path("bin"));
   state_.ema1_diagnostic = 1;  // shown for the client only
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
   const auto record = xdg_email.WaitForRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(*record, RecordOf({"--attach", attachment_}));
@@ -106,7 +106,7 @@ TEST_F(EmailTest, DesktopMailProgramMissingIsReported) {
   std::filesystem::create_directories(tmp_.Path("empty"));
   ScopedPath path(tmp_.Path("empty"));
   prompt_.ExpectCaption("Cannot Start The Mail Program");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionCannotStart);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kCannotStart);
   ASSERT_EQ(prompt_.shown().size(), 1u);
   EXPECT_EQ(prompt_.shown()[0].text,
             "xdg-email Could Not Be Started. Install xdg-utils, Or Choose 'Use Email Client Below' In The "
@@ -120,7 +120,7 @@ TEST_F(EmailTest, ClientNotDesignatedWhenCommandOrSwitchesEmpty) {
     SetClient(command, switches);
     prompt_.ExpectCaption(
         "Please Visit The 'Settings' Dialog Box and Designate The Email Client (Command and Switches).");
-    EXPECT_EQ(SendEmail(state_, prompt_), kActionNotDesignated);
+    EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kNotDesignated);
     EXPECT_EQ(prompt_.shown().back().text, "Email Client Has Not Been Designated");
     EXPECT_EQ(prompt_.shown().back().style, BoxStyle::kOk);
   }
@@ -128,7 +128,7 @@ TEST_F(EmailTest, ClientNotDesignatedWhenCommandOrSwitchesEmpty) {
   std::filesystem::remove(state_.alternate_email_cmd_base_path.str());
   prompt_.ExpectCaption(
       "Please Visit The 'Settings' Dialog Box and Designate The Email Client (Command and Switches).");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionNotDesignated);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kNotDesignated);
 }
 
 TEST_F(EmailTest, ClientGetsHostileNamesByteForByte) {
@@ -140,7 +140,7 @@ TEST_F(EmailTest, ClientGetsHostileNamesByteForByte) {
     const std::string r = tmp_.WriteFile("r" + std::to_string(i), "x");
     state_.resulting_path.Assign(r);
     state_.original_path.Assign(names[i]);
-    EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+    EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
     const auto record = client.WaitForRecord();
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(Visible(*record), Visible(RecordOf({"-compose", "attachment=" + r, names[i]})))
@@ -154,7 +154,7 @@ TEST_F(EmailTest, ClientWithHostileAttachmentName) {
   SetClient(client.program(), "[resulting]");
   const std::string hostile = tmp_.WriteFile("-a; b $(c) `d` 'q\" \n\xFF*.vxo", "x");
   state_.resulting_path.Assign(hostile);
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
   const auto record = client.WaitForRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(Visible(*record), Visible(RecordOf({hostile})));
@@ -170,7 +170,7 @@ TEST_F(EmailTest, ClientHandingTheFileToAShellStringIsRefused) {
   for (const auto& [command, switches] : cases) {
     SetClient(command, switches);
     prompt_.ExpectCaption(std::string(kUnquotableCaption));
-    EXPECT_EQ(SendEmail(state_, prompt_), kActionUnquotable) << command << " " << switches;
+    EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kUnquotable) << command << " " << switches;
     EXPECT_EQ(prompt_.shown().back().text, kSecondShellText);
     EXPECT_EQ(prompt_.shown().back().style, BoxStyle::kOkExclamation);
   }
@@ -180,7 +180,7 @@ TEST_F(EmailTest, ClientHandingTheFileToAShellStringIsRefused) {
 TEST_F(EmailTest, ClientShellRunningAScriptFileGetsTheAttachment) {
   ArgRecorder client(tmp_, "bin/mailer");
   SetClient("/bin/sh", client.program() + " -a [resulting]");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
   const auto record = client.WaitForRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(*record, RecordOf({"-a", attachment_}));
@@ -189,7 +189,7 @@ TEST_F(EmailTest, ClientShellRunningAScriptFileGetsTheAttachment) {
 TEST_F(EmailTest, ClientSwitchesSlashAOnlyPassNoFile) {
   ArgRecorder client(tmp_, "bin/mailer");
   SetClient(client.program(), "/a");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
   const auto record = client.WaitForRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(*record, RecordOf({"/a"}));
@@ -200,7 +200,7 @@ TEST_F(EmailTest, ClientDiagnosticShowsTheCommandAsReadAndTheArguments) {
   SetClient(client.program(), "  -a [resulting] ");
   state_.ema1_diagnostic = 1;
   prompt_.ExpectCaption("Final Assembled String");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
   ASSERT_TRUE(client.WaitForRecord().has_value());
   ASSERT_EQ(prompt_.shown().size(), 1u);
   EXPECT_EQ(prompt_.shown()[0].text, client.program() + " -a '" + attachment_ + "'");
@@ -213,7 +213,7 @@ TEST_F(EmailTest, ClientCommandIsUsedAsReadLeadingSpacesIncluded) {
   // No program is named "  /...": nothing starts, and the user is told which
   // command could not be started.
   prompt_.ExpectCaption("Cannot Start The Email Client");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionCannotStart);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kCannotStart);
   ASSERT_EQ(prompt_.shown().size(), 1u);
   EXPECT_EQ(prompt_.shown()[0].text, "  " + client.program() +
                                          "\r\nCould Not Be Started. Please Check The Email Client Command In The "
@@ -225,7 +225,7 @@ TEST_F(EmailTest, ClientCommandLineOverTheLimitIsRefused) {
   SetClient("/usr/bin/mailer", std::string(600, 's') + " [resulting] [resulting]");
   state_.resulting_path.Assign(tmp_.WriteFile(std::string(200, 'n'), "x"));
   prompt_.ExpectCaption("Command Line Too Long");
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionTooLong);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kTooLong);
 }
 
 // In decrypt mode the file would leave unprotected: asked first, No by
@@ -235,7 +235,7 @@ TEST_F(EmailTest, TheDecryptedFileIsSentOnlyAfterAYes) {
   ScopedPath path(tmp_.Path("bin"));
   state_.mode = kDecryptMode;
   prompt_.ExpectCaption(std::string(kSendUnprotectedCaption), BoxResult::kNo);
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionDeclined);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kDeclined);
   ASSERT_EQ(prompt_.shown().size(), 1u);
   EXPECT_EQ(prompt_.shown()[0].id, PromptId::kSendUnprotected);
   EXPECT_EQ(prompt_.shown()[0].style, BoxStyle::kYesNoExclamationDefaultNo);
@@ -244,12 +244,12 @@ TEST_F(EmailTest, TheDecryptedFileIsSentOnlyAfterAYes) {
   EXPECT_FALSE(xdg_email.WaitForRecord(300).has_value());
 
   prompt_.ExpectCaption(std::string(kSendUnprotectedCaption), BoxResult::kYes);
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
   EXPECT_TRUE(xdg_email.WaitForRecord().has_value());
 
   // Encrypt mode sends the encrypted file without a question.
   state_.mode = kEncryptMode;
-  EXPECT_EQ(SendEmail(state_, prompt_), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_), ActionResult::kStarted);
   EXPECT_EQ(prompt_.shown().size(), 2u);
 }
 
@@ -265,7 +265,7 @@ TEST_F(EmailTest, AWatchedMailProgramIsHandedBack) {
   script("xdg-email", "exit 3\n");
   ScopedPath path(tmp_.Path("bin"));
   MailWatch watch;
-  EXPECT_EQ(SendEmail(state_, prompt_, &watch), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_, &watch), ActionResult::kStarted);
   ASSERT_NE(watch.program, nullptr);
   EXPECT_EQ(watch.name, "xdg-email");
   EXPECT_EQ(watch.caption, std::string(kMailProgramFailedCaption));
@@ -274,7 +274,7 @@ TEST_F(EmailTest, AWatchedMailProgramIsHandedBack) {
 
   SetClient(script("mailer", "exit 1\n"), "[resulting]");
   MailWatch client;
-  EXPECT_EQ(SendEmail(state_, prompt_, &client), kActionStarted);
+  EXPECT_EQ(SendEmail(state_, prompt_, &client), ActionResult::kStarted);
   ASSERT_NE(client.program, nullptr);
   EXPECT_EQ(client.caption, std::string(kEmailClientFailedCaption));
   EXPECT_TRUE(prompt_.shown().empty());

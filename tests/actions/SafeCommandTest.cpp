@@ -108,7 +108,7 @@ TEST(MakeShellLine, WritesEachPathQuotedForWhereItStands) {
   };
   for (const Case& c : cases) {
     std::string line = "stale";
-    EXPECT_EQ(MakeShellLine(line, c.command, c.switches, "/o p", "/r's"), kShellLineOk);
+    EXPECT_EQ(MakeShellLine(line, c.command, c.switches, "/o p", "/r's"), ShellLineResult::kOk);
     EXPECT_EQ(line, c.line) << "command \"" << c.command << "\" switches \"" << c.switches << "\"";
   }
 }
@@ -122,16 +122,16 @@ TEST(MakeShellLine, RefusesWhereTheQuotingCannotBeFollowed) {
   };
   for (const auto& [command, switches] : cases) {
     std::string line = "stale";
-    EXPECT_EQ(MakeShellLine(line, command, switches, "/o", "/r"), kShellLineUnquotable)
+    EXPECT_EQ(MakeShellLine(line, command, switches, "/o", "/r"), ShellLineResult::kUnquotable)
         << "command \"" << command << "\" switches \"" << switches << "\"";
     EXPECT_EQ(line, "");
   }
   // Without a placeholder the user's own shell text is fine as it is.
   std::string line;
-  EXPECT_EQ(MakeShellLine(line, "prog", "$(date) `id` ${X:-y}", "/o", "/r"), kShellLineOk);
+  EXPECT_EQ(MakeShellLine(line, "prog", "$(date) `id` ${X:-y}", "/o", "/r"), ShellLineResult::kOk);
   EXPECT_EQ(line, "prog $(date) `id` ${X:-y}");
   // A path holding a zero byte cannot be written at all.
-  EXPECT_EQ(MakeShellLine(line, "prog", "[original]", std::string("a\0b", 3), "/r"), kShellLineUnquotable);
+  EXPECT_EQ(MakeShellLine(line, "prog", "[original]", std::string("a\0b", 3), "/r"), ShellLineResult::kUnquotable);
 }
 
 // Templates whose paths a shell would read a second time: as code (eval,
@@ -141,17 +141,17 @@ TEST(MakeShellLine, RefusesWhereTheQuotingCannotBeFollowed) {
 struct SecondShellCase {
   std::string command;
   std::string switches;
-  int code = kShellLineSecondShell;
+  ShellLineResult code = ShellLineResult::kSecondShell;
   bool safe_to_run = true;  // if it ever ran by mistake, it would touch nothing but the canaries
 };
 
 const SecondShellCase kSecondShellCases[] = {
     // Arithmetic.
-    {"prog;", "echo $[ [original] ]", kShellLineUnquotable},
-    {"prog", "\"$[1+[original]]\"", kShellLineUnquotable},
+    {"prog;", "echo $[ [original] ]", ShellLineResult::kUnquotable},
+    {"prog", "\"$[1+[original]]\"", ShellLineResult::kUnquotable},
     {"prog", "x=[original]; echo $[x]"},
     {"prog", "x=[original]; echo $((x))"},
-    {"prog", "x=[original]; ((x)) && [resulting]", kShellLineUnquotable},
+    {"prog", "x=[original]; ((x)) && [resulting]", ShellLineResult::kUnquotable},
     {"[[", "[original] -eq 0 ]]"},
     {"prog &&", "[[ [original] -lt 1 ]]"},
     {"let", "x=[original]"},
@@ -181,11 +181,11 @@ const SecondShellCase kSecondShellCases[] = {
     {"sh", "-c \"cat [original]\""},
     {"bash", "-c 'cat \"$1\"' sh [original]"},
     {"dash", "-c \"echo [original]\""},
-    {"zsh", "-c \"echo [original]\"", kShellLineSecondShell, false},
-    {"ksh", "-c \"echo [original]\"", kShellLineSecondShell, false},
+    {"zsh", "-c \"echo [original]\"", ShellLineResult::kSecondShell, false},
+    {"ksh", "-c \"echo [original]\"", ShellLineResult::kSecondShell, false},
     {"/bin/sh", "-ec \"echo [original]\""},
     {"/usr/bin/env", "sh -c \"echo [original]\""},
-    {"busybox", "sh -c \"echo [original]\"", kShellLineSecondShell, false},
+    {"busybox", "sh -c \"echo [original]\"", ShellLineResult::kSecondShell, false},
     {"nohup", "sh -x -c \"echo [original]\""},
     {"exec", "bash --norc -c \"echo [original]\""},
     {"command", "sh -c \"echo [original]\""},
@@ -199,13 +199,13 @@ const SecondShellCase kSecondShellCases[] = {
     {"sh", "-o errexit < /dev/null; echo [original]"},  // errexit is no script file
     {"find", ". -exec sh -c 'echo {}' \\; [original]"},
     {"env", "-S \"sh -c 'echo [original]'\""},
-    {"dbus-launch", "sh -c \"echo [original]\"", kShellLineSecondShell, false},
+    {"dbus-launch", "sh -c \"echo [original]\"", ShellLineResult::kSecondShell, false},
     {".", "<(echo [original])"},
-    {"echo", "[original] | parallel", kShellLineSecondShell, false},
-    {"ssh", "host cat [original]", kShellLineSecondShell, false},
-    {"watch", "cat [original]", kShellLineSecondShell, false},
-    {"su", "-c \"cat [original]\" root", kShellLineSecondShell, false},
-    {"flock", "/tmp/lock -c \"cat [original]\"", kShellLineSecondShell, false},
+    {"echo", "[original] | parallel", ShellLineResult::kSecondShell, false},
+    {"ssh", "host cat [original]", ShellLineResult::kSecondShell, false},
+    {"watch", "cat [original]", ShellLineResult::kSecondShell, false},
+    {"su", "-c \"cat [original]\" root", ShellLineResult::kSecondShell, false},
+    {"flock", "/tmp/lock -c \"cat [original]\"", ShellLineResult::kSecondShell, false},
     {"prog;", "PS4=[original]; set -x; echo"},
     {"prog;", "BASH_ENV=[original] bash script.sh"},
     // A path in a variable split into the words of a command picks the
@@ -252,7 +252,7 @@ const SecondShellCase kSecondShellCases[] = {
     {"/usr/bin/mawk", "-F: '{print $1}' [original]"},
     {"gawk", "-f lib.awk -e 'BEGIN{system(ARGV[1])}' [original]"},
     {"awk", "-v f=[original] 'BEGIN{system(f)}'"},
-    {"busybox", "awk 'BEGIN{system(ARGV[1])}' [original]", kShellLineSecondShell, false},
+    {"busybox", "awk 'BEGIN{system(ARGV[1])}' [original]", ShellLineResult::kSecondShell, false},
     {"echo", "'BEGIN{system(ARGV[1])}' | awk -f - [original]"},
     {"perl", "-e 'system $ARGV[0]' [original]"},
     {"perl5.36", "-ne 'print' [original]"},
@@ -262,16 +262,16 @@ const SecondShellCase kSecondShellCases[] = {
     {"/usr/bin/python3.11", "-Bc 'import subprocess,sys; subprocess.run(sys.argv[1], shell=True)' [original]"},
     {"echo", "[original] | python3"},
     {"python3", "- [original] < /dev/null"},
-    {"ruby", "-e 'system ARGV[0]' [original]", kShellLineSecondShell, false},
+    {"ruby", "-e 'system ARGV[0]' [original]", ShellLineResult::kSecondShell, false},
     {"node", "-e 'require(\"child_process\").execSync(process.argv[1])' [original]"},
     {"node", "--eval='0' [original]"},
-    {"php", "-r 'system($argv[1]);' [original]", kShellLineSecondShell, false},
-    {"lua5.4", "-e 'os.execute(arg[1])' [original]", kShellLineSecondShell, false},
+    {"php", "-r 'system($argv[1]);' [original]", ShellLineResult::kSecondShell, false},
+    {"lua5.4", "-e 'os.execute(arg[1])' [original]", ShellLineResult::kSecondShell, false},
     {"echo", "[original] | tclsh"},
-    {"expect", "-c 'system [lindex $argv 0]' [original]", kShellLineSecondShell, false},
+    {"expect", "-c 'system [lindex $argv 0]' [original]", ShellLineResult::kSecondShell, false},
     {"env", "perl -e 'system $ARGV[0]' [original]"},
     {"find", ". -name x -exec awk 'BEGIN{system(ARGV[1])}' [original] \\;"},
-    {"xterm", "-e python3 -c 'pass' [original]", kShellLineSecondShell, false},
+    {"xterm", "-e python3 -c 'pass' [original]", ShellLineResult::kSecondShell, false},
     // sed with an e command, or with a program it cannot be told about.
     {"sed", "-n '1e cat' [original]"},
     {"sed", "'s/.*/echo &/e' [original]"},
@@ -282,15 +282,15 @@ const SecondShellCase kSecondShellCases[] = {
     {"sed", "\"$X\" [original]"},
     {"echo", "'1e date' > p.sed; sed -f - [original] < p.sed"},
     // vi and its kin given Ex commands, or reading them from standard input.
-    {"vim", "-es -c '!cat %' [original]", kShellLineSecondShell, false},
-    {"vi", "'+!cat %' [original]", kShellLineSecondShell, false},
-    {"nvim", "--cmd 'source x' [original]", kShellLineSecondShell, false},
-    {"ex", "[original] < /dev/null", kShellLineSecondShell, false},
+    {"vim", "-es -c '!cat %' [original]", ShellLineResult::kSecondShell, false},
+    {"vi", "'+!cat %' [original]", ShellLineResult::kSecondShell, false},
+    {"nvim", "--cmd 'source x' [original]", ShellLineResult::kSecondShell, false},
+    {"ex", "[original] < /dev/null", ShellLineResult::kSecondShell, false},
     // A command word made from an expansion or a function of the line,
     // which may be eval.
     {"x=eval;", "\"$x\" [original]"},
     {"x=sh;", "echo [original] | \"$x\""},
-    {"prog;", "\"$EDITOR\" [original]", kShellLineSecondShell, false},
+    {"prog;", "\"$EDITOR\" [original]", ShellLineResult::kSecondShell, false},
     {"env", "\"$X\" [original]"},
     {"set", "-- eval [original]; \"$@\""},
     {"f() { \"$@\"; };", "f eval [original]"},
@@ -318,7 +318,7 @@ const SecondShellCase kSecondShellCases[] = {
 TEST(MakeShellLine, RefusesAPathThatASecondShellWouldRead) {
   for (const SecondShellCase& c : kSecondShellCases) {
     std::string line = "stale";
-    const int rc = MakeShellLine(line, c.command, c.switches, "/o p", "/r");
+    const ShellLineResult rc = MakeShellLine(line, c.command, c.switches, "/o p", "/r");
     EXPECT_EQ(rc, c.code) << "command \"" << Visible(c.command) << "\" switches \"" << Visible(c.switches) << "\"";
     EXPECT_EQ(line, "");
   }
@@ -340,10 +340,10 @@ TEST(MakeShellLine, RefusesWhereThePathItselfMakesASecondShell) {
   };
   for (const auto& c : cases) {
     std::string line;
-    EXPECT_EQ(MakeShellLine(line, "prog", c.switches, c.original, c.resulting), kShellLineSecondShell)
+    EXPECT_EQ(MakeShellLine(line, "prog", c.switches, c.original, c.resulting), ShellLineResult::kSecondShell)
         << c.switches << " with " << c.original << ", " << c.resulting;
     // The same template with harmless paths runs.
-    EXPECT_EQ(MakeShellLine(line, "prog", c.switches, "/d/o", "/d/r"), kShellLineOk) << c.switches;
+    EXPECT_EQ(MakeShellLine(line, "prog", c.switches, "/d/o", "/d/r"), ShellLineResult::kOk) << c.switches;
   }
 }
 
@@ -404,7 +404,7 @@ std::string WithRecorder(std::string text, const std::string& recorder) {
 TEST(MakeShellLine, NeighboursOfSecondShellsAreKept) {
   for (const NeighbourCase& c : NeighbourCases()) {
     std::string line;
-    EXPECT_EQ(MakeShellLine(line, c.command, c.switches, "/o p", "/r"), kShellLineOk)
+    EXPECT_EQ(MakeShellLine(line, c.command, c.switches, "/o p", "/r"), ShellLineResult::kOk)
         << "command \"" << c.command << "\" switches \"" << c.switches << "\"";
   }
 }
@@ -436,7 +436,7 @@ TEST(MakeShellLine, InterpretersRunningAProgramFileAreKept) {
   };
   for (const auto& [command, switches] : cases) {
     std::string line;
-    EXPECT_EQ(MakeShellLine(line, command, switches, "/o p", "/r"), kShellLineOk) << command << " " << switches;
+    EXPECT_EQ(MakeShellLine(line, command, switches, "/o p", "/r"), ShellLineResult::kOk) << command << " " << switches;
     EXPECT_FALSE(DirectRunEvaluatesPaths(command, switches, "/o p", "/r")) << command << " " << switches;
   }
 }
@@ -456,7 +456,7 @@ TEST(MakeShellLine, LineFormsNextToTheRefusedOnesAreKept) {
   };
   for (const auto& [command, switches] : cases) {
     std::string line;
-    EXPECT_EQ(MakeShellLine(line, command, switches, "/o p", "/r"), kShellLineOk) << command << " " << switches;
+    EXPECT_EQ(MakeShellLine(line, command, switches, "/o p", "/r"), ShellLineResult::kOk) << command << " " << switches;
   }
 }
 
@@ -588,7 +588,7 @@ TEST(MakeShellLine, RealShellsReceiveEachPathByteForByte) {
         const std::string& o = names[i];
         const std::string& r = names[(i + 5) % names.size()];
         std::string line;
-        ASSERT_EQ(MakeShellLine(line, "printf '%s\\0'", tmpl, o, r), kShellLineOk);
+        ASSERT_EQ(MakeShellLine(line, "printf '%s\\0'", tmpl, o, r), ShellLineResult::kOk);
         std::vector<std::string> args(shell.begin() + 1, shell.end());
         args.push_back(line);
         const auto out = RunAndCapture(shell[0], args, std::chrono::seconds(10), 1 << 16);
@@ -626,7 +626,7 @@ TEST(MakeShellLine, HostilePathsNeverRunNextToSecondShells) {
       const std::string& r = names[(i + 4) % names.size()];
       const auto& shell = shells[turn++ % shells.size()];
       std::string line;
-      ASSERT_EQ(MakeShellLine(line, command, switches, o, r), kShellLineOk) << c.command << " " << c.switches;
+      ASSERT_EQ(MakeShellLine(line, command, switches, o, r), ShellLineResult::kOk) << c.command << " " << c.switches;
       run(shell, line);
       EXPECT_EQ(Visible(recorder.WaitForRecord(1000).value_or("(no record)")), Visible(RecordOf(c.records(o, r))))
           << shell[0] << " " << shell[1] << ", line " << Visible(line);
@@ -635,9 +635,9 @@ TEST(MakeShellLine, HostilePathsNeverRunNextToSecondShells) {
   for (const SecondShellCase& c : kSecondShellCases) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       std::string line;
-      const int rc = MakeShellLine(line, c.command, c.switches, names[i], names[(i + 4) % names.size()]);
-      EXPECT_NE(rc, kShellLineOk) << c.command << " " << c.switches << " with " << Visible(names[i]);
-      if (rc == kShellLineOk && c.safe_to_run) {
+      const ShellLineResult rc = MakeShellLine(line, c.command, c.switches, names[i], names[(i + 4) % names.size()]);
+      EXPECT_NE(rc, ShellLineResult::kOk) << c.command << " " << c.switches << " with " << Visible(names[i]);
+      if (rc == ShellLineResult::kOk && c.safe_to_run) {
         for (const auto& shell : shells) run(shell, line);
       }
     }
@@ -681,8 +681,8 @@ TEST(MakeShellLine, RandomTemplatesReadTheSameWhateverThePaths) {
     const std::string& r = names[(round * 7 + 3) % names.size()];
     std::string marked;
     std::string hostile;
-    if (MakeShellLine(marked, "printf '%s\\0'", tmpl, kO, kR) != kShellLineOk) continue;
-    ASSERT_EQ(MakeShellLine(hostile, "printf '%s\\0'", tmpl, o, r), kShellLineOk);
+    if (MakeShellLine(marked, "printf '%s\\0'", tmpl, kO, kR) != ShellLineResult::kOk) continue;
+    ASSERT_EQ(MakeShellLine(hostile, "printf '%s\\0'", tmpl, o, r), ShellLineResult::kOk);
     for (const auto& shell : Shells()) {
       auto run = [&](const std::string& line) {
         std::vector<std::string> args(shell.begin() + 1, shell.end());

@@ -22,7 +22,7 @@ class ExpandSwitchesTest : public ::testing::TestWithParam<ExpandCase> {};
 TEST_P(ExpandSwitchesTest, Expands) {
   const ExpandCase& c = GetParam();
   FixedText<kCommandCapacity> switches(c.tmpl);
-  EXPECT_EQ(ExpandSwitches(switches, c.original, c.resulting), kTemplateOk);
+  EXPECT_EQ(ExpandSwitches(switches, c.original, c.resulting), TemplateResult::kOk);
   EXPECT_EQ(switches.view(), c.expanded);
 }
 
@@ -79,21 +79,21 @@ TEST(TrimSpaces, RemovesOnlySpacesAndCountsThem) {
 
 TEST(SubstitutePlaceholder, PlaceholderLongerThanTemplateCopiesIt) {
   FixedText<100> out("old");
-  EXPECT_EQ(SubstitutePlaceholder(out, "[o]", "value", "[original]", 1000), kTemplateOk);
+  EXPECT_EQ(SubstitutePlaceholder(out, "[o]", "value", "[original]", 1000), TemplateResult::kOk);
   EXPECT_EQ(out.view(), "[o]");
 }
 
 TEST(SubstitutePlaceholder, ResultOverCapacityIsRefusedNotCut) {
   FixedText<kCommandCapacity> out("old");
   const std::string value(600, 'v');
-  EXPECT_EQ(SubstitutePlaceholder(out, "[original] [original]", value, "[original]", 1000), kTemplateTooLong);
+  EXPECT_EQ(SubstitutePlaceholder(out, "[original] [original]", value, "[original]", 1000), TemplateResult::kTooLong);
   EXPECT_TRUE(out.empty());
 
   // Exactly at the capacity still fits; the caller's capacity counts even
   // when the buffer is larger.
-  EXPECT_EQ(SubstitutePlaceholder(out, "[original]", std::string(1000, 'v'), "[original]", 1000), kTemplateOk);
+  EXPECT_EQ(SubstitutePlaceholder(out, "[original]", std::string(1000, 'v'), "[original]", 1000), TemplateResult::kOk);
   EXPECT_EQ(out.size(), 1000u);
-  EXPECT_EQ(SubstitutePlaceholder(out, "[original]", "123456", "[original]", 5), kTemplateTooLong);
+  EXPECT_EQ(SubstitutePlaceholder(out, "[original]", "123456", "[original]", 5), TemplateResult::kTooLong);
   EXPECT_TRUE(out.empty());
 }
 
@@ -102,7 +102,7 @@ TEST(ExpandSwitches, ExpansionOverCapacityIsRefusedAndNothingIsCut) {
   for (const char* tmpl : {" [original] [original] ", " [resulting] [resulting] ", " [original] [resulting] "}) {
     SCOPED_TRACE(tmpl);
     FixedText<kCommandCapacity> switches(tmpl);
-    EXPECT_EQ(ExpandSwitches(switches, long_path, long_path), kTemplateTooLong);
+    EXPECT_EQ(ExpandSwitches(switches, long_path, long_path), TemplateResult::kTooLong);
     // The trimmed template is left; never a part of the expansion.
     EXPECT_EQ(switches.view(), std::string(tmpl).substr(1, std::string(tmpl).size() - 2));
   }

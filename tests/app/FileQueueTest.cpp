@@ -18,13 +18,13 @@ TEST(FileQueue, EveryFileHasItsTurnAndTheSummaryCountsThem) {
   q.Start({"/a", "/b", "/c", "/d"});
   EXPECT_TRUE(q.active());
   EXPECT_EQ(q.Next(), "/a");
-  q.NoteFinished(kJobOk);
+  q.NoteFinished(JobResult::kOk);
   EXPECT_EQ(q.Next(), "/b");
   q.NoteRefused("RESULTING File ALREADY EXISTS");
   EXPECT_EQ(q.Next(), "/c");
-  q.NoteFinished(kJobWrongKey, "Wrong Key");
+  q.NoteFinished(JobResult::kWrongKey, "Wrong Key");
   EXPECT_EQ(q.Next(), "/d");
-  q.NoteFinished(kJobOk);
+  q.NoteFinished(JobResult::kOk);
   EXPECT_EQ(q.Next(), std::nullopt);
   // The counts, then the names of the files refused and failed, with why.
   EXPECT_EQ(q.TakeSummary(),
@@ -51,13 +51,13 @@ TEST(FileQueue, AStoppedQueueCountsTheRestAsNotStarted) {
   q.Start({"/a", "/b", "/c"});
   ASSERT_EQ(q.Next(), "/a");
   q.Abandon();  // Cancel while /a runs
-  q.NoteFinished(kJobStopped);
+  q.NoteFinished(JobResult::kStopped);
   EXPECT_EQ(q.Next(), std::nullopt);
   EXPECT_EQ(q.TakeSummary(), "Files Done: 0\r\nFiles Refused: 0\r\nFiles Failed: 0\r\nFiles Stopped Or Not Started: 3");
   // A new drop starts from nothing.
   q.Start({"/e"});
   EXPECT_EQ(q.Next(), "/e");
-  q.NoteFinished(kJobOk);
+  q.NoteFinished(JobResult::kOk);
   EXPECT_EQ(q.TakeSummary(), "Files Done: 1\r\nFiles Refused: 0\r\nFiles Failed: 0");
 }
 

@@ -360,8 +360,8 @@ TEST_P(BaseFolderCases, AreUsedOrRefusedWhole) {
                                    "\r\nNo Setting, Key Or Log Is Read Or Saved In This Run. Set VEXOSAFE To A "
                                    "Shorter Folder, Or Leave It Unset, And Start Again.");
     // Nothing the user does later lands in the working directory either.
-    EXPECT_EQ(SetFlag(*state, Flag::kUseNotepad, false), kReadCannotOpen);
-    EXPECT_EQ(SaveText(*state, TextSetting::kA1CmdBase, "cmd"), kReadCannotOpen);
+    EXPECT_EQ(SetFlag(*state, Flag::kUseNotepad, false), WriteResult::kCannotOpen);
+    EXPECT_EQ(SaveText(*state, TextSetting::kA1CmdBase, "cmd"), WriteResult::kCannotOpen);
     EXPECT_TRUE(fs::is_empty(work));
   } else {
     const std::string base = c.base_is_work ? work : given;

@@ -42,9 +42,9 @@ TEST(WindowLines, TheResultNamesTheJobsOwnResultingFile) {
   report.job = kEncryptJob;
   report.resulting_path = tmp.WriteFile("report.pdf.vxo", std::string(2400, 'x'));
   EXPECT_EQ(ResultLine(report), "report.pdf.vxo (2.4 KB)");
-  report.last_result = kJobWriteFailed;
+  report.last_result = JobResult::kWriteFailed;
   EXPECT_EQ(ResultLine(report), "");  // a failed job wrote nothing
-  report.last_result = kJobOk;
+  report.last_result = JobResult::kOk;
   report.resulting_path = tmp.Path("gone.txt");
   EXPECT_EQ(ResultLine(report), "gone.txt");  // removed since: the name alone
 }

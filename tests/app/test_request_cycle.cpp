@@ -373,7 +373,7 @@ TEST_F(RequestCycleTest, AcceptedEncryptRequestFillsTheJobAndRaisesJobCodeLast) 
 void SaveHomeKey(TempFolder& dir, ProgramState& s) {
   s.keys_folder.Assign(dir.folder() + "keys/");
   ASSERT_EQ(CreateFolder(s.keys_folder.view(), 0700), 0);  // or it is there already
-  LoadMasterKeyConstant(s, std::nullopt);
+  EXPECT_EQ(LoadMasterKeyConstant(s, std::nullopt), MasterKeySource::kDefault);
   BuildMasterKeyText(s);
   ASSERT_EQ(SaveKey(KeySaveRequest{.folder = s.keys_folder.view(),
                                    .file_name = "home.key",

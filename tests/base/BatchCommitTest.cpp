@@ -21,7 +21,7 @@ std::string Content(int i) { return "content of file " + std::to_string(i) + std
 // Writes file i whole under its temporary name and hands it to the batch.
 void AddFile(BatchCommit& batch, const TempFolder& tmp, int i, Replace replace = Replace::kNever) {
   PendingFile file;
-  ASSERT_EQ(file.Create(tmp.Path("out" + std::to_string(i))), kPendingOk);
+  ASSERT_EQ(file.Create(tmp.Path("out" + std::to_string(i))), PendingResult::kOk);
   batch.Watch(file.fd());
   const std::string bytes = Content(i);
   ASSERT_EQ(write(file.fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -56,9 +56,9 @@ TEST_P(BatchPlacing, EveryFileTakesItsNameWholeAndNoTemporaryIsLeft) {
   BatchCommit batch(nullptr, c.limits);
   for (int i = 0; i < c.files; ++i) AddFile(batch, tmp, i);
   EXPECT_EQ(WholeOrAbsent(tmp, c.files), 0);  // nothing has its name before Place
-  const std::vector<int> results = batch.Place();
+  const std::vector<PendingResult> results = batch.Place();
   ASSERT_EQ(results.size(), static_cast<std::size_t>(c.files));
-  for (int r : results) EXPECT_EQ(r, kPendingOk);
+  for (PendingResult r : results) EXPECT_EQ(r, PendingResult::kOk);
   EXPECT_EQ(WholeOrAbsent(tmp, c.files), c.files);
   EXPECT_EQ(IncompleteFiles(tmp.path()), 0);
   EXPECT_EQ(batch.held(), 0u);
@@ -101,11 +101,12 @@ TEST_P(BatchStopped, LeavesEveryOutputWholeOrAbsentAndNoTemporary) {
     WholeOrAbsent(tmp, kFiles);
     if (stage == c.stage && (stage != BatchStage::kRenaming || renamed == c.renamed)) stop.store(true);
   };
-  const std::vector<int> results = batch.Place();
+  const std::vector<PendingResult> results = batch.Place();
   EXPECT_EQ(WholeOrAbsent(tmp, kFiles), c.placed);
   EXPECT_EQ(IncompleteFiles(tmp.path()), 0);
   ASSERT_EQ(results.size(), static_cast<std::size_t>(kFiles));
-  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(results[i], i < c.placed ? kPendingOk : kPendingStopped) << i;
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_EQ(results[i], i < c.placed ? PendingResult::kOk : PendingResult::kStopped) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, BatchStopped,
@@ -121,7 +122,7 @@ TEST(BatchCommit, AStopBeforePlaceRemovesEverythingHeld) {
   BatchCommit batch(&stop);
   for (int i = 0; i < 3; ++i) AddFile(batch, tmp, i);
   stop.store(true);
-  EXPECT_EQ(batch.Place(), (std::vector<int>{kPendingStopped, kPendingStopped, kPendingStopped}));
+  EXPECT_EQ(batch.Place(), std::vector<PendingResult>(3, PendingResult::kStopped));
   EXPECT_EQ(WholeOrAbsent(tmp, 3), 0);
   EXPECT_EQ(IncompleteFiles(tmp.path()), 0);
 }
@@ -132,7 +133,8 @@ TEST(BatchCommit, AFileThatTookTheNameMeanwhileIsKeptAndTheOthersArePlaced) {
   for (int i = 0; i < 3; ++i) AddFile(batch, tmp, i, i == 2 ? Replace::kAllowed : Replace::kNever);
   tmp.WriteFile("out1", "someone else's");
   tmp.WriteFile("out2", "agreed to replace");
-  EXPECT_EQ(batch.Place(), (std::vector<int>{kPendingOk, kPendingExists, kPendingOk}));
+  EXPECT_EQ(batch.Place(),
+            (std::vector<PendingResult>{PendingResult::kOk, PendingResult::kExists, PendingResult::kOk}));
   EXPECT_EQ(TempFolder::ReadFile(tmp.Path("out0")), Content(0));
   EXPECT_EQ(TempFolder::ReadFile(tmp.Path("out1")), "someone else's");
   EXPECT_EQ(TempFolder::ReadFile(tmp.Path("out2")), Content(2));
@@ -160,7 +162,7 @@ TEST(BatchCommit, IsFullByCountOrByBytes) {
   EXPECT_FALSE(a.Full());
   AddFile(a, tmp, 2);
   EXPECT_TRUE(a.Full());
-  a.Place();
+  (void)a.Place();  // only whether it is full matters here
   EXPECT_FALSE(a.Full());
 
   BatchCommit::Limits by_bytes;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileFaults.h"
 #include "support/TempFolder.h"
 
 namespace vexo {
@@ -179,7 +180,7 @@ struct BytesCase {
   const char* file;  // nullptr: missing
   std::uint32_t wanted;
   std::uint32_t capacity;
-  int result;
+  ReadResult result;
   std::int64_t file_length;  // -7: untouched
   std::size_t read;
 };
@@ -189,16 +190,16 @@ TEST_F(FileHelpersTest, ReadFileBytesCodes) {
   tmp_.WriteFile("six", six);
   tmp_.WriteFile("empty", "");
   const BytesCase cases[] = {
-      {"six", 0, 5000, kReadPastCapacity, 6000, 0},
-      {"six", 0, 6000, kFileOk, 6000, 6000},
-      {"six", 5000, 5000, kFileOk, 6000, 5000},
-      {"six", 5001, 5000, kReadPastCapacity, 6000, 0},
-      {"six", 6000, 10000, kFileOk, 6000, 6000},
-      {"six", 6001, 10000, kReadPastEnd, 6000, 0},
-      {"empty", 0, 5000, kFileOk, 0, 0},
-      {"empty", 1, 5000, kReadPastEnd, 0, 0},
-      {nullptr, 0, 5000, kReadCannotOpen, -7, 0},
-      {".", 0, 5000, kReadNoLength, -7, 0},  // the folder itself
+      {"six", 0, 5000, ReadResult::kPastCapacity, 6000, 0},
+      {"six", 0, 6000, ReadResult::kOk, 6000, 6000},
+      {"six", 5000, 5000, ReadResult::kOk, 6000, 5000},
+      {"six", 5001, 5000, ReadResult::kPastCapacity, 6000, 0},
+      {"six", 6000, 10000, ReadResult::kOk, 6000, 6000},
+      {"six", 6001, 10000, ReadResult::kPastEnd, 6000, 0},
+      {"empty", 0, 5000, ReadResult::kOk, 0, 0},
+      {"empty", 1, 5000, ReadResult::kPastEnd, 0, 0},
+      {nullptr, 0, 5000, ReadResult::kCannotOpen, -7, 0},
+      {".", 0, 5000, ReadResult::kNoLength, -7, 0},  // the folder itself
   };
   for (const BytesCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.file ? c.file : "(missing)") << " wanted " << c.wanted
@@ -216,9 +217,9 @@ TEST_F(FileHelpersTest, ReadFileBytesCodes) {
   // A capacity beyond the buffer is held to the buffer.
   std::array<std::uint8_t, 100> small{};
   std::int64_t length = 0;
-  EXPECT_EQ(ReadFileBytes(small, tmp_.Path("six"), 0, 20000, length), kReadPastCapacity);
-  EXPECT_EQ(ReadFileBytes(small, tmp_.Path("six"), 101, 20000, length), kReadPastCapacity);
-  EXPECT_EQ(ReadFileBytes(small, tmp_.Path("six"), 100, 20000, length), kFileOk);
+  EXPECT_EQ(ReadFileBytes(small, tmp_.Path("six"), 0, 20000, length), ReadResult::kPastCapacity);
+  EXPECT_EQ(ReadFileBytes(small, tmp_.Path("six"), 101, 20000, length), ReadResult::kPastCapacity);
+  EXPECT_EQ(ReadFileBytes(small, tmp_.Path("six"), 100, 20000, length), ReadResult::kOk);
   EXPECT_EQ(std::string(small.begin(), small.end()), six.substr(0, 100));
 }
 
@@ -227,12 +228,12 @@ TEST_F(FileHelpersTest, ReadersCompareLengthsIn64Bits) {
   const std::string big = tmp_.MakeSparseFile("big", (std::int64_t{1} << 32) + 5);
   std::array<std::uint8_t, 5000> buf{};
   std::int64_t length = 0;
-  EXPECT_EQ(ReadFileBytes(buf, big, 0, 5000, length), kReadPastCapacity);
+  EXPECT_EQ(ReadFileBytes(buf, big, 0, 5000, length), ReadResult::kPastCapacity);
   EXPECT_EQ(length, (std::int64_t{1} << 32) + 5);
-  EXPECT_EQ(ReadFileBytes(buf, big, 5, 5000, length), kFileOk);  // 5 of them are there
+  EXPECT_EQ(ReadFileBytes(buf, big, 5, 5000, length), ReadResult::kOk);  // 5 of them are there
 
   FixedText<5000> text("old");
-  EXPECT_EQ(ReadWholeFile(text, big, 0, 5000), kFileOk);
+  EXPECT_EQ(ReadWholeFile(text, big, 0, 5000), ReadResult::kOk);
   EXPECT_EQ(text, "old");
 }
 
@@ -244,16 +245,16 @@ TEST_F(FileHelpersTest, ReadWholeFile) {
     const char* file;
     std::uint32_t wanted;
     std::size_t capacity;
-    int result;
+    ReadResult result;
     std::string text;
   } cases[] = {
-      {"empty", 0, 5000, kFileOk, ""},
-      {"six", 0, 5000, kFileOk, "old"},  // too long: nothing read, no failure
-      {"six", 0, 6000, kFileOk, six},
-      {"six", 100, 5000, kFileOk, six.substr(0, 100)},
-      {"six", 6001, 10000, kReadPastEnd, "old"},
-      {"missing", 0, 5000, kReadCannotOpen, "old"},
-      {".", 0, 5000, kReadNoLength, "old"},
+      {"empty", 0, 5000, ReadResult::kOk, ""},
+      {"six", 0, 5000, ReadResult::kOk, "old"},  // too long: nothing read, no failure
+      {"six", 0, 6000, ReadResult::kOk, six},
+      {"six", 100, 5000, ReadResult::kOk, six.substr(0, 100)},
+      {"six", 6001, 10000, ReadResult::kPastEnd, "old"},
+      {"missing", 0, 5000, ReadResult::kCannotOpen, "old"},
+      {".", 0, 5000, ReadResult::kNoLength, "old"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.file << " wanted " << c.wanted << " capacity " << c.capacity);
@@ -264,7 +265,7 @@ TEST_F(FileHelpersTest, ReadWholeFile) {
   }
   // A capacity beyond the buffer is held to the buffer.
   FixedText<100> small("old");
-  EXPECT_EQ(ReadWholeFile(small, tmp_.Path("six"), 0, 20000), kFileOk);
+  EXPECT_EQ(ReadWholeFile(small, tmp_.Path("six"), 0, 20000), ReadResult::kOk);
   EXPECT_EQ(small, "old");
 }
 
@@ -275,14 +276,14 @@ TEST_F(FileHelpersTest, ReadSettingsFile) {
   tmp_.WriteFile("full.txt", Pattern(1000));
   const struct {
     const char* name;
-    int result;
+    ReadResult result;
     std::string text;
   } cases[] = {
-      {"value.txt", kFileOk, " C:/x y \r\n"},  // byte for byte, nothing trimmed
-      {"empty.txt", kFileOk, ""},
-      {"full.txt", kFileOk, Pattern(1000)},
-      {"long.txt", kReadPastCapacity, ""},  // refused, not cut
-      {"missing.txt", kReadCannotOpen, ""},
+      {"value.txt", ReadResult::kOk, " C:/x y \r\n"},  // byte for byte, nothing trimmed
+      {"empty.txt", ReadResult::kOk, ""},
+      {"full.txt", ReadResult::kOk, Pattern(1000)},
+      {"long.txt", ReadResult::kPastCapacity, ""},  // refused, not cut
+      {"missing.txt", ReadResult::kCannotOpen, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,25 +292,25 @@ TEST_F(FileHelpersTest, ReadSettingsFile) {
     EXPECT_EQ(dst.view(), c.text);
   }
   FixedText<1000> dst("old");
-  EXPECT_EQ(ReadSettingsFile(dst, "value.txt", tmp_.path(), 1000), kFileOk);  // '/' inserted
+  EXPECT_EQ(ReadSettingsFile(dst, "value.txt", tmp_.path(), 1000), ReadResult::kOk);  // '/' inserted
   EXPECT_EQ(dst, " C:/x y \r\n");
-  EXPECT_EQ(ReadSettingsFile(dst, tmp_.Path("value.txt"), "", 1000), kFileOk);
+  EXPECT_EQ(ReadSettingsFile(dst, tmp_.Path("value.txt"), "", 1000), ReadResult::kOk);
   EXPECT_EQ(dst, " C:/x y \r\n");
 
   // The capacity is held to the buffer.
   FixedText<10> small("old");
-  EXPECT_EQ(ReadSettingsFile(small, "full.txt", tmp_.folder(), 1000), kReadCannotOpen);  // path too long
+  EXPECT_EQ(ReadSettingsFile(small, "full.txt", tmp_.folder(), 1000), ReadResult::kCannotOpen);  // path too long
   EXPECT_EQ(small, "");
 }
 
 TEST_F(FileHelpersTest, ReadSettingsFileBoundsTheJoinedPath) {
   FixedText<2000> dst("old");
-  EXPECT_EQ(ReadSettingsFile(dst, std::string(501, 'n'), tmp_.folder(), 2000), kReadCannotOpen);
+  EXPECT_EQ(ReadSettingsFile(dst, std::string(501, 'n'), tmp_.folder(), 2000), ReadResult::kCannotOpen);
   EXPECT_EQ(dst, "");
   // A path that does not fit the capacity cannot be formed.
   tmp_.WriteFile("v.txt", "1");
-  EXPECT_EQ(ReadSettingsFile(dst, "v.txt", tmp_.folder(), tmp_.folder().size() + 4), kReadCannotOpen);
-  EXPECT_EQ(ReadSettingsFile(dst, "v.txt", tmp_.folder(), tmp_.folder().size() + 5), kFileOk);
+  EXPECT_EQ(ReadSettingsFile(dst, "v.txt", tmp_.folder(), tmp_.folder().size() + 4), ReadResult::kCannotOpen);
+  EXPECT_EQ(ReadSettingsFile(dst, "v.txt", tmp_.folder(), tmp_.folder().size() + 5), ReadResult::kOk);
   EXPECT_EQ(dst, "1");
 }
 
@@ -317,14 +318,14 @@ TEST_F(FileHelpersTest, ReadSettingsFileBoundsTheJoinedPath) {
 
 TEST_F(FileHelpersTest, WriteSettingsFileReplacesTheWholeFile) {
   tmp_.WriteFile("s.txt", "a much longer old value");
-  EXPECT_EQ(WriteSettingsFile("1", "s.txt", tmp_.folder()), kFileOk);
+  EXPECT_EQ(WriteSettingsFile("1", "s.txt", tmp_.folder()), WriteResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(tmp_.Path("s.txt")), "1");
 
   // Bytes go out as given: no line-end translation, no terminator added.
-  EXPECT_EQ(WriteSettingsFile("a\nb\r\n", "s.txt", tmp_.path()), kFileOk);
+  EXPECT_EQ(WriteSettingsFile("a\nb\r\n", "s.txt", tmp_.path()), WriteResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(tmp_.Path("s.txt")), "a\nb\r\n");
 
-  EXPECT_EQ(WriteSettingsFile("", "s.txt", tmp_.folder()), kFileOk);
+  EXPECT_EQ(WriteSettingsFile("", "s.txt", tmp_.folder()), WriteResult::kOk);
   EXPECT_TRUE(TempFolder::Exists(tmp_.Path("s.txt")));
   EXPECT_EQ(TempFolder::ReadFile(tmp_.Path("s.txt")), "");
 }
@@ -332,7 +333,7 @@ TEST_F(FileHelpersTest, WriteSettingsFileReplacesTheWholeFile) {
 TEST_F(FileHelpersTest, WriteSettingsFileDeletesARefusingOldFileFirst) {
   const std::string p = tmp_.WriteFile("ro.txt", "old");
   ASSERT_EQ(chmod(p.c_str(), 0444), 0);
-  EXPECT_EQ(WriteSettingsFile("new", "ro.txt", tmp_.folder()), kFileOk);
+  EXPECT_EQ(WriteSettingsFile("new", "ro.txt", tmp_.folder()), WriteResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(p), "new");
   struct stat st {};
   ASSERT_EQ(stat(p.c_str(), &st), 0);
@@ -341,8 +342,8 @@ TEST_F(FileHelpersTest, WriteSettingsFileDeletesARefusingOldFileFirst) {
 }
 
 TEST_F(FileHelpersTest, WriteSettingsFileFailures) {
-  EXPECT_EQ(WriteSettingsFile("1", "s.txt", tmp_.Path("missing/")), kReadCannotOpen);
-  EXPECT_EQ(WriteSettingsFile("1", std::string(501, 'n'), ""), kReadCannotOpen);
+  EXPECT_EQ(WriteSettingsFile("1", "s.txt", tmp_.Path("missing/")), WriteResult::kCannotOpen);
+  EXPECT_EQ(WriteSettingsFile("1", std::string(501, 'n'), ""), WriteResult::kCannotOpen);
   // A joined path of exactly 500 characters is written, one more is refused.
   const std::string outer = tmp_.folder() + std::string(150, 'd') + "/";
   const std::string folder = outer + std::string(150, 'e') + "/";
@@ -350,10 +351,23 @@ TEST_F(FileHelpersTest, WriteSettingsFileFailures) {
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   ASSERT_LT(500 - folder.size(), 255u);
   const std::string name(500 - folder.size(), 'n');
-  EXPECT_EQ(WriteSettingsFile("1", name, folder), kFileOk);
+  EXPECT_EQ(WriteSettingsFile("1", name, folder), WriteResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(folder + name), "1");
-  EXPECT_EQ(WriteSettingsFile("1", name + "x", folder), kReadCannotOpen);
+  EXPECT_EQ(WriteSettingsFile("1", name + "x", folder), WriteResult::kCannotOpen);
   EXPECT_FALSE(TempFolder::Exists(folder + name + "x"));
+}
+
+TEST_F(FileHelpersTest, WriteSettingsFileReportsAShortWriteAsAWriteFailure) {
+  tmp_.WriteFile("s.txt", "old");
+  {
+    const test::FileSizeLimit full_disk(4);
+    ASSERT_TRUE(full_disk.ok());
+    const WriteResult rc = WriteSettingsFile("longer than four", "s.txt", tmp_.folder());
+    EXPECT_EQ(rc, WriteResult::kShortWrite);
+    EXPECT_EQ(static_cast<int>(rc), -30);  // the number it has always had
+  }
+  EXPECT_EQ(TempFolder::ReadFile(tmp_.Path("s.txt")), "old");
+  EXPECT_EQ(test::IncompleteFiles(tmp_.folder()), 0);
 }
 
 TEST_F(FileHelpersTest, AppendTextAndBytes) {
@@ -364,18 +378,18 @@ TEST_F(FileHelpersTest, AppendTextAndBytes) {
   EXPECT_EQ(AppendBytes(p, Bytes(with_zero)), 3);
   EXPECT_EQ(TempFolder::ReadFile(p), std::string("abc\0d", 5));
 
-  EXPECT_EQ(AppendText(tmp_.Path("missing/x"), "ab"), kAppendCannotOpen);
-  EXPECT_EQ(AppendBytes(tmp_.Path("missing/x"), Bytes("ab")), kAppendCannotOpen);
-  EXPECT_EQ(AppendBytes(tmp_.Path("missing/x"), {}), kAppendCannotOpen);
+  EXPECT_EQ(AppendText(tmp_.Path("missing/x"), "ab"), AppendCode(AppendFailure::kCannotOpen));
+  EXPECT_EQ(AppendBytes(tmp_.Path("missing/x"), Bytes("ab")), AppendCode(AppendFailure::kCannotOpen));
+  EXPECT_EQ(AppendBytes(tmp_.Path("missing/x"), {}), AppendCode(AppendFailure::kCannotOpen));
 }
 
 TEST_F(FileHelpersTest, AppendBytesWithNothingToWriteStillCreatesTheFile) {
   const std::string p = tmp_.Path("new.key");
-  EXPECT_EQ(AppendBytes(p, {}), kAppendNothingToWrite);
+  EXPECT_EQ(AppendBytes(p, {}), AppendCode(AppendFailure::kNothingToWrite));
   EXPECT_TRUE(TempFolder::Exists(p));
   EXPECT_EQ(TempFolder::ReadFile(p), "");
   tmp_.WriteFile("old.key", "keep");
-  EXPECT_EQ(AppendBytes(tmp_.Path("old.key"), {}), kAppendNothingToWrite);
+  EXPECT_EQ(AppendBytes(tmp_.Path("old.key"), {}), AppendCode(AppendFailure::kNothingToWrite));
   EXPECT_EQ(TempFolder::ReadFile(tmp_.Path("old.key")), "keep");
 }
 
@@ -395,8 +409,8 @@ TEST_F(FileHelpersTest, AppendBytesModeAppliesOnlyToANewFile) {
 
 TEST(Appenders, ShortWriteOnAFullDevice) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  EXPECT_EQ(AppendText("/dev/full", "abc"), kAppendShortWrite);
-  EXPECT_EQ(AppendBytes("/dev/full", Bytes("abc")), kAppendShortWrite);
+  EXPECT_EQ(AppendText("/dev/full", "abc"), AppendCode(AppendFailure::kShortWrite));
+  EXPECT_EQ(AppendBytes("/dev/full", Bytes("abc")), AppendCode(AppendFailure::kShortWrite));
 }
 
 // --- Descriptors --------------------------------------------------------------------
@@ -414,23 +428,23 @@ TEST_F(FileHelpersTest, NoDescriptorIsLeftOpen) {
     const std::string missing = tmp_.Path("missing");
     const std::string six = tmp_.Path("six");
     // Failing calls.
-    EXPECT_EQ(ReadFileBytes(buf, missing, 0, 5000, length), kReadCannotOpen);
-    EXPECT_EQ(ReadFileBytes(buf, tmp_.path(), 0, 5000, length), kReadNoLength);
-    EXPECT_EQ(ReadFileBytes(buf, six, 0, 5000, length), kReadPastCapacity);
-    EXPECT_EQ(ReadFileBytes(buf, six, 6001, 5000, length), kReadPastEnd);
-    EXPECT_EQ(ReadWholeFile(big, six, 7000, 8000), kReadPastEnd);
-    EXPECT_EQ(ReadWholeFile(big, tmp_.path(), 0, 8000), kReadNoLength);
-    EXPECT_EQ(ReadSettingsFile(text, "six", tmp_.folder(), 1000), kReadPastCapacity);
-    EXPECT_EQ(ReadSettingsFile(text, "missing", tmp_.folder(), 1000), kReadCannotOpen);
-    EXPECT_EQ(WriteSettingsFile("1", "x", tmp_.Path("missing/")), kReadCannotOpen);
-    EXPECT_EQ(AppendBytes(tmp_.Path("zero"), {}), kAppendNothingToWrite);
+    EXPECT_EQ(ReadFileBytes(buf, missing, 0, 5000, length), ReadResult::kCannotOpen);
+    EXPECT_EQ(ReadFileBytes(buf, tmp_.path(), 0, 5000, length), ReadResult::kNoLength);
+    EXPECT_EQ(ReadFileBytes(buf, six, 0, 5000, length), ReadResult::kPastCapacity);
+    EXPECT_EQ(ReadFileBytes(buf, six, 6001, 5000, length), ReadResult::kPastEnd);
+    EXPECT_EQ(ReadWholeFile(big, six, 7000, 8000), ReadResult::kPastEnd);
+    EXPECT_EQ(ReadWholeFile(big, tmp_.path(), 0, 8000), ReadResult::kNoLength);
+    EXPECT_EQ(ReadSettingsFile(text, "six", tmp_.folder(), 1000), ReadResult::kPastCapacity);
+    EXPECT_EQ(ReadSettingsFile(text, "missing", tmp_.folder(), 1000), ReadResult::kCannotOpen);
+    EXPECT_EQ(WriteSettingsFile("1", "x", tmp_.Path("missing/")), WriteResult::kCannotOpen);
+    EXPECT_EQ(AppendBytes(tmp_.Path("zero"), {}), AppendCode(AppendFailure::kNothingToWrite));
     EXPECT_EQ(FileLength(tmp_.path()), -1);
     // Succeeding calls.
-    EXPECT_EQ(ReadFileBytes(buf, six, 5000, 5000, length), kFileOk);
-    EXPECT_EQ(ReadWholeFile(big, six, 0, 8000), kFileOk);
-    EXPECT_EQ(ReadWholeFile(text, six, 0, 1000), kFileOk);
-    EXPECT_EQ(ReadSettingsFile(text, "empty", tmp_.folder(), 1000), kFileOk);
-    EXPECT_EQ(WriteSettingsFile("1", "s.txt", tmp_.folder()), kFileOk);
+    EXPECT_EQ(ReadFileBytes(buf, six, 5000, 5000, length), ReadResult::kOk);
+    EXPECT_EQ(ReadWholeFile(big, six, 0, 8000), ReadResult::kOk);
+    EXPECT_EQ(ReadWholeFile(text, six, 0, 1000), ReadResult::kOk);
+    EXPECT_EQ(ReadSettingsFile(text, "empty", tmp_.folder(), 1000), ReadResult::kOk);
+    EXPECT_EQ(WriteSettingsFile("1", "s.txt", tmp_.folder()), WriteResult::kOk);
     EXPECT_EQ(AppendText(tmp_.Path("log"), "x"), 1);
     EXPECT_EQ(AppendBytes(tmp_.Path("log"), Bytes("y")), 1);
     EXPECT_EQ(FileExists("six", tmp_.folder()), 1);

@@ -261,7 +261,7 @@ TEST_F(CliAtTerminal, AnExistingOutputIsReplacedOnlyOnYes) {
 
 TEST_F(CliAtTerminal, AKeyNotSavedUnderTheHeadersNicknameIsAskedFor) {
   const std::string doc = tmp_.WriteFile("doc.txt", "hello");
-  ASSERT_EQ(EncryptDirectly(doc, tmp_.Path("doc.vxo"), "Typed9", "away.key"), kJobOk);
+  ASSERT_EQ(EncryptDirectly(doc, tmp_.Path("doc.vxo"), "Typed9", "away.key"), JobResult::kOk);
   StringConsole console("Typed9\n", true);
   EXPECT_EQ(Run(console, {"decrypt", tmp_.Path("doc.vxo"), "-o", tmp_.Path("back.txt")}), 0) << console.Err();
   EXPECT_NE(console.Err().find("away.key: Does Key Exist? Error Trying To Read-Open Key\nKey for "),

@@ -109,7 +109,7 @@ TEST_F(VexoCommand, EncryptWritesTheBytesOfTheJobRunDirectly) {
     std::remove(At("direct.vxo").c_str());
     const VexoRun run = Vexo(s.args, s.input);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    ASSERT_EQ(EncryptDirectly(original, At("direct.vxo"), "abc", s.header_nickname), kJobOk);
+    ASSERT_EQ(EncryptDirectly(original, At("direct.vxo"), "abc", s.header_nickname), JobResult::kOk);
     const std::string by_command = Read(At("same.bin.vxo"));
     EXPECT_GT(by_command.size(), 1024u);
     EXPECT_TRUE(by_command == Read(At("direct.vxo")));
@@ -367,7 +367,7 @@ TEST_F(VexoCommand, StandardOutputTakesTheSameBytesAsAFile) {
 // A crafted header cannot reach the terminal as anything but text.
 TEST_F(VexoCommand, HeaderFieldsArePrintedEscaped) {
   Write("doc.txt", "hello");
-  ASSERT_EQ(EncryptDirectly(At("doc.txt"), At("evil.vxo"), "Right1", "\x1b[2J\x1b[Hfake.key"), kJobOk);
+  ASSERT_EQ(EncryptDirectly(At("doc.txt"), At("evil.vxo"), "Right1", "\x1b[2J\x1b[Hfake.key"), JobResult::kOk);
   const VexoRun info = Vexo({"info", "evil.vxo"});
   ASSERT_EQ(info.exit_code, 0) << info.err;
   EXPECT_NE(info.out.find("nickname=\\x1b[2J\\x1b[Hfake.key\n"), std::string::npos) << info.out;
@@ -530,8 +530,8 @@ class VexoRefusal : public VexoCommand {
     VexoCommand::SetUp();
     const std::string doc = Write("doc.txt", "hello");
     // 5 bytes: the last block's fill lets a wrong key be told.
-    ASSERT_EQ(EncryptDirectly(doc, At("doc.txt.vxo"), "Right1", "gone.key"), kJobOk);
-    ASSERT_EQ(EncryptDirectly(doc, At("nonick.vxo"), "Right1", ""), kJobOk);
+    ASSERT_EQ(EncryptDirectly(doc, At("doc.txt.vxo"), "Right1", "gone.key"), JobResult::kOk);
+    ASSERT_EQ(EncryptDirectly(doc, At("nonick.vxo"), "Right1", ""), JobResult::kOk);
     Write("fresh.txt", "fresh");
     Write("exists.txt", "data");
     Write("exists.txt.vxo", "keep me");

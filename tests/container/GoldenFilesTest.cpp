@@ -138,7 +138,7 @@ TEST_P(GoldenFileJob, DecryptsTheGoldenFileToThePlainText) {
 
   QuietListener listener;
   const JobOutcome outcome = RunDecryptJob(in, listener, nullptr, GetParam().make());
-  EXPECT_EQ(outcome.result(), kJobOk);
+  EXPECT_EQ(outcome.result(), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(in.resulting_path), kPlain);
 }
 
@@ -156,7 +156,7 @@ TEST_P(GoldenFileJob, EncryptsThePlainTextToTheGoldenFile) {
 
   QuietListener listener;
   const JobOutcome outcome = RunEncryptJob(in, listener, GoldenMoment(), nullptr, GetParam().make());
-  EXPECT_EQ(outcome.result(), kJobOk);
+  EXPECT_EQ(outcome.result(), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(in.resulting_path), golden);
 }
 

@@ -161,7 +161,8 @@ class ReadHeaderFieldTest : public ::testing::Test {
 };
 
 TEST_F(ReadHeaderFieldTest, MissingFile) {
-  EXPECT_EQ(ReadHeaderField(value_, dir_.Path("none.vxo"), kNicknameField, 1000, error_, 1000), kReadCannotOpen);
+  EXPECT_EQ(ReadHeaderField(value_, dir_.Path("none.vxo"), kNicknameField, 1000, error_, 1000),
+            ReadResult::kCannotOpen);
   EXPECT_EQ(value_, "");
   EXPECT_EQ(error_, "Does File Exist? Error Trying To Read-Open Encrypted File To Obtain NickName In Header");
 }
@@ -169,7 +170,7 @@ TEST_F(ReadHeaderFieldTest, MissingFile) {
 TEST_F(ReadHeaderFieldTest, NicknameOfAnEncryptedFile) {
   const std::string header = BuildFileHeader(NotesFields(), 5000);
   const std::string path = dir_.WriteFile("notes.txt.vxo", header + std::string(4000, 'x'));
-  EXPECT_EQ(ReadHeaderField(value_, path, kNicknameField, 1000, error_, 1000), 0);
+  EXPECT_EQ(ReadHeaderField(value_, path, kNicknameField, 1000, error_, 1000), ReadResult::kOk);
   EXPECT_EQ(value_, "alpha.key");
   EXPECT_EQ(error_, "");
 }
@@ -177,10 +178,10 @@ TEST_F(ReadHeaderFieldTest, NicknameOfAnEncryptedFile) {
 TEST_F(ReadHeaderFieldTest, FileShorterThanItsHeaderGivesWhatItHolds) {
   const std::string header = BuildFileHeader(NotesFields(), 5000);
   const std::string path = dir_.WriteFile("short.vxo", header.substr(0, 12));
-  EXPECT_EQ(ReadHeaderField(value_, path, kNicknameField, 1000, error_, 1000), 0);
+  EXPECT_EQ(ReadHeaderField(value_, path, kNicknameField, 1000, error_, 1000), ReadResult::kOk);
   EXPECT_EQ(value_, "");
   const std::string empty = dir_.WriteFile("empty.vxo", "");
-  EXPECT_EQ(ReadHeaderField(value_, empty, kNicknameField, 1000, error_, 1000), 0);
+  EXPECT_EQ(ReadHeaderField(value_, empty, kNicknameField, 1000, error_, 1000), ReadResult::kOk);
   EXPECT_EQ(value_, "");
 }
 

@@ -62,7 +62,7 @@ class FileJobTest : public ::testing::Test {
   std::string EncryptedFile(const std::string& content, const std::string& name = "plain.bin") {
     const std::string original = dir_.WriteFile(name, content);
     const std::string resulting = original + ".vxo";
-    EXPECT_EQ(Encrypt(EncryptInput(original, resulting, kTestKey)), kJobOk);
+    EXPECT_EQ(Encrypt(EncryptInput(original, resulting, kTestKey)), JobResult::kOk);
     return resulting;
   }
 
@@ -111,7 +111,7 @@ TEST_P(RoundTripTest, EncryptsAndDecryptsBack) {
 
   const std::size_t reports = listener_.reports().size();
   const std::string back = dir_.Path("back.bin");
-  EXPECT_EQ(Decrypt(DecryptInput(encrypted, back, kTestKey)), kJobOk);
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, back, kTestKey)), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(back), content);
   expected = c.progress;
   expected.push_back("Decryption Completed.   Bytes Processed = " + std::to_string(blocks * 32));
@@ -174,7 +174,7 @@ TEST_F(FileJobTest, ZeroBytesInTheScrambledHeaderDoNotMoveThePayload) {
   // byte of the name scramble to zero.
   JobInput probe = EncryptInput(dir_.WriteFile("x", "x"), dir_.Path("probe.vxo"), kTestKey);
   probe.original_name = "";
-  ASSERT_EQ(Encrypt(probe), kJobOk);
+  ASSERT_EQ(Encrypt(probe), JobResult::kOk);
   std::string plain = TempFolder::ReadFile(probe.resulting_path);
   plain.resize(static_cast<std::size_t>(ParseHeaderLength(AsBytes(plain).first(25))));
   UnscrambleText(plain);
@@ -184,7 +184,7 @@ TEST_F(FileJobTest, ZeroBytesInTheScrambledHeaderDoNotMoveThePayload) {
   JobInput in = EncryptInput(dir_.WriteFile("high.bin", content), dir_.Path("high.vxo"), kTestKey);
   in.original_name.clear();
   for (std::size_t i = start; i < start + 6; ++i) in.original_name.push_back(static_cast<char>(0xFC + i % 4));
-  ASSERT_EQ(Encrypt(in), kJobOk);
+  ASSERT_EQ(Encrypt(in), JobResult::kOk);
 
   const std::string file = TempFolder::ReadFile(in.resulting_path);
   const std::size_t l = static_cast<std::size_t>(ParseHeaderLength(AsBytes(file).first(25)));
@@ -192,7 +192,7 @@ TEST_F(FileJobTest, ZeroBytesInTheScrambledHeaderDoNotMoveThePayload) {
   EXPECT_EQ(file.size(), l + 4 * 32);
   EXPECT_EQ(HeaderField(file, kNameField), in.original_name);
 
-  EXPECT_EQ(Decrypt(DecryptInput(in.resulting_path, dir_.Path("high.out"), kTestKey)), kJobOk);
+  EXPECT_EQ(Decrypt(DecryptInput(in.resulting_path, dir_.Path("high.out"), kTestKey)), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(dir_.Path("high.out")), content);
 }
 
@@ -203,7 +203,7 @@ TEST_F(FileJobTest, WrongKeyIsRefusedWheneverTheLastBlockHasFillBytes) {
     SCOPED_TRACE(n);
     const std::string encrypted = EncryptedFile(Pattern(n), "short" + std::to_string(n));
     const std::string out = dir_.Path("out" + std::to_string(n));
-    EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kOtherKey)), kJobWrongKey);
+    EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kOtherKey)), JobResult::kWrongKey);
     ExpectMessage("The Key In Force Does Not Fit This File: " + encrypted, "Wrong Key");
     EXPECT_EQ(LastStatus(), "Decryption Routine NOT Completed");
     EXPECT_FALSE(TempFolder::Exists(out));
@@ -214,7 +214,7 @@ TEST_F(FileJobTest, WrongKeyCannotBeSeenWithoutFillBytes) {
   const std::string content = Pattern(64);
   const std::string encrypted = EncryptedFile(content);
   const std::string out = dir_.Path("out.bin");
-  EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kOtherKey)), kJobOk);
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kOtherKey)), JobResult::kOk);
   const std::string wrong = TempFolder::ReadFile(out);
   EXPECT_EQ(wrong.size(), content.size());
   EXPECT_NE(wrong, content);
@@ -223,8 +223,8 @@ TEST_F(FileJobTest, WrongKeyCannotBeSeenWithoutFillBytes) {
 
 TEST_F(FileJobTest, KeyTextWithTrailingZeroCharacterEnciphersAlike) {
   const std::string original = dir_.WriteFile("k.bin", Pattern(40));
-  ASSERT_EQ(Encrypt(EncryptInput(original, dir_.Path("a.vxo"), "abc")), kJobOk);
-  ASSERT_EQ(Encrypt(EncryptInput(original, dir_.Path("b.vxo"), "abc0")), kJobOk);
+  ASSERT_EQ(Encrypt(EncryptInput(original, dir_.Path("a.vxo"), "abc")), JobResult::kOk);
+  ASSERT_EQ(Encrypt(EncryptInput(original, dir_.Path("b.vxo"), "abc0")), JobResult::kOk);
   EXPECT_EQ(Payload(TempFolder::ReadFile(dir_.Path("a.vxo"))), Payload(TempFolder::ReadFile(dir_.Path("b.vxo"))));
 }
 
@@ -248,7 +248,7 @@ TEST_F(FileJobTest, PayloadThatDoesNotMatchTheHeaderIsRefusedWithoutOutput) {
     SCOPED_TRACE(c.name);
     const std::string encrypted = dir_.WriteFile("damaged.vxo", c.bytes);
     const std::string out = dir_.Path("out.bin");
-    EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kTestKey)), kJobDamaged);
+    EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kTestKey)), JobResult::kDamaged);
     ExpectMessage("ORIGINAL File: " + encrypted, "File Appears Damaged, Not Correct Length.");
     EXPECT_EQ(LastStatus(), "Decryption Routine NOT Completed");
     EXPECT_FALSE(TempFolder::Exists(out));
@@ -276,7 +276,7 @@ TEST_P(DamagedHeaderTest, NeverWritesPastABlockAndReportsDamage) {
   c.damage(in, static_cast<std::int32_t>(before.size()));
   const int fds = test::OpenDescriptorCount();
 
-  EXPECT_EQ(Decrypt(in), kJobDamaged);
+  EXPECT_EQ(Decrypt(in), JobResult::kDamaged);
   ExpectMessage("ORIGINAL File: " + encrypted, "File Appears Damaged, Not Correct Length.");
   EXPECT_EQ(LastStatus(), "Decryption Routine NOT Completed");
   EXPECT_EQ(TempFolder::Exists(in.resulting_path), c.resulting_created);
@@ -369,7 +369,7 @@ JobInput EncryptedJob(TempFolder& dir, std::size_t n, std::string resulting) {
   test::RecordingListener listener(state);
   test::FakeClock clock;
   const JobInput enc = PlainJob(dir, n, "plain.bin.vxo");
-  EXPECT_EQ(RunReportedJob(kEncryptJob, enc, state, listener, clock), kJobOk);
+  EXPECT_EQ(RunReportedJob(kEncryptJob, enc, state, listener, clock), JobResult::kOk);
   return DecryptInput(enc.resulting_path, dir.Path(resulting), kTestKey);
 }
 
@@ -387,40 +387,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"EncryptOriginalMissing", true,
                   [](TempFolder& d) { return EncryptInput(d.Path("gone.bin"), d.Path("gone.bin.vxo"), kTestKey); }, 0,
-                  kJobOpenOriginalFailed, Then("Can't Open File: ", true), Is("Problem Opening ORIGINAL File")},
+                  JobResult::kOpenOriginalFailed, Then("Can't Open File: ", true), Is("Problem Opening ORIGINAL File")},
         FaultCase{"DecryptOriginalMissing", false,
                   [](TempFolder& d) { return DecryptInput(d.Path("gone.vxo"), d.Path("gone"), kTestKey); }, 0,
-                  kJobOpenOriginalFailed, Then("Can't Open File: ", true), Is("Problem Opening ORIGINAL File")},
+                  JobResult::kOpenOriginalFailed, Then("Can't Open File: ", true), Is("Problem Opening ORIGINAL File")},
         FaultCase{"EncryptOriginalUnreadable", true,
                   [](TempFolder& d) {
                     JobInput in = EncryptInput(d.Path("folder"), d.Path("folder.vxo"), kTestKey);
                     mkdir(in.original_path.c_str(), 0755);
                     return in;
                   },
-                  0, kJobReadFailed, Then("Can't Read File: ", true), Is("Problem Reading ORIGINAL File")},
+                  0, JobResult::kReadFailed, Then("Can't Read File: ", true), Is("Problem Reading ORIGINAL File")},
         FaultCase{"EncryptResultingFolderMissing", true,
-                  [](TempFolder& d) { return PlainJob(d, 10, "no/such/folder.vxo"); }, 0, kJobHeaderWriteFailed,
+                  [](TempFolder& d) { return PlainJob(d, 10, "no/such/folder.vxo"); }, 0, JobResult::kHeaderWriteFailed,
                   Is("Can't Open File. File Or Directory May Not Exist. (No such file or directory)"), Resulting},
         FaultCase{"EncryptResultingFolderIsAFile", true,
                   [](TempFolder& d) {
                     d.WriteFile("afile", "x");
                     return PlainJob(d, 10, "afile/out.vxo");
                   },
-                  0, kJobHeaderWriteFailed, Is("Can't Open File. File Or Directory May Not Exist. (Not a directory)"),
-                  Resulting},
+                  0, JobResult::kHeaderWriteFailed,
+                  Is("Can't Open File. File Or Directory May Not Exist. (Not a directory)"), Resulting},
         FaultCase{"DecryptResultingFolderMissing", false,
-                  [](TempFolder& d) { return EncryptedJob(d, 10, "no/such/out.bin"); }, 0, kJobOpenResultingFailed,
+                  [](TempFolder& d) { return EncryptedJob(d, 10, "no/such/out.bin"); }, 0,
+                  JobResult::kOpenResultingFailed,
                   [](const JobInput& in) {
                     return "Can't Open File: " + in.resulting_path + " (No such file or directory)";
                   },
                   Is("Problem Opening RESULTING File")},
         FaultCase{"EncryptHeaderWrittenShort", true, [](TempFolder& d) { return PlainJob(d, 100, "out.vxo"); }, 10,
-                  kJobHeaderWriteFailed, Is("Problem Writing To File."), Resulting},
+                  JobResult::kHeaderWriteFailed, Is("Problem Writing To File."), Resulting},
         FaultCase{"EncryptDiskFills", true, [](TempFolder& d) { return PlainJob(d, 5000, "out.vxo"); }, 1000,
-                  kJobWriteFailed, Then("Insufficient Disk Space For Writing: ", false),
+                  JobResult::kWriteFailed, Then("Insufficient Disk Space For Writing: ", false),
                   Is("Problem Writing RESULTING File")},
         FaultCase{"DecryptDiskFills", false, [](TempFolder& d) { return EncryptedJob(d, 5000, "out.bin"); }, 1000,
-                  kJobWriteFailed, Then("Insufficient Disk Space For Writing: ", false),
+                  JobResult::kWriteFailed, Then("Insufficient Disk Space For Writing: ", false),
                   Is("Problem Writing RESULTING File")},
         FaultCase{"EncryptOntoItself", true,
                   [](TempFolder& d) {
@@ -428,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                     in.resulting_path = in.original_path;
                     return in;
                   },
-                  0, kJobSameFile,
+                  0, JobResult::kSameFile,
                   SameFileTextFor, Is("Please Change RESULTING File")},
         FaultCase{"DecryptOntoItsHardLink", false,
                   [](TempFolder& d) {
@@ -436,13 +437,13 @@ INSTANTIATE_TEST_SUITE_P(
                     link(in.original_path.c_str(), in.resulting_path.c_str());
                     return in;
                   },
-                  0, kJobSameFile, SameFileTextFor, Is("Please Change RESULTING File")}),
+                  0, JobResult::kSameFile, SameFileTextFor, Is("Please Change RESULTING File")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileJobTest, StopAskedEndsTheJobWithoutAMessageOrOutput) {
   const JobInput in = PlainJob(dir_, 100, "out.vxo");
   const std::atomic<bool> stop{true};
-  EXPECT_EQ(RunReportedJob(kEncryptJob, in, state_, listener_, clock_, &stop), kJobStopped);
+  EXPECT_EQ(RunReportedJob(kEncryptJob, in, state_, listener_, clock_, &stop), JobResult::kStopped);
   ExpectMessage("", "");
   EXPECT_EQ(LastStatus(), "Encryption Routine NOT Completed");
   EXPECT_FALSE(TempFolder::Exists(in.resulting_path));
@@ -450,8 +451,8 @@ TEST_F(FileJobTest, StopAskedEndsTheJobWithoutAMessageOrOutput) {
 }
 
 TEST_F(FileJobTest, MessageOfAFailedJobIsEmptiedByTheNext) {
-  EXPECT_EQ(Encrypt(EncryptInput(dir_.Path("gone"), dir_.Path("gone.vxo"), kTestKey)), kJobOpenOriginalFailed);
-  EXPECT_EQ(Encrypt(PlainJob(dir_, 3, "ok.vxo")), kJobOk);
+  EXPECT_EQ(Encrypt(EncryptInput(dir_.Path("gone"), dir_.Path("gone.vxo"), kTestKey)), JobResult::kOpenOriginalFailed);
+  EXPECT_EQ(Encrypt(PlainJob(dir_, 3, "ok.vxo")), JobResult::kOk);
   ExpectMessage("", "");
 }
 
@@ -477,15 +478,15 @@ TEST_F(FileJobTest, BulkFormWritesTheReferenceFormsBytes) {
       bulk_plain.resulting_path = dir_.Path("bulk.vxo");
 
       io_ = ReferenceJobIo();
-      ASSERT_EQ(Encrypt(plain), kJobOk);
+      ASSERT_EQ(Encrypt(plain), JobResult::kOk);
       io_ = JobIo{kChunk, engine, std::chrono::milliseconds{0}};
-      ASSERT_EQ(Encrypt(bulk_plain), kJobOk);
+      ASSERT_EQ(Encrypt(bulk_plain), JobResult::kOk);
       const std::string reference = TempFolder::ReadFile(plain.resulting_path);
       ASSERT_EQ(TempFolder::ReadFile(bulk_plain.resulting_path), reference);
 
-      ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("bulk.out"), kTestKey)), kJobOk);
+      ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("bulk.out"), kTestKey)), JobResult::kOk);
       io_ = ReferenceJobIo();
-      ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("ref.out"), kTestKey)), kJobOk);
+      ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("ref.out"), kTestKey)), JobResult::kOk);
       EXPECT_EQ(TempFolder::ReadFile(dir_.Path("bulk.out")), content);
       EXPECT_EQ(TempFolder::ReadFile(dir_.Path("ref.out")), content);
       for (const char* name : {"ref.vxo", "bulk.vxo", "bulk.out", "ref.out"}) unlink(dir_.Path(name).c_str());
@@ -498,12 +499,12 @@ TEST_F(FileJobTest, ProgramsOwnChunksGiveTheReferenceBytes) {
   const JobInput plain = EncryptInput(dir_.WriteFile("p.bin", content), dir_.Path("bulk.vxo"), kTestKey);
   JobInput ref_plain = plain;
   ref_plain.resulting_path = dir_.Path("ref.vxo");
-  ASSERT_EQ(Encrypt(plain), kJobOk);
+  ASSERT_EQ(Encrypt(plain), JobResult::kOk);
   io_ = ReferenceJobIo();
-  ASSERT_EQ(Encrypt(ref_plain), kJobOk);
+  ASSERT_EQ(Encrypt(ref_plain), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(plain.resulting_path), TempFolder::ReadFile(ref_plain.resulting_path));
   io_ = BulkJobIo();
-  ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("back"), kTestKey)), kJobOk);
+  ASSERT_EQ(Decrypt(DecryptInput(plain.resulting_path, dir_.Path("back"), kTestKey)), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(dir_.Path("back")), content);
 }
 
@@ -529,7 +530,7 @@ TEST_F(FileJobTest, DiskFullAtAnyPointLeavesNoOutputAndTheEarlierFileIntact) {
   const std::size_t n = 2 * (std::size_t{1} << 20) + 7;  // three chunks, the last of one block
   const std::string content = Pattern(n);
   const std::string original = dir_.WriteFile("plain.bin", content);
-  ASSERT_EQ(Encrypt(EncryptInput(original, dir_.Path("whole.vxo"), kTestKey)), kJobOk);
+  ASSERT_EQ(Encrypt(EncryptInput(original, dir_.Path("whole.vxo"), kTestKey)), JobResult::kOk);
   const std::string whole = TempFolder::ReadFile(dir_.Path("whole.vxo"));
   const rlim_t l = static_cast<rlim_t>(ParseHeaderLength(AsBytes(whole).first(25)));
 
@@ -539,13 +540,13 @@ TEST_F(FileJobTest, DiskFullAtAnyPointLeavesNoOutputAndTheEarlierFileIntact) {
     rlim_t limit;
     JobResult result;
   } cases[] = {
-      {"encrypt: in the header", true, 10, kJobHeaderWriteFailed},
-      {"encrypt: in the first chunk", true, l + 100, kJobWriteFailed},
-      {"encrypt: in the middle", true, l + (rlim_t{3} << 19), kJobWriteFailed},
-      {"encrypt: in the last block", true, static_cast<rlim_t>(whole.size()) - 10, kJobWriteFailed},
-      {"decrypt: in the first chunk", false, 100, kJobWriteFailed},
-      {"decrypt: in the middle", false, rlim_t{3} << 19, kJobWriteFailed},
-      {"decrypt: in the last block", false, static_cast<rlim_t>(n) - 3, kJobWriteFailed},
+      {"encrypt: in the header", true, 10, JobResult::kHeaderWriteFailed},
+      {"encrypt: in the first chunk", true, l + 100, JobResult::kWriteFailed},
+      {"encrypt: in the middle", true, l + (rlim_t{3} << 19), JobResult::kWriteFailed},
+      {"encrypt: in the last block", true, static_cast<rlim_t>(whole.size()) - 10, JobResult::kWriteFailed},
+      {"decrypt: in the first chunk", false, 100, JobResult::kWriteFailed},
+      {"decrypt: in the middle", false, rlim_t{3} << 19, JobResult::kWriteFailed},
+      {"decrypt: in the last block", false, static_cast<rlim_t>(n) - 3, JobResult::kWriteFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -573,18 +574,18 @@ TEST_F(FileJobTest, AgreedReplacementHappensOnlyForAWholeCheckedResult) {
   JobInput wrong_key = DecryptInput(encrypted, out, kOtherKey);
   wrong_key.replace_existing = true;
   dir_.WriteFile("out.bin", "keep me");
-  EXPECT_EQ(Decrypt(wrong_key), kJobWrongKey);
+  EXPECT_EQ(Decrypt(wrong_key), JobResult::kWrongKey);
   EXPECT_EQ(TempFolder::ReadFile(out), "keep me");
 
   JobInput damaged = DecryptInput(encrypted, out, kTestKey);
   damaged.replace_existing = true;
   damaged.pad_length = 3;
-  EXPECT_EQ(Decrypt(damaged), kJobDamaged);
+  EXPECT_EQ(Decrypt(damaged), JobResult::kDamaged);
   EXPECT_EQ(TempFolder::ReadFile(out), "keep me");
 
   JobInput good = DecryptInput(encrypted, out, kTestKey);
   good.replace_existing = true;
-  EXPECT_EQ(Decrypt(good), kJobOk);
+  EXPECT_EQ(Decrypt(good), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(out), content);
   EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
 }
@@ -592,7 +593,7 @@ TEST_F(FileJobTest, AgreedReplacementHappensOnlyForAWholeCheckedResult) {
 TEST_F(FileJobTest, FileThatAppearedWithoutAgreementIsKept) {
   const std::string encrypted = EncryptedFile(Pattern(100));
   const std::string out = dir_.WriteFile("out.bin", "appeared meanwhile");
-  EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kTestKey)), kJobResultingExists);
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, out, kTestKey)), JobResult::kResultingExists);
   ExpectMessage("A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: " + out,
                 "RESULTING File ALREADY EXISTS");
   EXPECT_EQ(TempFolder::ReadFile(out), "appeared meanwhile");
@@ -607,13 +608,13 @@ TEST_F(FileJobTest, LinkAtResultingIsReplacedNeverWrittenThrough) {
   ASSERT_EQ(symlink(target.c_str(), out.c_str()), 0);
 
   JobInput in = DecryptInput(encrypted, out, kTestKey);
-  EXPECT_EQ(Decrypt(in), kJobResultingExists);  // not agreed: the link stays
+  EXPECT_EQ(Decrypt(in), JobResult::kResultingExists);  // not agreed: the link stays
   struct stat st {};
   ASSERT_EQ(lstat(out.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 
   in.replace_existing = true;
-  EXPECT_EQ(Decrypt(in), kJobOk);
+  EXPECT_EQ(Decrypt(in), JobResult::kOk);
   ASSERT_EQ(lstat(out.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(TempFolder::ReadFile(out), content);
@@ -627,7 +628,7 @@ TEST_F(FileJobTest, RenameThatFailsLeavesNoOutput) {
   dir_.WriteFile("out.bin/inside", "x");
   JobInput in = DecryptInput(encrypted, out, kTestKey);
   in.replace_existing = true;
-  EXPECT_EQ(Decrypt(in), kJobWriteFailed);
+  EXPECT_EQ(Decrypt(in), JobResult::kWriteFailed);
   ExpectMessage("Can't Give The Finished File Its Name: " + out, "Problem Writing RESULTING File");
   EXPECT_EQ(TempFolder::ReadFile(out + "/inside"), "x");
   EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
@@ -636,7 +637,7 @@ TEST_F(FileJobTest, RenameThatFailsLeavesNoOutput) {
 TEST_F(FileJobTest, DecryptedFilesAreOwnerOnlyAndEncryptedFilesUsual) {
   const mode_t old_mask = umask(022);
   const std::string encrypted = EncryptedFile(Pattern(10));
-  ASSERT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("out.bin"), kTestKey)), kJobOk);
+  ASSERT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("out.bin"), kTestKey)), JobResult::kOk);
   umask(old_mask);
   struct stat st {};
   ASSERT_EQ(stat(encrypted.c_str(), &st), 0);
@@ -651,7 +652,7 @@ TEST_F(FileJobTest, OriginalThatChangedSinceTheRequestIsRefused) {
     const std::string original = dir_.WriteFile("plain.bin", Pattern(100));
     const JobInput in = EncryptInput(original, dir_.Path("out.vxo"), kTestKey);
     dir_.WriteFile("plain.bin", Pattern(std::string_view(change) == "grown" ? 108 : 92));
-    EXPECT_EQ(Encrypt(in), kJobOriginalChanged);
+    EXPECT_EQ(Encrypt(in), JobResult::kOriginalChanged);
     ExpectMessage("ORIGINAL File: " + original, "ORIGINAL File Changed While Being Encrypted");
     EXPECT_FALSE(TempFolder::Exists(in.resulting_path));
     EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
@@ -661,10 +662,10 @@ TEST_F(FileJobTest, OriginalThatChangedSinceTheRequestIsRefused) {
 TEST_F(FileJobTest, PipeAsOriginalIsRefusedWithoutWaitingForAWriter) {
   const std::string pipe = dir_.Path("pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(Encrypt(EncryptInput("/dev/null", dir_.Path("out.vxo"), kTestKey)), kJobReadFailed);
+  EXPECT_EQ(Encrypt(EncryptInput("/dev/null", dir_.Path("out.vxo"), kTestKey)), JobResult::kReadFailed);
   JobInput in = EncryptInput(dir_.WriteFile("x", ""), dir_.Path("out.vxo"), kTestKey);
   in.original_path = pipe;
-  EXPECT_EQ(Encrypt(in), kJobReadFailed);
+  EXPECT_EQ(Encrypt(in), JobResult::kReadFailed);
   EXPECT_FALSE(TempFolder::Exists(dir_.Path("out.vxo")));
 }
 
@@ -680,9 +681,9 @@ TEST_F(FileJobTest, EmptyFileWithAFillBlockRefusesAWrongKey) {
   file.append(block.begin(), block.end());
   const std::string encrypted = dir_.WriteFile("empty.vxo", file);
 
-  EXPECT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("wrong"), kOtherKey)), kJobWrongKey);
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("wrong"), kOtherKey)), JobResult::kWrongKey);
   EXPECT_FALSE(TempFolder::Exists(dir_.Path("wrong")));
-  EXPECT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("right"), kTestKey)), kJobOk);
+  EXPECT_EQ(Decrypt(DecryptInput(encrypted, dir_.Path("right"), kTestKey)), JobResult::kOk);
   EXPECT_EQ(TempFolder::ReadFile(dir_.Path("right")), "");
 }
 

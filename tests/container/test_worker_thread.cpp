@@ -238,7 +238,7 @@ TEST_F(WorkerThreadTest, CancelStopsTheJobInHandAndNoLaterOne) {
     WaitUntilIdle();
     const JobReport report = state_.TakeReportCopy();
     EXPECT_EQ(report.status_text, "Encryption Routine NOT Completed");
-    EXPECT_EQ(report.last_result, kJobStopped);
+    EXPECT_EQ(report.last_result, JobResult::kStopped);
     EXPECT_FALSE(TempFolder::Exists(resulting));
     EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
 
@@ -247,7 +247,7 @@ TEST_F(WorkerThreadTest, CancelStopsTheJobInHandAndNoLaterOne) {
     WaitUntilIdle();
   }
   EXPECT_EQ(state_.TakeReportCopy().status_text, "Encryption Completed.  Bytes Processed = 30000");
-  EXPECT_EQ(state_.TakeReportCopy().last_result, kJobOk);
+  EXPECT_EQ(state_.TakeReportCopy().last_result, JobResult::kOk);
   EXPECT_TRUE(TempFolder::Exists(resulting));
 }
 

@@ -46,26 +46,26 @@ struct KeyHandlersTest : ::testing::Test {
     keys = tmp.folder() + "keys/";
     fs::create_directory(keys);
     state->keys_folder.Assign(keys);
-    LoadMasterKeyConstant(*state, std::nullopt);
+    EXPECT_EQ(LoadMasterKeyConstant(*state, std::nullopt), MasterKeySource::kDefault);
     BuildMasterKeyText(*state);
   }
 
-  int Save(std::string_view nickname, std::string_view key) {
+  KeyStoreResult Save(std::string_view nickname, std::string_view key) {
     view.nickname_field = nickname;
     view.key_field = key;
     return SaveKeyFile(*state, prompt, view, clock);
   }
   // A save expected to succeed without a question: its one box is scripted.
-  int SaveOk(std::string_view nickname, std::string_view key) {
+  KeyStoreResult SaveOk(std::string_view nickname, std::string_view key) {
     prompt.ExpectCaption(std::string(kSuccess));
     return Save(nickname, key);
   }
-  int LoadFromList(std::string_view item) {
+  KeyStoreResult LoadFromList(std::string_view item) {
     ListKeyFiles(*state, view);
     EXPECT_TRUE(view.Select(item)) << item;
     return LoadKeyFile(*state, prompt, view);
   }
-  int AutoLoad(std::string_view name) {
+  KeyStoreResult AutoLoad(std::string_view name) {
     state->nickname_read.Assign(name);
     state->auto_key_load = 1;
     return LoadKeyFile(*state, prompt, view);
@@ -117,7 +117,7 @@ class KeyFileLayout : public KeyHandlersTest, public ::testing::WithParamInterfa
 TEST_P(KeyFileLayout, HeaderAndPayloadAsTheFormatSays) {
   const LayoutCase& c = GetParam();
   prompt.ExpectCaption(std::string(kSuccess));
-  ASSERT_EQ(Save("home", c.key), kKeyStoreOk);
+  ASSERT_EQ(Save("home", c.key), KeyStoreResult::kOk);
   const std::string path = keys + "home.key";
 
   std::string header, payload;
@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyFileLayout,
 
 TEST_F(KeyHandlersTest, KeyFileIsForItsOwnerOnlyWhateverTheUmask) {
   const mode_t old = umask(0);
-  const int rc = SaveOk("home", "abc");
+  const KeyStoreResult rc = SaveOk("home", "abc");
   umask(old);
-  ASSERT_EQ(rc, kKeyStoreOk);
+  ASSERT_EQ(rc, KeyStoreResult::kOk);
   struct stat st {};
   ASSERT_EQ(lstat((keys + "home.key").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -154,7 +154,7 @@ TEST_F(KeyHandlersTest, HandMadeKeyFileLoads) {
   const std::string payload = Encipher("HandMade42", pad);
   ASSERT_EQ(pad, 22u);
   tmp.WriteFile("keys/made.key", Scramble(PlainHeader("22", "old.key", "/elsewhere/made.key", "32")) + payload);
-  ASSERT_EQ(LoadFromList("made"), kKeyStoreOk);
+  ASSERT_EQ(LoadFromList("made"), KeyStoreResult::kOk);
   EXPECT_EQ(state->key_text, "HandMade42");
   EXPECT_TRUE(NewBoxes().empty());
 }
@@ -170,9 +170,9 @@ TEST_F(KeyHandlersTest, SaveThenLoadGivesTheKeyBack) {
     // From the second round on, the key saved before is replaced.
     if (!first) prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes);
     first = false;
-    ASSERT_EQ(SaveOk("k", key), kKeyStoreOk);
+    ASSERT_EQ(SaveOk("k", key), KeyStoreResult::kOk);
     state->key_text.Assign("Other");
-    ASSERT_EQ(LoadFromList("k"), kKeyStoreOk);
+    ASSERT_EQ(LoadFromList("k"), KeyStoreResult::kOk);
     EXPECT_EQ(state->key_text.view(), key);
     EXPECT_EQ(view.key_field, key);
     EXPECT_EQ(view.m_keyShown, key);
@@ -187,30 +187,30 @@ TEST_F(KeyHandlersTest, SaveThenLoadGivesTheKeyBack) {
 }
 
 TEST_F(KeyHandlersTest, LoadShowsTheKeyInClearWhenSeeKeyIsOn) {
-  ASSERT_EQ(SaveOk("k", "abc"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("k", "abc"), KeyStoreResult::kOk);
   state->show_key = 1;
-  ASSERT_EQ(LoadFromList("k"), kKeyStoreOk);
+  ASSERT_EQ(LoadFromList("k"), KeyStoreResult::kOk);
   EXPECT_FALSE(view.masked);
 }
 
 TEST_F(KeyHandlersTest, NicknameFieldNamesTheKeyInForceBeforeTheSave) {
-  ASSERT_EQ(SaveOk("home", "HomeKey1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "HomeKey1"), KeyStoreResult::kOk);
   EXPECT_EQ(HeaderField(keys + "home.key", "nickname"), "");
   EXPECT_EQ(state->nickname, "home.key");
   EXPECT_EQ(view.label, "home.key");
 
   // Saved right after loading home: carries home.key, not its own name.
   state->nickname.Clear();
-  ASSERT_EQ(LoadFromList("home"), kKeyStoreOk);
-  ASSERT_EQ(SaveOk("work", "WorkKey2"), kKeyStoreOk);
+  ASSERT_EQ(LoadFromList("home"), KeyStoreResult::kOk);
+  ASSERT_EQ(SaveOk("work", "WorkKey2"), KeyStoreResult::kOk);
   EXPECT_EQ(HeaderField(keys + "work.key", "nickname"), "home.key");
   EXPECT_EQ(state->nickname, "work.key");
-  ASSERT_EQ(SaveOk("third", "Third3"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("third", "Third3"), KeyStoreResult::kOk);
   EXPECT_EQ(HeaderField(keys + "third.key", "nickname"), "work.key");
 }
 
 TEST_F(KeyHandlersTest, NicknameIsSanitised) {
-  ASSERT_EQ(SaveOk("my key!", "abc"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("my key!", "abc"), KeyStoreResult::kOk);
   EXPECT_TRUE(fs::is_regular_file(keys + "my_key_.key"));
   EXPECT_EQ(view.list, std::vector<std::string>{"my_key_"});
   EXPECT_EQ(state->nickname, "my_key_.key");
@@ -218,19 +218,19 @@ TEST_F(KeyHandlersTest, NicknameIsSanitised) {
 
 TEST_F(KeyHandlersTest, NicknameLengthLimit) {
   prompt.ExpectCaption("NickName Too Long");
-  ASSERT_EQ(Save(std::string(196, 'n'), "abc"), kKeyStoreStopped);
+  ASSERT_EQ(Save(std::string(196, 'n'), "abc"), KeyStoreResult::kStopped);
   EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"NickName Too Long"});
   EXPECT_EQ(view.focus, "nickname");
   EXPECT_TRUE(fs::is_empty(keys));
 
-  ASSERT_EQ(SaveOk(std::string(195, 'n'), "abc"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk(std::string(195, 'n'), "abc"), KeyStoreResult::kOk);
   EXPECT_TRUE(fs::is_regular_file(keys + std::string(195, 'n') + ".key"));
 }
 
 TEST_F(KeyHandlersTest, EmptyNicknameStopsButTheKeyIsInForce) {
   state->key_text.Assign("Old");
   prompt.Expect();
-  ASSERT_EQ(Save("", "Typed9"), kKeyStoreStopped);
+  ASSERT_EQ(Save("", "Typed9"), KeyStoreResult::kStopped);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "You Need To Enter A NickName. Use Letters, Numbers, But No Spaces");
@@ -243,7 +243,7 @@ TEST_F(KeyHandlersTest, EmptyNicknameStopsButTheKeyIsInForce) {
 TEST_F(KeyHandlersTest, InvalidKeyStopsAtTheCheck) {
   state->key_text.Assign("Old");
   prompt.Expect();
-  ASSERT_EQ(Save("", "ab c"), kKeyStoreStopped);
+  ASSERT_EQ(Save("", "ab c"), KeyStoreResult::kStopped);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.");
@@ -251,13 +251,13 @@ TEST_F(KeyHandlersTest, InvalidKeyStopsAtTheCheck) {
 }
 
 TEST_F(KeyHandlersTest, ExistingFileIsReplacedOnlyOnYes) {
-  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "First1"), KeyStoreResult::kOk);
   const std::string path = keys + "home.key";
   const std::string before = test::TempFolder::ReadFile(path);
   ForgetBoxes();
 
   prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kNo);
-  ASSERT_EQ(Save("home", "Second2"), kKeyStoreStopped);
+  ASSERT_EQ(Save("home", "Second2"), KeyStoreResult::kStopped);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Key File:  " + path + "  Already Exists\r\rShall I Delete The Existing File ??");
@@ -266,20 +266,20 @@ TEST_F(KeyHandlersTest, ExistingFileIsReplacedOnlyOnYes) {
   EXPECT_EQ(test::TempFolder::ReadFile(path), before);
 
   prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes);
-  ASSERT_EQ(SaveOk("home", "Second2"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "Second2"), KeyStoreResult::kOk);
   state->key_text.Clear();
-  ASSERT_EQ(LoadFromList("home"), kKeyStoreOk);
+  ASSERT_EQ(LoadFromList("home"), KeyStoreResult::kOk);
   EXPECT_EQ(state->key_text, "Second2");
 }
 
 // The old key file is replaced only by a whole new one: a save refused
 // after the Yes leaves it as it was.
 TEST_F(KeyHandlersTest, EmptyKeyAfterYesKeepsTheOldFileAndRefuses) {
-  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "First1"), KeyStoreResult::kOk);
   const std::string before = test::TempFolder::ReadFile(keys + "home.key");
   ForgetBoxes();
   prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes).Expect();
-  ASSERT_EQ(Save("home", ""), kKeyStoreStopped);
+  ASSERT_EQ(Save("home", ""), KeyStoreResult::kStopped);
   const std::vector<ShownBox> boxes = NewBoxes();
   EXPECT_EQ(Captions(boxes), (std::vector<std::string>{"File Already Exists  !!", "Error, No Key !!"}));
   EXPECT_EQ(boxes[1].text, "You Didn't Enter A Key Or Load An Existing Key.");
@@ -289,14 +289,14 @@ TEST_F(KeyHandlersTest, EmptyKeyAfterYesKeepsTheOldFileAndRefuses) {
 }
 
 TEST_F(KeyHandlersTest, FailedWriteAfterYesKeepsTheOldKeyFile) {
-  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "First1"), KeyStoreResult::kOk);
   const std::string before = test::TempFolder::ReadFile(keys + "home.key");
   ForgetBoxes();
   prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes).Expect();
   {
     test::FileSizeLimit limit(100);  // inside the header
     ASSERT_TRUE(limit.ok());
-    ASSERT_EQ(Save("home", "Second2"), kKeyStoreFileError);
+    ASSERT_EQ(Save("home", "Second2"), KeyStoreResult::kFileError);
   }
   EXPECT_EQ(Captions(NewBoxes()),
             (std::vector<std::string>{"File Already Exists  !!", "Problem Writing Header To File."}));
@@ -307,7 +307,7 @@ TEST_F(KeyHandlersTest, FailedWriteAfterYesKeepsTheOldKeyFile) {
 // The header is written, the payload is not: the new key file counts as the
 // one in force (its header holds the nickname), yet nothing is left behind.
 TEST_F(KeyHandlersTest, FailedPayloadWriteIsToldAfterTheHeader) {
-  ASSERT_EQ(SaveOk("home", "First1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "First1"), KeyStoreResult::kOk);
   const std::string before = test::TempFolder::ReadFile(keys + "home.key");
   ForgetBoxes();
   state->nickname.Assign("earlier.key");
@@ -315,7 +315,7 @@ TEST_F(KeyHandlersTest, FailedPayloadWriteIsToldAfterTheHeader) {
   {
     test::FileSizeLimit limit(before.size() - 16);  // the whole header, half the payload
     ASSERT_TRUE(limit.ok());
-    ASSERT_EQ(Save("home", "Second2"), kKeyStoreFileError);
+    ASSERT_EQ(Save("home", "Second2"), KeyStoreResult::kFileError);
   }
   const std::vector<ShownBox> boxes = NewBoxes();
   EXPECT_EQ(Captions(boxes), (std::vector<std::string>{"File Already Exists  !!",
@@ -330,7 +330,7 @@ TEST_F(KeyHandlersTest, FailedPayloadWriteIsToldAfterTheHeader) {
 TEST_F(KeyHandlersTest, MissingKeysFolderFailsTheHeaderWrite) {
   state->keys_folder.Assign(tmp.folder() + "gone/");
   prompt.Expect();
-  ASSERT_EQ(Save("home", "abc"), kKeyStoreFileError);
+  ASSERT_EQ(Save("home", "abc"), KeyStoreResult::kFileError);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, tmp.folder() + "gone/home.key");
@@ -343,7 +343,7 @@ TEST_F(KeyHandlersTest, LinkPlantedAtTheKeyPathIsNotFollowed) {
   const std::string outside = tmp.Path("outside");
   fs::create_symlink(outside, keys + "home.key");  // dangling: would create `outside`
   prompt.Expect();
-  ASSERT_EQ(Save("home", "abc"), kKeyStoreFileError);
+  ASSERT_EQ(Save("home", "abc"), KeyStoreResult::kFileError);
   EXPECT_EQ(Captions(NewBoxes()),
             std::vector<std::string>{"Can't Open File For Writing Header. File Or Directory May Not Exist."});
   EXPECT_FALSE(test::TempFolder::Exists(outside));
@@ -352,20 +352,20 @@ TEST_F(KeyHandlersTest, LinkPlantedAtTheKeyPathIsNotFollowed) {
   // only, and the new key file is a file of its own.
   tmp.WriteFile("outside", "precious");
   prompt.ExpectCaption(std::string(kAlreadyExists), BoxResult::kYes);
-  ASSERT_EQ(SaveOk("home", "abc"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "abc"), KeyStoreResult::kOk);
   EXPECT_EQ(test::TempFolder::ReadFile(outside), "precious");
   EXPECT_FALSE(fs::is_symlink(keys + "home.key"));
   EXPECT_TRUE(fs::is_regular_file(keys + "home.key"));
 }
 
 TEST_F(KeyHandlersTest, LoadDoesNotFollowALinkInTheKeysFolder) {
-  ASSERT_EQ(SaveOk("real", "Inside1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("real", "Inside1"), KeyStoreResult::kOk);
   fs::rename(keys + "real.key", tmp.Path("real.key"));
   fs::create_symlink(tmp.Path("real.key"), keys + "evil.key");
   state->key_text.Assign("Prior1");
   ForgetBoxes();
   prompt.Expect();
-  ASSERT_EQ(LoadFromList("evil"), kKeyStoreFileError);
+  ASSERT_EQ(LoadFromList("evil"), KeyStoreResult::kFileError);
   EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Error Trying To Read-Open Key"});
   EXPECT_EQ(state->key_text, "Prior1");
 }
@@ -373,16 +373,16 @@ TEST_F(KeyHandlersTest, LoadDoesNotFollowALinkInTheKeysFolder) {
 TEST_F(KeyHandlersTest, KeyFileFromAnotherMasterKeyIsRefusedAsDamaged) {
   auto other = std::make_unique<ProgramState>();
   other->keys_folder.Assign(keys);
-  LoadMasterKeyConstant(*other, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");
+  ASSERT_EQ(LoadMasterKeyConstant(*other, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"), MasterKeySource::kFromSetting);
   BuildMasterKeyText(*other);
   view.nickname_field = "alien";
   view.key_field = "Alien123";
   prompt.ExpectCaption(std::string(kSuccess));
-  ASSERT_EQ(SaveKeyFile(*other, prompt, view, clock), kKeyStoreOk);
+  ASSERT_EQ(SaveKeyFile(*other, prompt, view, clock), KeyStoreResult::kOk);
   ForgetBoxes();
   state->key_text.Assign("Prior1");
   prompt.Expect();
-  ASSERT_EQ(LoadFromList("alien"), kKeyStoreDamaged);
+  ASSERT_EQ(LoadFromList("alien"), KeyStoreResult::kDamaged);
   EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Key File Damaged"})
       << "it deciphers to noise, not to a key and its fill";
   EXPECT_EQ(state->key_text, "Prior1");
@@ -552,7 +552,7 @@ const Alteration kAlterations[] = {
 struct SavedKeyFileTest : KeyHandlersTest {
   SavedKeyFileTest() {
     prompt.ExpectCaption(std::string(kSuccess));
-    EXPECT_EQ(Save("real", kSavedKey), kKeyStoreOk);
+    EXPECT_EQ(Save("real", kSavedKey), KeyStoreResult::kOk);
     path = keys + "real.key";
     Split(path, saved.header, saved.payload);
     original = test::TempFolder::ReadFile(path);
@@ -578,21 +578,21 @@ TEST_P(AlteredKeyFile, IsDamagedAndTheKeyInForceStays) {
   // From the list: the damaged box, and the key in force as it was.
   state->key_text.Assign("Prior1");
   prompt.Expect();
-  EXPECT_EQ(LoadFromList("real"), kKeyStoreDamaged);
+  EXPECT_EQ(LoadFromList("real"), KeyStoreResult::kDamaged);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Key File Damaged");
   EXPECT_EQ(state->key_text, "Prior1");
 
   // Automatically: no box, the damage in auto_load_error.
-  EXPECT_EQ(AutoLoad("real.key"), kKeyStoreDamaged);
+  EXPECT_EQ(AutoLoad("real.key"), KeyStoreResult::kDamaged);
   EXPECT_TRUE(NewBoxes().empty());
   EXPECT_EQ(state->auto_load_error.view().substr(0, 17), "Key File Damaged:");
   EXPECT_EQ(state->key_text, "Prior1");
 
   // The file as it was saved still loads.
   tmp.WriteFile("keys/real.key", original);
-  ASSERT_EQ(LoadFromList("real"), kKeyStoreOk);
+  ASSERT_EQ(LoadFromList("real"), KeyStoreResult::kOk);
   EXPECT_EQ(state->key_text, kSavedKey);
   EXPECT_TRUE(NewBoxes().empty());
 }
@@ -607,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, AlteredKeyFile, ::testing::ValuesIn(kAlterations)
 TEST_F(SavedKeyFileTest, ASmallerPadLengthGivesTheKeyWithPartOfItsFill) {
   const std::string longer = std::string(kSavedKey) + std::string(27, '0');
   prompt.ExpectCaption(std::string(kSuccess));
-  ASSERT_EQ(Save("longer", longer), kKeyStoreOk);
+  ASSERT_EQ(Save("longer", longer), KeyStoreResult::kOk);
   std::string longer_header, longer_payload;
   Split(keys + "longer.key", longer_header, longer_payload);
   EXPECT_EQ(longer_payload, saved.payload);
@@ -624,7 +624,7 @@ TEST_F(KeyHandlersTest, DirectoryNamedLikeAKeyHasNoLength) {
   view.list = {"dir"};
   view.current = 0;
   prompt.Expect();
-  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreFileError);
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), KeyStoreResult::kFileError);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Error Getting Key File Length");
@@ -637,10 +637,10 @@ TEST_F(KeyHandlersTest, ListLoadNeedsASelection) {
   view.list = {"a"};
   view.current = -1;
   prompt.Expect().Expect();
-  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreStopped);
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), KeyStoreResult::kStopped);
   view.current = 0;
   view.item_text_fails = true;
-  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreStopped);
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), KeyStoreResult::kStopped);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "Problem Selecting List Box Item");
@@ -655,7 +655,7 @@ TEST_F(KeyHandlersTest, EntryListedUnderItsFullNameIsLookedForWithKeyAdded) {
   state->nickname.Assign("prior.key");
   view.label = view.m_keyFileShown = "prior.key";
   prompt.Expect();
-  ASSERT_EQ(LoadFromList("notes.txt"), kKeyStoreFileError);
+  ASSERT_EQ(LoadFromList("notes.txt"), KeyStoreResult::kFileError);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Does Key Exist?");
@@ -667,7 +667,7 @@ TEST_F(KeyHandlersTest, EntryListedUnderItsFullNameIsLookedForWithKeyAdded) {
 }
 
 TEST_F(KeyHandlersTest, ListItemWithASlashIsNeverOpened) {
-  ASSERT_EQ(SaveOk("x", "Outside9"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("x", "Outside9"), KeyStoreResult::kOk);
   fs::create_directory(keys + "sub");
   fs::rename(keys + "x.key", keys + "sub/x.key");
   ForgetBoxes();
@@ -675,7 +675,7 @@ TEST_F(KeyHandlersTest, ListItemWithASlashIsNeverOpened) {
   view.list = {"sub/x"};
   view.current = 0;
   prompt.Expect();
-  ASSERT_EQ(LoadKeyFile(*state, prompt, view), kKeyStoreFileError);
+  ASSERT_EQ(LoadKeyFile(*state, prompt, view), KeyStoreResult::kFileError);
   EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Error Trying To Read-Open Key"});
   EXPECT_EQ(state->key_text, "Prior1");
 }
@@ -701,13 +701,13 @@ TEST_F(KeyHandlersTest, MissingKeysFolderGivesAnEmptyList) {
 // ------------------------------------------------------------------ delete
 
 TEST_F(KeyHandlersTest, DeleteAfterYes) {
-  ASSERT_EQ(SaveOk("home", "Home1"), kKeyStoreOk);
-  ASSERT_EQ(SaveOk("work", "Work2"), kKeyStoreOk);  // the key in force is work's
+  ASSERT_EQ(SaveOk("home", "Home1"), KeyStoreResult::kOk);
+  ASSERT_EQ(SaveOk("work", "Work2"), KeyStoreResult::kOk);  // the key in force is work's
   ForgetBoxes();
   view.Select("home");
   view.nickname_field = "work";
   prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kYes).Expect();
-  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreOk);
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), KeyStoreResult::kOk);
 
   const std::string path = keys + "home.key";
   EXPECT_FALSE(test::TempFolder::Exists(path));
@@ -730,11 +730,11 @@ TEST_F(KeyHandlersTest, DeleteAfterYes) {
 }
 
 TEST_F(KeyHandlersTest, DeleteAnsweredNoChangesNothing) {
-  ASSERT_EQ(SaveOk("home", "Home1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "Home1"), KeyStoreResult::kOk);
   ForgetBoxes();
   view.Select("home");
   prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kNo);
-  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreStopped);
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), KeyStoreResult::kStopped);
   EXPECT_TRUE(fs::is_regular_file(keys + "home.key"));
   EXPECT_EQ(state->key_text, "Home1");
   EXPECT_EQ(NewBoxes().size(), 1u);
@@ -745,7 +745,7 @@ TEST_F(KeyHandlersTest, DeleteOfAnEntryListedUnderItsFullNameFails) {
   ListKeyFiles(*state, view);
   view.Select("notes.txt");
   prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kYes).Expect();
-  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreFileError);
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), KeyStoreResult::kFileError);
   const std::vector<ShownBox> boxes = NewBoxes();
   EXPECT_EQ(Captions(boxes), (std::vector<std::string>{"Do You Want To DELETE This Key/NickName ??",
                                                        "Error, Can't Delete File, Try Another Name"}));
@@ -755,14 +755,14 @@ TEST_F(KeyHandlersTest, DeleteOfAnEntryListedUnderItsFullNameFails) {
 
 TEST_F(KeyHandlersTest, DeleteNeedsASelectionAndNeverLeavesTheFolder) {
   prompt.Expect();
-  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreStopped);
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), KeyStoreResult::kStopped);
   EXPECT_EQ(Captions(NewBoxes()), std::vector<std::string>{"Error"});
 
   tmp.WriteFile("victim.key", "precious");
   view.list = {"../victim"};
   view.current = 0;
   prompt.ExpectCaption(std::string(kDeleteQuestion), BoxResult::kYes).Expect();
-  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), kKeyStoreFileError);
+  ASSERT_EQ(DeleteKeyFile(*state, prompt, view), KeyStoreResult::kFileError);
   EXPECT_EQ(NewBoxes().back().caption, "Error, Can't Delete File, Try Another Name");
   EXPECT_TRUE(fs::is_regular_file(tmp.Path("victim.key")));
 }
@@ -786,12 +786,12 @@ TEST_F(KeyHandlersTest, KeysInForceAreWipedWhenTheStateIsDoneWith) {
 // ---------------------------------------------------------- automatic load
 
 TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyPresent) {
-  ASSERT_EQ(SaveOk("home", "HomeKey1"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "HomeKey1"), KeyStoreResult::kOk);
   ForgetBoxes();
   state->nickname.Clear();
   state->key_text.Clear();
   state->auto_load_error.Assign("stale");
-  ASSERT_EQ(AutoLoad("home.key"), kKeyStoreOk);
+  ASSERT_EQ(AutoLoad("home.key"), KeyStoreResult::kOk);
   EXPECT_EQ(state->key_text, "HomeKey1");
   EXPECT_EQ(state->nickname, "home.key");
   EXPECT_EQ(view.label, "home.key");
@@ -804,13 +804,13 @@ TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyPresent) {
 }
 
 TEST_F(KeyHandlersTest, AKeyFileOthersCouldChangeIsRefusedWithItsReason) {
-  ASSERT_EQ(SaveOk("work", "Work42"), kKeyStoreOk);
-  ASSERT_EQ(SaveOk("home", "Home42"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("work", "Work42"), KeyStoreResult::kOk);
+  ASSERT_EQ(SaveOk("home", "Home42"), KeyStoreResult::kOk);
   // A second name for work.key, as another user would keep in a folder of theirs.
   ASSERT_EQ(link((keys + "work.key").c_str(), tmp.Path("theirs.key").c_str()), 0);
   ForgetBoxes();
   prompt.Expect();
-  EXPECT_EQ(LoadFromList("work"), kKeyStoreFileError);
+  EXPECT_EQ(LoadFromList("work"), KeyStoreResult::kFileError);
   const std::vector<ShownBox> boxes = NewBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Key File Refused");
@@ -844,9 +844,9 @@ void PrintTo(const HeaderNicknameCase& c, std::ostream* os) { *os << c.name; }
 class HeaderNickname : public KeyHandlersTest, public ::testing::WithParamInterface<HeaderNicknameCase> {};
 
 TEST_P(HeaderNickname, OnlyTheKeySavedUnderTheNicknameIsNamed) {
-  ASSERT_EQ(SaveOk("home", "Home42"), kKeyStoreOk);
-  ASSERT_EQ(SaveOk("work", "Work42"), kKeyStoreOk);
-  ASSERT_EQ(LoadFromList("home"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("home", "Home42"), KeyStoreResult::kOk);
+  ASSERT_EQ(SaveOk("work", "Work42"), KeyStoreResult::kOk);
+  ASSERT_EQ(LoadFromList("home"), KeyStoreResult::kOk);
   GetParam().after_load(*this);
   EXPECT_EQ(KeyInForceIsSavedUnderNickname(*state), GetParam().named);
   EXPECT_EQ(HeaderNicknameFor(*state), GetParam().named ? state->nickname.view() : std::string_view());
@@ -859,12 +859,12 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderNicknameCase{"KeyTypedByHand",
                            [](KeyHandlersTest& t) {
                              t.view.key_field = "Typed99";
-                             ASSERT_EQ(CheckKeyText(t.view.key_field, *t.state, t.prompt), kKeyAccepted);
+                             ASSERT_EQ(CheckKeyText(t.view.key_field, *t.state, t.prompt), KeyCheckCode::kAccepted);
                            },
                            false},
         HeaderNicknameCase{"SameKeyTypedByHand",
                            [](KeyHandlersTest& t) {
-                             ASSERT_EQ(CheckKeyText("Home42", *t.state, t.prompt), kKeyAccepted);
+                             ASSERT_EQ(CheckKeyText("Home42", *t.state, t.prompt), KeyCheckCode::kAccepted);
                            },
                            true},
         HeaderNicknameCase{"LoadOfADamagedFileFailed",
@@ -899,7 +899,7 @@ TEST_F(KeyHandlersTest, TheJobKeyIsExtendedInPlace) {
 TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyMissing) {
   state->key_text.Assign("Prior1");
   state->nickname.Assign("prior.key");
-  ASSERT_EQ(AutoLoad("gone.key"), kKeyStoreFileError);
+  ASSERT_EQ(AutoLoad("gone.key"), KeyStoreResult::kFileError);
   EXPECT_EQ(state->auto_load_error, kDoesKeyExist);
   EXPECT_EQ(state->nickname, "prior.key");
   EXPECT_EQ(state->key_text, "Prior1");
@@ -912,7 +912,7 @@ TEST_F(KeyHandlersTest, AutomaticLoadWithTheKeyMissing) {
 TEST_F(KeyHandlersTest, AutomaticLoadRefusesEverythingButABareName) {
   // Every one of these would reach a readable key file (or a folder) if the
   // name were used as a path; none may be opened.
-  ASSERT_EQ(SaveOk("x", "Outside9"), kKeyStoreOk);
+  ASSERT_EQ(SaveOk("x", "Outside9"), KeyStoreResult::kOk);
   fs::copy_file(keys + "x.key", tmp.Path("x.key"));
   fs::create_directory(keys + "a");
   fs::copy_file(keys + "x.key", keys + "a/b.key");

@@ -20,7 +20,7 @@ constexpr std::string_view kPrior = "Prior1";
 struct KeyCase {
   const char* name;
   std::string edit;
-  int code;
+  KeyCheckCode code;
   std::string key_after;  // key_text afterwards; it was kPrior before
   std::string caption;    // the one box shown, or none
   std::string bits;
@@ -38,29 +38,33 @@ const std::string k64 = Repeat("Zy9x", 64);
 const std::string k200 = Repeat("q", 200);
 
 const KeyCase kKeyCases[] = {
-    {"Empty", "", kKeyEmpty, "", "", "0"},
-    {"OneCharacter", "a", kKeyAccepted, "a", "", "8"},
-    {"ThirtyTwo", k32, kKeyAccepted, k32, "", "256"},
-    {"SixtyFour", k64, kKeyAccepted, k64, "", "512"},
-    {"SixtyFive", k64 + "Q", kKeyTooLong, std::string(kPrior), std::string(kKeyTooLongCaption), "520"},
+    {"Empty", "", KeyCheckCode::kEmpty, "", "", "0"},
+    {"OneCharacter", "a", KeyCheckCode::kAccepted, "a", "", "8"},
+    {"ThirtyTwo", k32, KeyCheckCode::kAccepted, k32, "", "256"},
+    {"SixtyFour", k64, KeyCheckCode::kAccepted, k64, "", "512"},
+    {"SixtyFive", k64 + "Q", KeyCheckCode::kTooLong, std::string(kPrior), std::string(kKeyTooLongCaption), "520"},
     // The character test comes first: a space wins over the length.
-    {"SeventyWithSpace", Repeat("abcdefghi", 40) + " " + Repeat("j", 29), kKeyInvalidCharacter,
+    {"SeventyWithSpace", Repeat("abcdefghi", 40) + " " + Repeat("j", 29), KeyCheckCode::kInvalidCharacter,
      std::string(kPrior), std::string(kInvalidKeyCharCaption), "560"},
-    {"TrailingSpace", "abc ", kKeyInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption), "32"},
-    {"Hyphen", "ab-cd", kKeyInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption), "40"},
-    {"Underscore", "ab_cd", kKeyInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption), "40"},
-    {"AccentedLetter", "caf\xC3\xA9", kKeyInvalidCharacter, std::string(kPrior),
-     std::string(kInvalidKeyCharCaption), "32"},
-    {"HighByte", "ab\xE9", kKeyInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption), "24"},
-    {"ControlCharacter", "ab\tc", kKeyInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption),
+    {"TrailingSpace", "abc ", KeyCheckCode::kInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption),
      "32"},
+    {"Hyphen", "ab-cd", KeyCheckCode::kInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption),
+     "40"},
+    {"Underscore", "ab_cd", KeyCheckCode::kInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption),
+     "40"},
+    {"AccentedLetter", "caf\xC3\xA9", KeyCheckCode::kInvalidCharacter, std::string(kPrior),
+     std::string(kInvalidKeyCharCaption), "32"},
+    {"HighByte", "ab\xE9", KeyCheckCode::kInvalidCharacter, std::string(kPrior), std::string(kInvalidKeyCharCaption),
+     "24"},
+    {"ControlCharacter", "ab\tc", KeyCheckCode::kInvalidCharacter, std::string(kPrior),
+     std::string(kInvalidKeyCharCaption), "32"},
     // Only the first 199 characters are judged: always too long, and a bad
     // character after them is never seen.
-    {"TwoHundred", k200, kKeyTooLong, std::string(kPrior), std::string(kKeyTooLongCaption), "1592"},
-    {"BadCharacterAfter199", k200.substr(0, 199) + " ", kKeyTooLong, std::string(kPrior),
+    {"TwoHundred", k200, KeyCheckCode::kTooLong, std::string(kPrior), std::string(kKeyTooLongCaption), "1592"},
+    {"BadCharacterAfter199", k200.substr(0, 199) + " ", KeyCheckCode::kTooLong, std::string(kPrior),
      std::string(kKeyTooLongCaption), "1592"},
-    {"LowerCase", "abc", kKeyAccepted, "abc", "", "24"},
-    {"UpperCase", "ABC", kKeyAccepted, "ABC", "", "24"},
+    {"LowerCase", "abc", KeyCheckCode::kAccepted, "abc", "", "24"},
+    {"UpperCase", "ABC", KeyCheckCode::kAccepted, "ABC", "", "24"},
 };
 
 class KeyTextTable : public ::testing::TestWithParam<KeyCase> {};
@@ -69,7 +73,7 @@ TEST_P(KeyTextTable, CodeKeyMessageAndBits) {
   const KeyCase& c = GetParam();
   auto state = std::make_unique<ProgramState>();
   state->key_text.Assign(kPrior);
-  state->key_check_result = -7;
+  state->key_check_result = static_cast<KeyCheckCode>(-7);  // none of the codes
   ScriptedPrompt prompt;
   if (!c.caption.empty()) prompt.ExpectCaption(c.caption);
 
@@ -93,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTextTable, ::testing::ValuesIn(kKeyCases),
 TEST(KeyText, LetterCaseMakesDifferentKeys) {
   auto state = std::make_unique<ProgramState>();
   ScriptedPrompt prompt;
-  ASSERT_EQ(CheckKeyText("abc", *state, prompt), kKeyAccepted);
+  ASSERT_EQ(CheckKeyText("abc", *state, prompt), KeyCheckCode::kAccepted);
   const std::string lower = state->key_text.str();
-  ASSERT_EQ(CheckKeyText("ABC", *state, prompt), kKeyAccepted);
+  ASSERT_EQ(CheckKeyText("ABC", *state, prompt), KeyCheckCode::kAccepted);
   EXPECT_NE(lower, state->key_text.str());
   EXPECT_EQ(state->key_text, "ABC");
 }
@@ -104,7 +108,7 @@ TEST(KeyText, InvalidCharacterMessageIsExact) {
   auto state = std::make_unique<ProgramState>();
   ScriptedPrompt prompt;
   prompt.Expect();
-  CheckKeyText("ab c", *state, prompt);
+  EXPECT_EQ(CheckKeyText("ab c", *state, prompt), KeyCheckCode::kInvalidCharacter);
   ASSERT_EQ(prompt.shown().size(), 1u);
   EXPECT_EQ(prompt.shown()[0].text,
             "Valid Characters For The Key Are: UpperCase Letters,  Lower Case Letters,  and Numbers");
@@ -119,9 +123,9 @@ TEST(KeyText, TooLongExplainsTheLimitOnlyWhenEncrypting) {
   prompt.Expect().Expect();
 
   state->mode = 1;
-  CheckKeyText(long_key, *state, prompt);
+  EXPECT_EQ(CheckKeyText(long_key, *state, prompt), KeyCheckCode::kTooLong);
   state->mode = 0;
-  CheckKeyText(long_key, *state, prompt);
+  EXPECT_EQ(CheckKeyText(long_key, *state, prompt), KeyCheckCode::kTooLong);
 
   ASSERT_EQ(prompt.shown().size(), 2u);
   EXPECT_EQ(prompt.shown()[0].text,

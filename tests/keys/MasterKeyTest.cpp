@@ -50,21 +50,21 @@ TEST(PermuteKeyText, WorksInPlaceAndRefusesShortInput) {
 struct SettingCase {
   const char* name;
   std::optional<std::string> value;
-  int source;
+  MasterKeySource source;
   std::string in_force;  // master_key_text before the permutation
 };
 
 const SettingCase kSettingCases[] = {
-    {"Unset", std::nullopt, kMasterKeyDefault, std::string(kDefaultMasterKey)},
-    {"Valid", "abcdefghijklmnopqrstuvwxyz012345", kMasterKeyFromSetting, "abcdefghijklmnopqrstuvwxyz012345"},
-    {"ValidMixedCase", "ABCDEFGHIJKLMNOPQRSTUVWXYZ6789az", kMasterKeyFromSetting,
+    {"Unset", std::nullopt, MasterKeySource::kDefault, std::string(kDefaultMasterKey)},
+    {"Valid", "abcdefghijklmnopqrstuvwxyz012345", MasterKeySource::kFromSetting, "abcdefghijklmnopqrstuvwxyz012345"},
+    {"ValidMixedCase", "ABCDEFGHIJKLMNOPQRSTUVWXYZ6789az", MasterKeySource::kFromSetting,
      "ABCDEFGHIJKLMNOPQRSTUVWXYZ6789az"},
-    {"Empty", "", kMasterKeyRefused, std::string(kDefaultMasterKey)},
-    {"ThirtyOne", std::string(31, 'a'), kMasterKeyRefused, std::string(kDefaultMasterKey)},
-    {"ThirtyThree", std::string(33, 'a'), kMasterKeyRefused, std::string(kDefaultMasterKey)},
-    {"Hyphen", std::string(31, 'a') + "-", kMasterKeyRefused, std::string(kDefaultMasterKey)},
-    {"Space", " " + std::string(31, 'a'), kMasterKeyRefused, std::string(kDefaultMasterKey)},
-    {"AccentedBytes", std::string(30, 'a') + "\xC3\xA9", kMasterKeyRefused, std::string(kDefaultMasterKey)},
+    {"Empty", "", MasterKeySource::kRefused, std::string(kDefaultMasterKey)},
+    {"ThirtyOne", std::string(31, 'a'), MasterKeySource::kRefused, std::string(kDefaultMasterKey)},
+    {"ThirtyThree", std::string(33, 'a'), MasterKeySource::kRefused, std::string(kDefaultMasterKey)},
+    {"Hyphen", std::string(31, 'a') + "-", MasterKeySource::kRefused, std::string(kDefaultMasterKey)},
+    {"Space", " " + std::string(31, 'a'), MasterKeySource::kRefused, std::string(kDefaultMasterKey)},
+    {"AccentedBytes", std::string(30, 'a') + "\xC3\xA9", MasterKeySource::kRefused, std::string(kDefaultMasterKey)},
 };
 
 class MasterKeySetting : public ::testing::TestWithParam<SettingCase> {};
@@ -125,7 +125,7 @@ TEST_F(MasterKeyStartUp, ValidSettingIsPermutedAtStartUp) {
 
 TEST_F(MasterKeyStartUp, RefusedSettingLeavesTheDefault) {
   setenv(kMasterKeyVariable, "too-short", 1);
-  EXPECT_EQ(CheckMasterKeySetting(ReadMasterKeySetting()), kMasterKeyRefused);
+  EXPECT_EQ(CheckMasterKeySetting(ReadMasterKeySetting()), MasterKeySource::kRefused);
   EXPECT_EQ(StartUpMasterKey(), kPermutedDefault);
 }
 

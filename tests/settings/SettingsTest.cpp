@@ -38,8 +38,8 @@ struct SettingsTest : ::testing::Test {
 // user's alone: one others could change since the start reads as empty.
 TEST_F(SettingsTest, AFileOthersCouldChangeIsNotReadAtUse) {
   Start();
-  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdBase, "/usr/bin/mailer"), 0);
-  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdSwitches, "[resulting]"), 0);
+  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdBase, "/usr/bin/mailer"), WriteResult::kOk);
+  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdSwitches, "[resulting]"), WriteResult::kOk);
   EXPECT_EQ(ReadEmailClientPair(*state).base, "/usr/bin/mailer");
   const std::pair<mode_t, bool> modes[] = {{0644, true}, {0600, true}, {0664, false}, {0646, false}};
   for (const auto& [mode, read] : modes) {
@@ -55,7 +55,7 @@ TEST_F(SettingsTest, AFileOthersCouldChangeIsNotReadAtUse) {
   ASSERT_EQ(chown((Settings() + "alternate_email_cmd_base.txt").c_str(), 12345, 12345), 0);
   EXPECT_EQ(ReadEmailClientPair(*state).base, "");
   // Replaced by the user's own when the user saves the setting again.
-  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdBase, "/usr/bin/mine"), 0);
+  ASSERT_EQ(SaveText(*state, TextSetting::kAlternateEmailCmdBase, "/usr/bin/mine"), WriteResult::kOk);
   EXPECT_EQ(ReadEmailClientPair(*state).base, "/usr/bin/mine");
 }
 
@@ -176,7 +176,7 @@ TEST_F(SettingsTest, SetFlagStoresAndWritesAtOnce) {
                {Flag::kEma1Diagnostic, "ema1_diagnostic.txt", &ProgramState::ema1_diagnostic},
                {Flag::kUseNotepad, "notepad.txt", &ProgramState::use_notepad}};
   for (const auto& f : flags) {
-    EXPECT_EQ(SetFlag(*state, f.flag, true), 0) << f.file;
+    EXPECT_EQ(SetFlag(*state, f.flag, true), WriteResult::kOk) << f.file;
     EXPECT_EQ((*state).*f.field, 1) << f.file;
     EXPECT_EQ(Get(f.file), "1") << f.file;
     SetFlag(*state, f.flag, false);

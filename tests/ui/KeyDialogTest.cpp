@@ -41,7 +41,7 @@ class KeyDialogTest : public QObject {
     Fixture() {
       std::filesystem::create_directory(dir.folder() + "keys");
       state->keys_folder.Assign(dir.folder() + "keys/");
-      LoadMasterKeyConstant(*state, std::nullopt);
+      (void)LoadMasterKeyConstant(*state, std::nullopt);  // no setting: the default master key
       BuildMasterKeyText(*state);
       dlg = std::make_unique<CKeyDlg>(*state, prompt, clock);
     }
