@@ -18,6 +18,15 @@ const std::string* ParsedArgs::Value(std::string_view option) const {
   return it == values.end() ? nullptr : &it->second;
 }
 
+bool CliCommand::TakeOptions(const std::vector<std::string>& args, std::span<const OptionRule> rules,
+                             ParsedArgs& parsed, std::string& error, int& code) {
+  code = kExitUsage;
+  if (!ParseArgs(args, rules, parsed, error)) return false;
+  help_asked_ = parsed.help;
+  code = kExitOk;
+  return !parsed.help;
+}
+
 bool ParseArgs(const std::vector<std::string>& args, std::span<const OptionRule> rules, ParsedArgs& parsed,
                std::string& error) {
   parsed = ParsedArgs{};

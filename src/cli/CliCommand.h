@@ -85,7 +85,10 @@ class CliCommand {
   KeyRing& keys() { return context_.keys; }
   Console& console() { return context_.console; }
   const Clock& clock() { return context_.clock; }
-  void SetHelpAsked(bool asked) { help_asked_ = asked; }
+  // Reads the options. False when parsing ends here: a usage error (code
+  // kExitUsage, the reason in `error`) or --help (code kExitOk).
+  bool TakeOptions(const std::vector<std::string>& args, std::span<const OptionRule> rules, ParsedArgs& parsed,
+                   std::string& error, int& code);
 
  private:
   CliContext& context_;

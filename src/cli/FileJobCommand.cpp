@@ -116,9 +116,8 @@ const char* FileJobCommand::OptionsHelp() {
 
 int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& error) {
   ParsedArgs parsed;
-  if (!ParseArgs(args, kOptions, parsed, error)) return kExitUsage;
-  SetHelpAsked(parsed.help);
-  if (parsed.help) return kExitOk;
+  int code = kExitOk;
+  if (!TakeOptions(args, kOptions, parsed, error, code)) return code;
 
   files_ = parsed.operands;
   if (const std::string* o = parsed.Value("-o")) output_ = *o;

@@ -23,9 +23,8 @@ std::string InfoCommand::Help() const {
 
 int InfoCommand::Parse(const std::vector<std::string>& args, std::string& error) {
   ParsedArgs parsed;
-  if (!ParseArgs(args, {}, parsed, error)) return kExitUsage;
-  SetHelpAsked(parsed.help);
-  if (parsed.help) return kExitOk;
+  int code = kExitOk;
+  if (!TakeOptions(args, {}, parsed, error, code)) return code;
   if (parsed.operands.size() != 1) {
     error = parsed.operands.empty() ? "no file named" : "one file only";
     return kExitUsage;

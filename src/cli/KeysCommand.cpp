@@ -65,9 +65,8 @@ std::string KeysCommand::Help() const {
 
 int KeysCommand::Parse(const std::vector<std::string>& args, std::string& error) {
   ParsedArgs parsed;
-  if (!ParseArgs(args, kOptions, parsed, error)) return kExitUsage;
-  SetHelpAsked(parsed.help);
-  if (parsed.help) return kExitOk;
+  int code = kExitOk;
+  if (!TakeOptions(args, kOptions, parsed, error, code)) return code;
   if (parsed.operands.empty()) {
     error = "list, save, delete or show?";
     return kExitUsage;

@@ -208,27 +208,20 @@ void LoadNotepad(SettingsRecord& s) {
 }
 
 WriteResult SetFlag(SettingsRecord& s, Flag flag, bool on) {
-  std::int32_t* field = nullptr;
-  std::string_view path;
-  switch (flag) {
-    case Flag::kProcessCmdPref:
-      field = &s.process_cmd_pref;
-      path = s.process_cmd_pref_path.view();
-      break;
-    case Flag::kEmailPref:
-      field = &s.email_pref;
-      path = s.email_pref_path.view();
-      break;
-    case Flag::kEma1Diagnostic:
-      field = &s.ema1_diagnostic;
-      path = s.ema1_diagnostic_path.view();
-      break;
-    case Flag::kUseNotepad:
-      field = &s.use_notepad;
-      path = s.notepad_path.view();
-      break;
-  }
-  *field = on ? 1 : 0;
+  // Each flag's field and file, in the order of Flag.
+  struct FlagPlace {
+    std::int32_t SettingsRecord::*field;
+    FixedText<1000> SettingsRecord::*path;
+  };
+  static constexpr FlagPlace kPlaces[] = {
+      {&SettingsRecord::process_cmd_pref, &SettingsRecord::process_cmd_pref_path},
+      {&SettingsRecord::email_pref, &SettingsRecord::email_pref_path},
+      {&SettingsRecord::ema1_diagnostic, &SettingsRecord::ema1_diagnostic_path},
+      {&SettingsRecord::use_notepad, &SettingsRecord::notepad_path},
+  };
+  const FlagPlace& place = kPlaces[static_cast<std::size_t>(flag)];
+  s.*place.field = on ? 1 : 0;
+  const std::string_view path = (s.*place.path).view();
   if (!Usable(s, path)) return WriteResult::kCannotOpen;
   return WriteSettingsFile(on ? "1" : "0", path, "");
 }
