@@ -7,8 +7,11 @@
 namespace vexo {
 
 JobBatch::JobBatch(const std::atomic<bool>* stop, const JobIo& io, ReportFn on_report,
-                   const BatchCommit::Limits& limits)
-    : stop_(stop), commit_(stop, limits), io_(io), on_report_(std::move(on_report)) {
+                   const BatchCommit::Limits& limits, const std::atomic<bool>* place_stop)
+    : stop_(stop),
+      commit_(place_stop != nullptr ? place_stop : stop, limits),
+      io_(io),
+      on_report_(std::move(on_report)) {
   io_.batch = &commit_;
 }
 
@@ -45,6 +48,17 @@ void JobBatch::GiveOut() {
     waiting_.pop_front();
     if (on_report_) on_report_(MakeJobReport(w.code, w.input, w.outcome));
   }
+}
+
+void RunBatchedJob(JobBatch& batch, JobCode code, const JobInput& input, ProgramState& state,
+                   JobReportListener& listener, const Clock& clock) {
+  state.SetJobMessage("", "");
+  state.SetJobProgress(0, 0);
+  ReportingListener progress(state, listener);
+  const JobOutcome outcome = batch.Run(code, input, progress, clock);
+  state.SetJobProgress(outcome.bytes_done, outcome.bytes_done);
+  state.job_running.store(false, std::memory_order_release);
+  listener.OnJobReport();
 }
 
 }  // namespace vexo

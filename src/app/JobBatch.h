@@ -19,9 +19,12 @@ class JobBatch {
  public:
   using ReportFn = std::function<void(const JobReport& report)>;
 
-  // `stop` is looked at between chunks of each job and by the placing.
+  // `stop` is looked at between chunks of each job, and by the placing
+  // unless `place_stop` is given: then a stop of one job (Cancel) leaves
+  // the files already written to be placed, and only `place_stop` (the
+  // program ending) removes them.
   JobBatch(const std::atomic<bool>* stop, const JobIo& io, ReportFn on_report,
-           const BatchCommit::Limits& limits = BatchCommit::Limits{});
+           const BatchCommit::Limits& limits = BatchCommit::Limits{}, const std::atomic<bool>* place_stop = nullptr);
   JobBatch(const JobBatch&) = delete;
   JobBatch& operator=(const JobBatch&) = delete;
   // Whatever is still held is removed: call Finish to keep it.
@@ -35,6 +38,7 @@ class JobBatch {
 
   // The batch's placing, for tests that watch its stages.
   BatchCommit& commit() { return commit_; }
+  const JobIo& io() const { return io_; }
 
  private:
   struct Waiting {
@@ -51,5 +55,12 @@ class JobBatch {
   ReportFn on_report_;
   std::deque<Waiting> waiting_;
 };
+
+// A job of the window's batch, told as RunReportedJob tells a job: the job
+// message is emptied, each progress report becomes the status line, and at
+// the end the progress holds the bytes done, job_running comes down and the
+// last report goes out. The job's report itself comes from the batch.
+void RunBatchedJob(JobBatch& batch, JobCode code, const JobInput& input, ProgramState& state,
+                   JobReportListener& listener, const Clock& clock);
 
 }  // namespace vexo

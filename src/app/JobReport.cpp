@@ -56,22 +56,13 @@ constexpr std::array<FailureText, 15> kFailureTexts{{
     {JobFailure::kStopped, "", "", PathUse::kNone},
 }};
 
-// Turns the job's progress into the status line and a report.
-class ReportingListener final : public JobListener {
- public:
-  ReportingListener(ProgramState& state, JobReportListener& listener) : state_(state), listener_(listener) {}
-  void OnJobProgress(std::int64_t done, std::int64_t total) override {
-    state_.SetJobProgress(done, total);
-    state_.SetStatus(ProgressStatus(done));
-    listener_.OnJobReport();
-  }
-
- private:
-  ProgramState& state_;
-  JobReportListener& listener_;
-};
-
 }  // namespace
+
+void ReportingListener::OnJobProgress(std::int64_t done, std::int64_t total) {
+  state_.SetJobProgress(done, total);
+  state_.SetStatus(ProgressStatus(done));
+  listener_.OnJobReport();
+}
 
 std::string ProgressStatus(std::int64_t bytes_done) { return std::string(kProgressPrefix) + std::to_string(bytes_done); }
 
@@ -79,6 +70,14 @@ int ProgressPercent(std::int64_t done, std::int64_t total) {
   if (total <= 0 || done <= 0) return 0;
   if (done >= total) return 100;
   return static_cast<int>(done * 100 / total);
+}
+
+std::string BatchProgressText(std::size_t files_done, std::size_t files, std::int64_t done, std::int64_t total,
+                              double seconds) {
+  std::string text = std::to_string(files_done) + " Of " + std::to_string(files) + " Files";
+  const std::string rate = ProgressRateText(done, total, seconds);
+  if (!rate.empty()) text += "   " + rate;
+  return text;
 }
 
 std::string ProgressRateText(std::int64_t done, std::int64_t total, double seconds) {

@@ -22,6 +22,10 @@ int ProgressPercent(std::int64_t done, std::int64_t total);
 // "118.4 MB/s   About 3 Seconds Left", after `seconds` of running. Empty
 // until a tenth of a second has passed and something was done.
 std::string ProgressRateText(std::int64_t done, std::int64_t total, double seconds);
+// The same for a batch of files, led by the files done of all:
+// "3 Of 10 Files   118.4 MB/s   About 3 Seconds Left".
+std::string BatchProgressText(std::size_t files_done, std::size_t files, std::int64_t done, std::int64_t total,
+                              double seconds);
 // The outcome line: "Encryption Completed.  Bytes Processed = N",
 // "Decryption Completed.   Bytes Processed = N", or the NOT Completed line.
 std::string OutcomeStatus(JobCode code, const JobOutcome& outcome);
@@ -42,6 +46,21 @@ class JobReportListener {
  public:
   virtual ~JobReportListener() = default;
   virtual void OnJobReport() = 0;
+  // A batch has reports waiting (WorkerThread::TakeBatchReports); called on
+  // the job's thread, like OnJobReport.
+  virtual void OnBatchReports() {}
+};
+
+// Turns a job's progress into the status line "Bytes Processed = N" and a
+// report.
+class ReportingListener final : public JobListener {
+ public:
+  ReportingListener(ProgramState& state, JobReportListener& listener) : state_(state), listener_(listener) {}
+  void OnJobProgress(std::int64_t done, std::int64_t total) override;
+
+ private:
+  ProgramState& state_;
+  JobReportListener& listener_;
 };
 
 // The one way a job is run, by the worker for the window and by vexo: runs

@@ -24,18 +24,77 @@ void WorkerThread::CancelJob() {
 void WorkerThread::Stop() {
   quit_.store(true, std::memory_order_release);
   stop_job_.store(true, std::memory_order_release);
+  stop_batch_.store(true, std::memory_order_release);
   signal_.Stop();
 }
 
+void WorkerThread::BeginBatch() {
+  std::lock_guard lock(mutex_);
+  batch_open_ = true;
+  batch_end_asked_ = false;
+  batch_reports_ = BatchReports{};
+}
+
+void WorkerThread::EndBatch() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!batch_open_) return;
+    batch_end_asked_ = true;
+  }
+  signal_.Wake();
+}
+
+WorkerThread::BatchReports WorkerThread::TakeBatchReports() {
+  std::lock_guard lock(mutex_);
+  BatchReports taken = std::move(batch_reports_);
+  batch_reports_ = BatchReports{};
+  return taken;
+}
+
+void WorkerThread::AddBatchReport(const JobReport& report, bool ended) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!ended) batch_reports_.reports.push_back(report);
+    batch_reports_.ended = batch_reports_.ended || ended;
+  }
+  listener_.OnBatchReports();
+}
+
+// On the worker thread: places what the batch holds, gives out the last
+// reports and says the batch is over.
+void WorkerThread::FinishBatch() {
+  if (batch_) {
+    batch_->Finish();
+    batch_.reset();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    batch_open_ = false;
+    batch_end_asked_ = false;
+  }
+  AddBatchReport(JobReport{}, true);
+}
+
 void WorkerThread::TakeAndRun() {
+  bool in_batch = false;
   {
     std::lock_guard lock(mutex_);
     job_taken_ = true;
+    in_batch = batch_open_;
   }
   JobInput input;
   const JobCode code = TakeJob(state_, input);
-  // The result reaches the window with the report, through the state.
-  if (code != kNoJob) (void)RunReportedJob(code, input, state_, listener_, clock_, &stop_job_, io_);
+  if (code != kNoJob && in_batch) {
+    if (!batch_) {
+      batch_ = std::make_unique<JobBatch>(
+          &stop_job_, io_, [this](const JobReport& report) { AddBatchReport(report, false); }, BatchCommit::Limits{},
+          &stop_batch_);
+    }
+    RunBatchedJob(*batch_, code, input, state_, listener_, clock_);
+  } else if (code != kNoJob) {
+    // The result reaches the window with the report, through the state.
+    (void)RunReportedJob(code, input, state_, listener_, clock_, &stop_job_, io_);
+  }
   std::lock_guard lock(mutex_);
   job_taken_ = false;
   if (!quit_.load(std::memory_order_acquire)) stop_job_.store(false, std::memory_order_release);
@@ -44,6 +103,15 @@ void WorkerThread::TakeAndRun() {
 void WorkerThread::Run() {
   for (;;) {
     if (quit_.load(std::memory_order_acquire)) return;
+    bool end_batch = false;
+    {
+      std::lock_guard lock(mutex_);
+      end_batch = batch_end_asked_;
+    }
+    if (end_batch) {
+      FinishBatch();
+      continue;
+    }
     const std::int32_t code = state_.job_code.load(std::memory_order_acquire);
     if (code == kEncryptJob || code == kDecryptJob) {
       TakeAndRun();

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "app/JobBatch.h"
 #include "app/JobReport.h"
 #include "app/ProgramState.h"
 #include "base/LoopSignal.h"
@@ -41,9 +44,28 @@ class WorkerThread {
   // Asks the thread to end; returns without waiting for it.
   void Stop();
 
+  // Files dropped together. From BeginBatch until the batch has ended, each
+  // job's finished output waits in one JobBatch, and the outputs are
+  // flushed, renamed and their folders synced together (when enough is
+  // held, and at the end). Each job still ends as alone for the window
+  // (job_running comes down, OnJobReport), but its report comes later, in
+  // the order the jobs ran, once its file has its name or has failed:
+  // listener.OnBatchReports() says that TakeBatchReports has some. EndBatch
+  // places whatever is held; the reports then end with `ended`. Stop
+  // removes what is held and not yet placed: no temporary outlives it.
+  void BeginBatch();
+  void EndBatch();
+  struct BatchReports {
+    std::vector<JobReport> reports;
+    bool ended = false;  // the last of them: the batch is over
+  };
+  BatchReports TakeBatchReports();
+
  private:
   void Run();
   void TakeAndRun();
+  void FinishBatch();
+  void AddBatchReport(const JobReport& report, bool ended);
 
   ProgramState& state_;
   JobReportListener& listener_;
@@ -59,6 +81,15 @@ class WorkerThread {
   // CancelJob only while a job is raised or taken (under mutex_), cleared
   // when that job has ended: a late Cancel never reaches the next job.
   std::atomic<bool> stop_job_{false};
+  // Set by Stop only: what a batch holds is then removed, not placed.
+  std::atomic<bool> stop_batch_{false};
+
+  // Under mutex_: the batch asked for, its end asked for, and its reports
+  // not yet taken. batch_ itself is the worker thread's.
+  bool batch_open_ = false;
+  bool batch_end_asked_ = false;
+  BatchReports batch_reports_;
+  std::unique_ptr<JobBatch> batch_;
 
   std::thread thread_;  // last: starts once everything above is ready
 };

@@ -26,12 +26,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/PumpThread.h"
 #include "app/CommandLineFile.h"
 #include "app/Help.h"
 #include "app/JobReport.h"
 #include "app/KeyHandlers.h"
 #include "app/WindowLines.h"
+#include "app/WorkerThread.h"
+#include "base/FileHelpers.h"
 #include "ui/Desktop.h"
 #include "ui/ActionDlg.h"
 #include "ui/Key.h"
@@ -219,8 +223,42 @@ void CTarnelDlg::OnJobReport() {
   QMetaObject::invokeMethod(this, [this, final] { OnJobDone(final); }, Qt::QueuedConnection);
 }
 
+void CTarnelDlg::OnBatchReports() {
+  QMetaObject::invokeMethod(this, [this] { TakeBatchReports(); }, Qt::QueuedConnection);
+}
+
+// The batch's reports, in the order its jobs ran: each is the window's
+// last job now, noted for the summary; its failure is named there.
+void CTarnelDlg::TakeBatchReports() {
+  if (stopping_ || !worker_) return;
+  WorkerThread::BatchReports taken = worker_->TakeBatchReports();
+  for (const JobReport& report : taken.reports) {
+    state_.SetFinishedJob(report);
+    ShowStatus(report.status_text);
+    queue_.NoteFinished(report.last_result, LastBox::ReasonOf(report.job_message_caption, report.job_message_text));
+  }
+  if (!taken.ended || !batch_.active) return;
+  batch_ = DropBatch{};
+  UpdateJobControls(true);
+  ShowResult(false);
+  StartNextQueued();  // the summary
+}
+
 void CTarnelDlg::OnJobDone(bool final) {
   if (stopping_) return;
+  if (batch_.active) {
+    // A job of the batch: its report comes with the batch's; the bar goes on.
+    if (final) {
+      ++batch_.files_done;
+      batch_.bytes_done += state_.TakeReportCopy().bytes_done;
+    }
+    UpdateJobControls(final);
+    if (final && queue_waiting_job_) {
+      queue_waiting_job_ = false;
+      StartNextQueued();
+    }
+    return;
+  }
   UpdateJobControls(final);
   vexo::OnJobDone(state_, prompt_, *this);
   if (!final) return;
@@ -248,7 +286,8 @@ void CTarnelDlg::UpdateJobControls(bool final) {
   auto* rate = ControlAs<QLabel>(IDC_PROGRESS_TEXT);
   auto* cancel = Control(IDC_CANCEL_JOB);
   if (!bar || !rate || !cancel) return;
-  const bool busy = JobBusy() && !final;
+  const bool job_running = JobBusy() && !final;
+  const bool busy = job_running || batch_.active;
   cancel->setEnabled(busy);
   UpdateLock();
   const JobReport report = state_.TakeReportCopy();
@@ -259,6 +298,10 @@ void CTarnelDlg::UpdateJobControls(bool final) {
       bar->setValue(0);
       bar->setTextVisible(true);
       ShowResult(true);
+    }
+    if (batch_.active) {
+      ShowBatchProgress(report, job_running);
+      return;
     }
     bar->setValue(ProgressPercent(report.bytes_done, report.bytes_total));
     const double seconds = static_cast<double>(job_clock_.elapsed()) / 1000.0;
@@ -272,6 +315,20 @@ void CTarnelDlg::UpdateJobControls(bool final) {
   bar->setValue(0);
   bar->setTextVisible(false);
   rate->clear();
+}
+
+// The whole batch on one bar: files done of all, bytes, speed, time left.
+void CTarnelDlg::ShowBatchProgress(const JobReport& report, bool job_running) {
+  auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS);
+  auto* rate = ControlAs<QLabel>(IDC_PROGRESS_TEXT);
+  if (!bar || !rate) return;
+  const std::int64_t done = batch_.bytes_done + (job_running ? report.bytes_done : 0);
+  const std::int64_t total = std::max(batch_.bytes_total, done);
+  const std::size_t files = std::max(batch_.files, batch_.files_done);
+  bar->setValue(total > 0 ? ProgressPercent(done, total)
+                          : static_cast<int>(files > 0 ? batch_.files_done * 100 / files : 0));
+  const double seconds = static_cast<double>(batch_.clock.elapsed()) / 1000.0;
+  rate->setText(ToQ(BatchProgressText(batch_.files_done, files, done, total, seconds)));
 }
 
 bool CTarnelDlg::Locked() const { return JobBusy() || queue_.active(); }
@@ -785,8 +842,20 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
     return;
   }
   queue_.Start(paths, skipped);
+  StartBatch(paths);
   UpdateLock();
   StartNextQueued();
+}
+
+void CTarnelDlg::StartBatch(const std::vector<std::string>& paths) {
+  if (!worker_) return;
+  batch_ = DropBatch{};
+  batch_.active = true;
+  batch_.files = paths.size();
+  for (const std::string& path : paths) batch_.bytes_total += std::max<std::int64_t>(0, FileLength64(path));
+  batch_.clock.start();
+  worker_->BeginBatch();
+  UpdateJobControls(false);
 }
 
 void CTarnelDlg::StartNextQueued() {
@@ -800,13 +869,21 @@ void CTarnelDlg::StartNextQueued() {
     return;
   }
   if (!queue_.active()) return;
+  if (batch_.active) {
+    // What the batch holds is placed first; its reports end it.
+    if (!batch_.ending && worker_) {
+      batch_.ending = true;
+      worker_->EndBatch();
+    }
+    return;
+  }
   const std::string summary = queue_.TakeSummary();
   UpdateLock();
   prompt_.MessageBox(summary, kQueueSummaryCaption, BoxStyle::kOk);
 }
 
 bool CTarnelDlg::ConfirmQuit() {
-  if (!JobBusy()) return true;
+  if (!JobBusy() && !batch_.active) return true;
   if (prompt_.MessageBox(kQuitDuringJobText, kQuitDuringJobCaption, BoxStyle::kYesNoExclamationDefaultNo) !=
       BoxResult::kYes)
     return false;

@@ -152,6 +152,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void ShowStatus(std::string_view text) override;
   // JobReportListener: called on the worker thread; queues OnJobDone.
   void OnJobReport() override;
+  void OnBatchReports() override;
 
   // FileSideView: the exchanged members of the file side.
   std::string& Original() override { return m_original; }
@@ -202,6 +203,9 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   // Runs a dialog-opening handler and gives the focus back to `id`.
   void ReturnFocusTo(int id);
   void StartNextQueued();
+  void StartBatch(const std::vector<std::string>& paths);
+  void TakeBatchReports();
+  void ShowBatchProgress(const JobReport& report, bool job_running);
   void StartThreads();
   void StopThreads();
   void SendTick();  // on the pump's thread
@@ -229,6 +233,18 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   FileQueue queue_;
   bool queue_waiting_request_ = false;  // a queued file's request is raised
   bool queue_waiting_job_ = false;      // a queued file's job is raised or running
+  // Dropped files done as one batch: their outputs are flushed, renamed and
+  // synced together by the worker, and one bar shows them all.
+  struct DropBatch {
+    bool active = false;  // from the drop until the batch's last report
+    bool ending = false;  // every file had its turn; the rest is being placed
+    std::size_t files = 0;
+    std::size_t files_done = 0;    // jobs ended
+    std::int64_t bytes_total = 0;  // as measured at the drop
+    std::int64_t bytes_done = 0;   // by the jobs ended
+    QElapsedTimer clock;
+  };
+  DropBatch batch_;
   bool original_edited_ = false;        // typed into since editing last ended
   bool job_shown_running_ = false;      // the progress row shows a job
   int ended_by_signal_ = 0;

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "container/FileHeader.h"
@@ -104,6 +107,74 @@ TEST_F(WorkerThreadTest, ManyJobsThroughTheHandOff) {
   EXPECT_EQ(state_.job_code.load(), 0);
   EXPECT_FALSE(state_.job_running.load());
   EXPECT_TRUE(prompt_.shown().empty());
+}
+
+// Every name in the test's folder.
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Takes the batch's reports until it says it has ended (at most 20 s).
+WorkerThread::BatchReports AwaitBatchEnd(WorkerThread& worker) {
+  WorkerThread::BatchReports all;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!all.ended && std::chrono::steady_clock::now() < deadline) {
+    WorkerThread::BatchReports taken = worker.TakeBatchReports();
+    for (JobReport& r : taken.reports) all.reports.push_back(std::move(r));
+    all.ended = taken.ended;
+    std::this_thread::sleep_for(1ms);
+  }
+  return all;
+}
+
+// Files dropped together: each job ends as alone, its output waits without
+// a name until the batch places them all, and the reports come in the order
+// the jobs ran, the failed one among them, then the end.
+TEST_F(WorkerThreadTest, ABatchPlacesItsOutputsTogetherAndReportsThemInOrder) {
+  WorkerThread worker(state_, listener_, clock_, 2ms);
+  worker.BeginBatch();
+  std::vector<std::string> originals;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    originals.push_back(dir_.WriteFile("b" + std::to_string(i), Content(static_cast<std::size_t>(1000 * i), i)));
+    // The third names a RESULTING in a folder that is not there: it fails
+    // and the others go on.
+    const std::string resulting = i == 2 ? dir_.folder() + "missing/b2.vxo" : originals.back() + ".vxo";
+    Choose(1, originals.back(), resulting, "Sesame42");
+    Press(&worker);
+    WaitUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(resulting));
+  }
+  worker.EndBatch();
+  const WorkerThread::BatchReports all = AwaitBatchEnd(worker);
+  ASSERT_TRUE(all.ended);
+  ASSERT_EQ(all.reports.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(all.reports[i].original_path, originals[i]);
+    EXPECT_EQ(all.reports[i].last_result, i == 2 ? JobResult::kHeaderWriteFailed : JobResult::kOk);
+  }
+  EXPECT_EQ(NamesIn(dir_.folder()), (std::set<std::string>{"b0", "b0.vxo", "b1", "b1.vxo", "b2", "b3", "b3.vxo"}));
+  // Each output is the file a single job writes.
+  Choose(0, originals[3] + ".vxo", originals[3] + ".out", "Sesame42");
+  const std::size_t from = Press(&worker);
+  EXPECT_EQ(AwaitOutcome(from), "Decryption Completed.   Bytes Processed = 3008");
+  EXPECT_EQ(TempFolder::ReadFile(originals[3] + ".out"), Content(3000, 3));
+}
+
+// The window closing mid-batch: what the batch holds was never named, and
+// is removed; no temporary is left.
+TEST_F(WorkerThreadTest, StoppingDuringABatchLeavesNoTemporary) {
+  auto worker = std::make_unique<WorkerThread>(state_, listener_, clock_, 2ms);
+  worker->BeginBatch();
+  const std::string original = dir_.WriteFile("held", Content(5000, 1));
+  Choose(1, original, original + ".vxo", "Sesame42");
+  Press(worker.get());
+  WaitUntilIdle();
+  worker.reset();
+  EXPECT_EQ(NamesIn(dir_.folder()), (std::set<std::string>{"held"}));
 }
 
 TEST_F(WorkerThreadTest, FailedJobShowsItsMessageBoxThroughOnJobDone) {

@@ -322,19 +322,65 @@ class MainWindowJobTest : public QObject {
     QVERIFY(!std::filesystem::exists(f.files + "album/old.vxo.vxo"));
 
     // Decrypt mode: only the .vxo files; the one that is no encrypted file
-    // fails and is named with its reason, the others come back.
+    // fails and is named with its reason in the summary (a batch's failures
+    // have no box of their own), the others come back.
     std::filesystem::remove(a);
     std::filesystem::remove(b);
     f.Click(IDC_MODE);
-    f.prompt.Expect(BoxResult::kOk);  // old.vxo: damaged
     f.prompt.Expect(BoxResult::kOk);  // the summary
     f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.files + "album"))});
-    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{3}, 20000);
-    QCOMPARE(f.prompt.shown()[2].text, "Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 1\r\nFiles Skipped: 1\r\n\r\n"
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{2}, 20000);
+    QCOMPARE(f.prompt.shown()[1].text, "Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 1\r\nFiles Skipped: 1\r\n\r\n"
                                        "Failed:\r\n" + f.files + "album/old.vxo: File Appears Damaged, Not Correct Length.");
     QCOMPARE(TempDir::Read(a), std::string("first"));
     QCOMPARE(TempDir::Read(b), std::string("second"));
     QVERIFY(f.prompt.broken().empty());
+  }
+
+  // A drop is one batch: one bar counts every file, and the bytes of all.
+  // Cancel stops the file running; those written before it get their names,
+  // the rest is counted as stopped, and nothing unfinished is left.
+  void aDropIsOneBatchOnOneBarAndCancelKeepsWhatWasDone() {
+    Fixture f(SlowJobIo());
+    const std::string first = f.Write("first.txt", "one");
+    const std::string big = f.Sparse("big.bin", 64 << 20);
+    const std::string last = f.Write("last.txt", "three");
+    f.prompt.Expect(BoxResult::kOk);  // the summary
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(big)),
+            QUrl::fromLocalFile(QString::fromStdString(last))});
+    auto* rate = f.dlg->ControlAs<QLabel>(IDC_PROGRESS_TEXT);
+    QTRY_VERIFY_WITH_TIMEOUT(rate->text().startsWith(QStringLiteral("1 Of 3 Files   ")), 10000);
+    QVERIFY(f.Bar()->isTextVisible());
+    QVERIFY(f.Bar()->value() < 100);
+    QVERIFY(f.dlg->Control(IDC_CANCEL_JOB)->isEnabled());
+    f.Click(IDC_CANCEL_JOB);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{1}, 10000);
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kQueueSummaryCaption));
+    QCOMPARE(f.prompt.shown()[0].text, std::string("Files Done: 1\r\nFiles Refused: 0\r\nFiles Failed: 0\r\n"
+                                                   "Files Stopped Or Not Started: 2"));
+    QCOMPARE(FolderNames(f.files), (std::set<std::string>{"first.txt", "first.txt.vxo", "big.bin", "last.txt"}));
+    // The bar is idle again and the window takes the next file.
+    QVERIFY(!f.Bar()->isTextVisible());
+    QVERIFY(rate->text().isEmpty());
+    QVERIFY(f.Original()->isEnabled());
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // A signal mid-batch: the window closes and no output is left unfinished
+  // or unnamed; the one written whole but not yet named goes too.
+  void aStopSignalDuringABatchLeavesNoTemporary() {
+    Fixture f(SlowJobIo());
+    StopSignalWatch watch;
+    QVERIFY(watch.active());
+    connect(&watch, &StopSignalWatch::stopAsked, f.dlg.get(), [&f](int n) { f.dlg->OnStopSignal(n); });
+    const std::string first = f.Write("first.txt", "one");
+    const std::string big = f.Sparse("big.bin", 64 << 20);
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(big))});
+    QTRY_VERIFY_WITH_TIMEOUT(f.state->TakeReportCopy().bytes_done > 0 && FolderNames(f.files).size() == 4, 10000);
+    QCOMPARE(raise(SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->isVisible(), 10000);
+    QCOMPARE(FolderNames(f.files), (std::set<std::string>{"first.txt", "big.bin"}));
+    QVERIFY(f.prompt.shown().empty());
   }
 
   void typingInDecryptModeWaitsUntilEditingEnds() {
