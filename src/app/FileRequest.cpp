@@ -106,11 +106,15 @@ class RequestCheck {
     return true;
   }
 
+  // One look at the ORIGINAL serves the steps below (existence, kind,
+  // length, identity), as FileExists, IsRegularFile and FileLength64 would
+  // each find it.
   bool OriginalUsable() {
     const std::string_view original = r_.original_path;
-    if (FileExists(original, "") == -1) return Refuse(kOriginalMissing, original);
+    original_ = LookAtFile(original);
+    if (!original_.exists) return Refuse(kOriginalMissing, original);
     // A pipe or device has no length to record, and may never end.
-    if (!IsRegularFile(original)) return Refuse(kOriginalNotRegular, OriginalNotRegularText(original));
+    if (!original_.regular) return Refuse(kOriginalNotRegular, OriginalNotRegularText(original));
     return true;
   }
 
@@ -120,8 +124,13 @@ class RequestCheck {
     if (r_.output_fd >= 0) return true;
     const std::string_view original = r_.original_path;
     const std::string_view resulting = r_.resulting_path;
-    if (IsSameFile(original, resulting)) return Refuse(kSameFile, SameFileText(original, resulting));
-    switch (KindOfEntry(resulting)) {
+    struct stat target {};
+    bool found = false;
+    const EntryKind kind = KindOfEntry(resulting, &target, &found);
+    const bool same = original == resulting || (found && original_.st.st_dev == target.st_dev &&
+                                                 original_.st.st_ino == target.st_ino);
+    if (same) return Refuse(kSameFile, SameFileText(original, resulting));
+    switch (kind) {
       case EntryKind::kNothing:
         return true;
       case EntryKind::kOther:
@@ -129,10 +138,12 @@ class RequestCheck {
       case EntryKind::kReplaceable:
         break;
     }
-    if (!r_.replace_agreed &&
-        prompt_.Show(PromptId::kReplaceOutput, ExistingFileQuestion(resulting, encrypt_), kExistsCaption,
-                     BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes) {
-      return false;
+    if (!r_.replace_agreed) {
+      // The ORIGINAL may change while the user answers: it is looked at again.
+      waited_ = true;
+      if (prompt_.Show(PromptId::kReplaceOutput, ExistingFileQuestion(resulting, encrypt_), kExistsCaption,
+                       BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
+        return false;
     }
     // Replaced by the job's finished file, never before: a job that fails
     // leaves this file as it is.
@@ -142,8 +153,9 @@ class RequestCheck {
 
   bool WithinLengthLimits(JobInput& input) {
     if (!encrypt_) return true;
-    if (FileLength64(r_.original_path) > kFileLengthLimit) return Refuse(kTooBigForProgram, r_.original_path);
-    input.original_length = FileLength(r_.original_path);
+    const std::int64_t length = waited_ ? FileLength64(r_.original_path) : original_.length;
+    if (length > kFileLengthLimit) return Refuse(kTooBigForProgram, r_.original_path);
+    input.original_length = ShortLength(length);
     if (input.original_length > kEncryptLengthLimit) return Refuse(kTooBigToEncrypt, TooBigToEncryptText());
     return true;
   }
@@ -155,11 +167,16 @@ class RequestCheck {
     return true;
   }
 
+  // Something outside the check (a question, a dialog) took its time: the
+  // ORIGINAL is measured again where it is needed.
+  void Waited() { waited_ = true; }
+
   // The header fields the decrypt job needs, read from the file's head.
   bool HeadRead(JobInput& input, std::string& nickname) {
     if (encrypt_) return true;
     ParsedHeader header;
-    const HeaderReadResult rc = ReadFileHeader(r_.original_path, header);
+    const HeaderReadResult rc = waited_ ? ReadFileHeader(r_.original_path, header)
+                                        : ReadFileHeader(r_.original_path, header, ShortLength(original_.length));
     if (rc != HeaderReadResult::kOk) {
       for (const auto& f : kHeadReadFailures) {
         if (f.code == rc) Refuse(f.box);
@@ -178,6 +195,8 @@ class RequestCheck {
   const FileRequest& r_;
   UserPrompt& prompt_;
   const bool encrypt_;
+  FileLook original_;    // from OriginalUsable
+  bool waited_ = false;  // a question was asked since
 };
 
 }  // namespace
@@ -195,7 +214,10 @@ CheckedRequest CheckFileRequest(const FileRequest& request, UserPrompt& prompt,
     checked.outcome = RequestOutcome::kNoUsableKey;
     return checked;
   }
-  if (before_head_read) before_head_read();
+  if (before_head_read) {
+    before_head_read();
+    check.Waited();
+  }
   if (!check.HeadRead(input, checked.header_nickname)) return checked;
 
   input.original_path = request.original_path;

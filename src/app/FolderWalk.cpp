@@ -19,8 +19,17 @@ constexpr std::string_view kVxo = ".vxo";
 constexpr std::string_view kIncomplete = ".incomplete-";
 constexpr std::size_t kIncompleteRandom = 6;
 
-// The names in the folder open as `dir`, sorted; false when it cannot be read.
-bool ListFolder(int dir, std::vector<std::string>& names) {
+// An entry of a folder: its name and the type the listing gave (DT_UNKNOWN
+// when the file system gives none).
+struct Listed {
+  std::string name;
+  unsigned char type;
+  bool operator<(const Listed& o) const { return name < o.name; }
+};
+
+// The entries of the folder open as `dir`, sorted by name; false when it
+// cannot be read.
+bool ListFolder(int dir, std::vector<Listed>& entries) {
   const int copy = fcntl(dir, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return false;
   DIR* listing = fdopendir(copy);
@@ -30,10 +39,10 @@ bool ListFolder(int dir, std::vector<std::string>& names) {
   }
   while (const dirent* entry = readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") entries.push_back(Listed{std::string(name), entry->d_type});
   }
   closedir(listing);
-  std::sort(names.begin(), names.end());
+  std::sort(entries.begin(), entries.end());
   return true;
 }
 
@@ -43,21 +52,27 @@ class Walk {
 
   // False once the caller stopped the walk.
   bool Folder(int dir, const std::string& prefix) {
-    std::vector<std::string> names;
-    if (!ListFolder(dir, names)) {
+    std::vector<Listed> entries;
+    if (!ListFolder(dir, entries)) {
       Unreadable(prefix);
       return true;
     }
-    for (const std::string& name : names) {
-      if (!Entry(dir, prefix, name)) return false;
+    for (const Listed& entry : entries) {
+      if (!Entry(dir, prefix, entry)) return false;
     }
     return true;
   }
 
  private:
-  bool Entry(int dir, const std::string& prefix, const std::string& name) {
+  bool Entry(int dir, const std::string& prefix, const Listed& entry) {
+    const std::string& name = entry.name;
     struct stat st {};
-    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (entry.type == DT_REG && !calls_.lengths) {
+      // The listing says what it is, and no length is wanted: the request
+      // looks at the file itself.
+      st.st_mode = S_IFREG;
+      st.st_size = -1;
+    } else if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       ++counts_.skipped;  // gone since the listing
       return true;
     }
@@ -75,7 +90,7 @@ class Walk {
       return true;
     }
     ++counts_.files;
-    counts_.bytes += st.st_size;
+    counts_.bytes += std::max<std::int64_t>(0, st.st_size);
     return !calls_.file || calls_.file(path, st.st_size);
   }
 

@@ -18,13 +18,17 @@ namespace vexo {
 
 struct WalkCounts {
   std::size_t files = 0;    // handed to the caller
-  std::int64_t bytes = 0;   // their lengths
+  std::int64_t bytes = 0;   // their lengths, when wanted
   std::size_t skipped = 0;  // links, special files, files the job does not take
 };
 
 struct WalkCalls {
-  // A file to take, with its length; false stops the walk.
+  // A file to take, with its length (-1 when `lengths` is false); false
+  // stops the walk.
   std::function<bool(const std::string& path, std::int64_t length)> file;
+  // Whether lengths are wanted; without them a file the listing names as
+  // regular is not looked at again.
+  bool lengths = true;
   // A folder below that cannot be read (the walk goes on without it).
   std::function<void(const std::string& path)> unreadable;
 };

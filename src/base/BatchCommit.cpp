@@ -20,21 +20,30 @@ BatchCommit::~BatchCommit() {
   for (const auto& [device, fd] : file_systems_) close(fd);
 }
 
-void BatchCommit::Watch(int fd) {
+std::optional<dev_t> BatchCommit::Watch(int fd) {
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || file_systems_.count(st.st_dev) != 0) return;
+  if (fd < 0 || fstat(fd, &st) != 0) return std::nullopt;
+  WatchDevice(fd, st.st_dev);
+  return st.st_dev;
+}
+
+void BatchCommit::WatchDevice(int fd, dev_t device) {
+  if (file_systems_.count(device) != 0) return;
   // A copy of the new file's own descriptor: it has seen the file system
   // since before the first write.
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy >= 0) file_systems_.emplace(st.st_dev, copy);
+  if (copy >= 0) file_systems_.emplace(device, copy);
 }
 
-void BatchCommit::Add(PendingFile file, Replace replace) {
-  struct stat st {};
-  const bool known = file.fd() >= 0 && fstat(file.fd(), &st) == 0;
-  if (known) Watch(file.fd());
+void BatchCommit::Add(PendingFile file, Replace replace, std::optional<dev_t> device) {
+  if (!device && file.fd() >= 0) {
+    struct stat st {};
+    if (fstat(file.fd(), &st) == 0) device = st.st_dev;
+  }
+  const bool known = device.has_value() && file.fd() >= 0;
+  if (known) WatchDevice(file.fd(), *device);
   held_bytes_ += file.written();
-  held_.push_back(Held{std::move(file), replace, known ? st.st_dev : dev_t{0},
+  held_.push_back(Held{std::move(file), replace, known ? *device : dev_t{0},
                        known ? PendingResult::kOk : PendingResult::kFlushFailed});
   Held& h = held_.back();
   if (h.result != PendingResult::kOk) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "base/PendingFile.h"
@@ -49,10 +50,12 @@ class BatchCommit {
   ~BatchCommit();
 
   // Called once a file of the batch is created, before it is written: the
-  // flush then hears of every write-back error on its file system.
-  void Watch(int fd);
-  // Takes a file written whole, to be placed at the next Place.
-  void Add(PendingFile file, Replace replace);
+  // flush then hears of every write-back error on its file system. The
+  // file's device, when it could be told.
+  std::optional<dev_t> Watch(int fd);
+  // Takes a file written whole, to be placed at the next Place; `device`
+  // as Watch told it, when it did.
+  void Add(PendingFile file, Replace replace, std::optional<dev_t> device = std::nullopt);
   std::size_t held() const { return held_.size(); }
   // Enough is held: time to Place.
   bool Full() const;
@@ -76,6 +79,7 @@ class BatchCommit {
   void Tell(BatchStage stage, std::size_t renamed) const {
     if (on_stage) on_stage(stage, renamed);
   }
+  void WatchDevice(int fd, dev_t device);
   void FlushGroup();
   void SyncFileSystems();
   void FlushSideBySide();

@@ -212,14 +212,37 @@ bool IsRegularFile(std::string_view path) {
 }
 
 EntryKind KindOfEntry(std::string_view path) {
-  const std::string p(path);
-  struct stat st {};
-  if (lstat(p.c_str(), &st) != 0) return EntryKind::kNothing;
-  if (S_ISREG(st.st_mode)) return EntryKind::kReplaceable;
-  if (!S_ISLNK(st.st_mode)) return EntryKind::kOther;
   struct stat target {};
-  if (stat(p.c_str(), &target) != 0) return EntryKind::kReplaceable;
-  return S_ISREG(target.st_mode) ? EntryKind::kReplaceable : EntryKind::kOther;
+  bool found = false;
+  return KindOfEntry(path, &target, &found);
+}
+
+EntryKind KindOfEntry(std::string_view path, struct stat* target, bool* found) {
+  const std::string p(path);
+  *found = false;
+  if (lstat(p.c_str(), target) != 0) return EntryKind::kNothing;
+  if (!S_ISLNK(target->st_mode)) {
+    *found = true;
+    return S_ISREG(target->st_mode) ? EntryKind::kReplaceable : EntryKind::kOther;
+  }
+  if (stat(p.c_str(), target) != 0) return EntryKind::kReplaceable;  // a dangling link
+  *found = true;
+  return S_ISREG(target->st_mode) ? EntryKind::kReplaceable : EntryKind::kOther;
+}
+
+FileLook LookAtFile(std::string_view path) {
+  FileLook look;
+  UniqueFd fd = OpenPath(path, kReadFlags);
+  if (!fd.valid() || fstat(fd.get(), &look.st) != 0) return look;
+  look.regular = S_ISREG(look.st.st_mode);
+  look.exists = !S_ISDIR(look.st.st_mode) && path.size() <= kExistsPathLimit;
+  look.length = look.regular ? static_cast<std::int64_t>(look.st.st_size) : -1;
+  return look;
+}
+
+std::int32_t ShortLength(std::int64_t length) {
+  if (length < 0 || length > INT32_MAX) return -1;
+  return static_cast<std::int32_t>(length);
 }
 
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit) {
@@ -260,11 +283,7 @@ int CreateFolder(std::string_view folder, unsigned mode) {
   return -1;
 }
 
-std::int32_t FileLength(std::string_view path) {
-  const std::int64_t length = FileLength64(path);
-  if (length < 0 || length > INT32_MAX) return -1;
-  return static_cast<std::int32_t>(length);
-}
+std::int32_t FileLength(std::string_view path) { return ShortLength(FileLength64(path)); }
 
 std::int64_t FileLength64(std::string_view path) {
   UniqueFd fd = OpenPath(path, kReadFlags);

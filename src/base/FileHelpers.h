@@ -148,6 +148,22 @@ enum class EntryKind {
   kOther,        // a folder, device, pipe or socket (or a link to one): never replaced
 };
 EntryKind KindOfEntry(std::string_view path);
+// The same, and the status of what the path leads to (a link followed) in
+// *target when there is something there; false in *found otherwise.
+EntryKind KindOfEntry(std::string_view path, struct stat* target, bool* found);
+
+// FileExists(path, ""), IsRegularFile(path) and FileLength64(path) from one
+// open and one status of the file opened, with that status for comparing
+// the file with another.
+struct FileLook {
+  bool exists = false;       // FileExists(path, "") == 1
+  bool regular = false;      // IsRegularFile(path)
+  std::int64_t length = -1;  // FileLength64(path)
+  struct stat st {};         // when it exists
+};
+FileLook LookAtFile(std::string_view path);
+// FileLength of a FileLength64 value: -1 past the 32-bit range.
+std::int32_t ShortLength(std::int64_t length);
 
 // 1 when the path made of folder and name can be opened for reading, else -1.
 // An empty folder means name is the whole path. Joined paths over 511

@@ -211,6 +211,7 @@ void FileJobCommand::RunOperand(CliPrompt& prompt, const std::string& operand) {
     BatchFile(prompt, path);
     return !batch_->StopAsked();
   };
+  calls.lengths = false;
   calls.unreadable = [&](const std::string& path) {
     batch_->progress().Clear();
     err << Printable(path) << ": this folder cannot be read; its files were left alone\n";

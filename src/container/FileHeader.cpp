@@ -221,8 +221,11 @@ ParsedHeader ParseFileHeader(std::span<const std::uint8_t> head) {
 }
 
 HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header) {
+  return ReadFileHeader(path, header, FileLength(path));
+}
+
+HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header, std::int32_t length) {
   header = ParsedHeader{};
-  const std::int32_t length = FileLength(path);
   const auto limit = static_cast<std::uint32_t>(kHeaderReadLimit);
   const std::uint32_t wanted = length < 0 ? limit : std::min(static_cast<std::uint32_t>(length), limit);
   std::array<std::uint8_t, kHeaderReadLimit> head{};

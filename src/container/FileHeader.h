@@ -118,5 +118,7 @@ enum class HeaderReadResult {
 // Reads the head of the file at path (up to kHeaderReadLimit bytes) and
 // parses it. `header` is left as a default value unless kOk.
 [[nodiscard]] HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header);
+// The same, for a file whose FileLength is already known.
+[[nodiscard]] HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header, std::int32_t length);
 
 }  // namespace vexo

@@ -143,7 +143,7 @@ class JobOutput {
   bool Open() {
     if (in_.output_fd >= 0) return true;
     if (file_.Create(in_.resulting_path, batch_ != nullptr) != PendingResult::kOk) return false;
-    if (batch_ != nullptr) batch_->Watch(file_.fd());
+    if (batch_ != nullptr) device_ = batch_->Watch(file_.fd());
     return true;
   }
   const std::vector<std::string>& leftovers() const { return file_.leftovers(); }
@@ -158,7 +158,7 @@ class JobOutput {
     file_.SetFinalMode(mode);
     const Replace replace = in_.replace_existing ? Replace::kAllowed : Replace::kNever;
     if (batch_ != nullptr) {
-      batch_->Add(std::move(file_), replace);
+      batch_->Add(std::move(file_), replace, device_);
       run_.HeldByBatch();
       return;
     }
@@ -171,6 +171,7 @@ class JobOutput {
   JobRun& run_;
   BatchCommit* const batch_;
   PendingFile file_;
+  std::optional<dev_t> device_;  // as the batch saw it at the file's creation
 };
 
 // The chunk a job of `bytes` needs: a small file gets a small buffer, which
@@ -205,18 +206,32 @@ std::string EncryptedFileHeader(const JobInput& in, const Clock& clock) {
 }
 
 // Reads the ORIGINAL in chunks, fills the last block with zero bytes,
-// enciphers and writes. False when the job failed (the run says why).
+// enciphers and writes, the header in front of the first chunk in the same
+// write (a small file costs one write). False when the job failed (the run
+// says why).
 bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, JobRun& run,
-                   std::int64_t expected) {
+                   std::int64_t expected, std::string_view header) {
   // One block more than the file, so that the read that finds its end
   // needs no second call.
-  std::vector<std::uint8_t> chunk(ChunkFor(run.io(), expected + static_cast<std::int64_t>(kBlock)));
+  const std::size_t chunk_size = ChunkFor(run.io(), expected + static_cast<std::int64_t>(kBlock));
+  std::vector<std::uint8_t> buffer(header.size() + chunk_size);
+  std::copy(header.begin(), header.end(), buffer.begin());
+  std::size_t lead = header.size();  // header bytes not yet written, in front of the chunk
   for (;;) {
     if (run.StopAsked()) {
       run.Fail(JobFailure::kStopped);
       return false;
     }
-    const long n = ReadFull(original, chunk.data(), chunk.size());
+    std::uint8_t* chunk = buffer.data() + lead;
+    const long n = ReadFull(original, chunk, chunk_size);
+    if (n <= 0 && lead > 0) {
+      // Nothing to send with it: the header alone.
+      if (WriteAll(out.fd(), buffer.data(), lead) != lead) {
+        run.Fail(JobFailure::kHeaderShort);
+        return false;
+      }
+      lead = 0;
+    }
     if (n < 0) {
       run.Fail(JobFailure::kRead);
       return false;
@@ -228,15 +243,23 @@ bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, 
       return false;
     }
     const std::size_t blocks = (static_cast<std::size_t>(n) + kBlock - 1) / kBlock;
-    std::fill(chunk.begin() + n, chunk.begin() + static_cast<long>(blocks * kBlock), std::uint8_t{0});
-    cipher.EncryptBlocks(chunk.data(), chunk.data(), blocks);
+    std::fill(chunk + n, chunk + blocks * kBlock, std::uint8_t{0});
+    cipher.EncryptBlocks(chunk, chunk, blocks);
     errno = 0;
-    if (WriteAll(out.fd(), chunk.data(), blocks * kBlock) != blocks * kBlock) {
-      run.FailWrite();
+    const std::size_t bytes = lead + blocks * kBlock;
+    const std::size_t written = WriteAll(out.fd(), buffer.data(), bytes);
+    if (written != bytes) {
+      if (written < lead)
+        run.Fail(JobFailure::kHeaderShort);
+      else
+        run.FailWrite();
       return false;
     }
+    lead = 0;
     out.Written(blocks * kBlock);
     run.ReportProgress();
+    // A short read met the end of the file: no further read is needed.
+    if (static_cast<std::size_t>(n) < chunk_size) break;
   }
   if (run.done() != expected) {
     run.Fail(JobFailure::kOriginalChanged);
@@ -273,11 +296,7 @@ void EncryptBody(const JobInput& in, JobRun& run, const Clock& clock) {
     return;
   }
   run.NoteLeftovers(out.leftovers());
-  if (WriteAll(out.fd(), header.data(), header.size()) != header.size()) {
-    run.Fail(JobFailure::kHeaderShort);
-    return;
-  }
-  if (!EncryptChunks(original.get(), out, cipher, run, in.original_length)) return;
+  if (!EncryptChunks(original.get(), out, cipher, run, in.original_length, header)) return;
   out.Commit(UsualFileMode());
 }
 

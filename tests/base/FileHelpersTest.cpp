@@ -162,6 +162,51 @@ TEST_F(FileHelpersTest, FileLengths) {
   EXPECT_EQ(FileLength64(tmp_.path()), -1);
 }
 
+// One look answers as the three single questions do, and the entry kind
+// with its target answers as KindOfEntry and IsSameFile do, on every kind
+// of entry a request can name.
+TEST_F(FileHelpersTest, OneLookAgreesWithTheSingleQuestions) {
+  const std::string file = tmp_.WriteFile("file", Pattern(700));
+  const std::string empty = tmp_.WriteFile("empty", "");
+  const std::string fifo = tmp_.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = tmp_.Path("link");
+  ASSERT_EQ(symlink("file", link.c_str()), 0);
+  const std::string dangling = tmp_.Path("dangling");
+  ASSERT_EQ(symlink("nowhere", dangling.c_str()), 0);
+  const std::string folder_link = tmp_.Path("folder-link");
+  ASSERT_EQ(symlink(".", folder_link.c_str()), 0);
+  const std::string locked = tmp_.WriteFile("locked", "x");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);  // still readable for root
+  // An existing file under a name longer than FileExists takes.
+  std::string deep = tmp_.folder();
+  for (int i = 0; i < 260; ++i) deep += "./";
+  deep += "file";
+  const std::vector<std::string> paths = {file,     empty,       fifo,   link,         dangling, folder_link,
+                                          locked,   tmp_.path(), deep,   tmp_.Path("missing")};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const FileLook look = LookAtFile(path);
+    EXPECT_EQ(look.exists, FileExists(path, "") == 1);
+    if (look.exists) {
+      EXPECT_EQ(look.regular, IsRegularFile(path));
+      EXPECT_EQ(look.length, FileLength64(path));
+      EXPECT_EQ(ShortLength(look.length), FileLength(path));
+    }
+    struct stat target {};
+    bool found = false;
+    EXPECT_EQ(KindOfEntry(path, &target, &found), KindOfEntry(path));
+    for (const std::string& other : paths) {
+      const FileLook original = LookAtFile(other);
+      if (!original.exists) continue;
+      SCOPED_TRACE(other);
+      const bool same = other == path || (found && original.st.st_dev == target.st_dev &&
+                                          original.st.st_ino == target.st_ino);
+      EXPECT_EQ(same, IsSameFile(other, path));
+    }
+  }
+}
+
 TEST_F(FileHelpersTest, FileLengthAtThe32BitLimit) {
   const std::int64_t kTwoGiB = std::int64_t{1} << 31;
   const std::string below = tmp_.MakeSparseFile("below", kTwoGiB - 1);

@@ -564,6 +564,36 @@ TEST_F(FileJobTest, DiskFullAtAnyPointLeavesNoOutputAndTheEarlierFileIntact) {
     EXPECT_EQ(TempFolder::ReadFile(out), "earlier file");
     EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
   }
+
+  // A small file goes out with its header in one write; an empty one has
+  // the header alone. Either way a short write is told as before. Limits
+  // are given from the end of the file's own header.
+  const struct {
+    std::size_t size;
+    long from_header_end;
+    JobResult result;
+  } small[] = {
+      {0, -1, JobResult::kHeaderWriteFailed},   {100, -200, JobResult::kHeaderWriteFailed},
+      {100, -1, JobResult::kHeaderWriteFailed}, {100, 10, JobResult::kWriteFailed},
+      {0, 0, JobResult::kOk},                   {100, 128, JobResult::kOk},
+  };
+  for (const auto& c : small) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(c.from_header_end) + " from the header's end");
+    const std::string plain = dir_.WriteFile("small", Pattern(c.size));
+    unlink(dir_.Path("small.vxo").c_str());
+    ASSERT_EQ(Encrypt(EncryptInput(plain, dir_.Path("small.vxo"), kTestKey)), JobResult::kOk);
+    const long header = ParseHeaderLength(AsBytes(TempFolder::ReadFile(dir_.Path("small.vxo"))).first(25));
+    unlink(dir_.Path("small.vxo").c_str());
+    JobResult result;
+    {
+      FileSizeLimit limit(static_cast<rlim_t>(header + c.from_header_end));
+      ASSERT_TRUE(limit.ok());
+      result = Encrypt(EncryptInput(plain, dir_.Path("small.vxo"), kTestKey));
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(TempFolder::Exists(dir_.Path("small.vxo")), c.result == JobResult::kOk);
+    EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
+  }
 }
 
 TEST_F(FileJobTest, AgreedReplacementHappensOnlyForAWholeCheckedResult) {
