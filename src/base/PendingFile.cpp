@@ -191,7 +191,9 @@ PendingResult PendingFile::Close() { return Finish(false); }
 
 PendingResult PendingFile::Finish(bool flush) {
   if (fd_ < 0) return temp_path_.empty() ? PendingResult::kRenameFailed : PendingResult::kOk;
-  if (has_final_mode_ && fchmod(fd_, final_mode_) != 0) {
+  // The file was made 0600 less the umask; a mode it has already needs no change.
+  const bool change_mode = has_final_mode_ && final_mode_ != (0600 & UsualFileMode());
+  if (change_mode && fchmod(fd_, final_mode_) != 0) {
     Discard();
     return PendingResult::kFlushFailed;
   }
