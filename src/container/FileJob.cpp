@@ -217,11 +217,14 @@ bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, 
   std::vector<std::uint8_t> buffer(header.size() + chunk_size);
   std::copy(header.begin(), header.end(), buffer.begin());
   std::size_t lead = header.size();  // header bytes not yet written, in front of the chunk
+  bool at_end = false;               // a short read met the end of the file
   for (;;) {
     if (run.StopAsked()) {
       run.Fail(JobFailure::kStopped);
       return false;
     }
+    // No further read is needed to find the end.
+    if (at_end) break;
     std::uint8_t* chunk = buffer.data() + lead;
     const long n = ReadFull(original, chunk, chunk_size);
     if (n <= 0 && lead > 0) {
@@ -258,8 +261,7 @@ bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, 
     lead = 0;
     out.Written(blocks * kBlock);
     run.ReportProgress();
-    // A short read met the end of the file: no further read is needed.
-    if (static_cast<std::size_t>(n) < chunk_size) break;
+    at_end = static_cast<std::size_t>(n) < chunk_size;
   }
   if (run.done() != expected) {
     run.Fail(JobFailure::kOriginalChanged);
