@@ -1,6 +1,7 @@
 #include "app/FileRequest.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "base/FileHelpers.h"
@@ -111,7 +112,7 @@ class RequestCheck {
   // each find it.
   bool OriginalUsable() {
     const std::string_view original = r_.original_path;
-    original_ = LookAtFile(original);
+    original_ = LookAtFile(original, r_.hand_over_original);
     if (!original_.exists) return Refuse(kOriginalMissing, original);
     // A pipe or device has no length to record, and may never end.
     if (!original_.regular) return Refuse(kOriginalNotRegular, OriginalNotRegularText(original));
@@ -171,6 +172,13 @@ class RequestCheck {
   // ORIGINAL is measured again where it is needed.
   void Waited() { waited_ = true; }
 
+  // The ORIGINAL as the check opened it, for the job; none when the user
+  // took time meanwhile (the path may name another file by now).
+  std::shared_ptr<UniqueFd> TakeOriginal() {
+    if (waited_ || !original_.fd.valid()) return nullptr;
+    return std::make_shared<UniqueFd>(std::move(original_.fd));
+  }
+
   // The header fields the decrypt job needs, read from the file's head.
   bool HeadRead(JobInput& input, std::string& nickname) {
     if (encrypt_) return true;
@@ -223,6 +231,7 @@ CheckedRequest CheckFileRequest(const FileRequest& request, UserPrompt& prompt,
   input.original_path = request.original_path;
   input.resulting_path = request.resulting_path;
   input.output_fd = request.output_fd;
+  input.original_fd = check.TakeOriginal();
   if (request.job == kEncryptJob) {
     FixedText<1000> name;
     FileNameOfPath(name, request.original_path);

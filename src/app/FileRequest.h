@@ -39,6 +39,9 @@ struct FileRequest {
   // When not negative, the result goes to this descriptor instead of a file
   // named RESULTING: nothing is asked about RESULTING.
   int output_fd = -1;
+  // The job runs as soon as the check passes (vexo): the ORIGINAL the check
+  // opened is handed to it rather than opened again.
+  bool hand_over_original = false;
 };
 
 // How a request ended.

@@ -230,13 +230,14 @@ EntryKind KindOfEntry(std::string_view path, struct stat* target, bool* found) {
   return S_ISREG(target->st_mode) ? EntryKind::kReplaceable : EntryKind::kOther;
 }
 
-FileLook LookAtFile(std::string_view path) {
+FileLook LookAtFile(std::string_view path, bool keep_open) {
   FileLook look;
   UniqueFd fd = OpenPath(path, kReadFlags);
   if (!fd.valid() || fstat(fd.get(), &look.st) != 0) return look;
   look.regular = S_ISREG(look.st.st_mode);
   look.exists = !S_ISDIR(look.st.st_mode) && path.size() <= kExistsPathLimit;
   look.length = look.regular ? static_cast<std::int64_t>(look.st.st_size) : -1;
+  if (keep_open) look.fd = std::move(fd);
   return look;
 }
 

@@ -160,8 +160,9 @@ struct FileLook {
   bool regular = false;      // IsRegularFile(path)
   std::int64_t length = -1;  // FileLength64(path)
   struct stat st {};         // when it exists
+  UniqueFd fd;               // with keep_open, the file opened for reading (O_NONBLOCK), nothing read
 };
-FileLook LookAtFile(std::string_view path);
+FileLook LookAtFile(std::string_view path, bool keep_open = false);
 // FileLength of a FileLength64 value: -1 past the 32-bit range.
 std::int32_t ShortLength(std::int64_t length);
 

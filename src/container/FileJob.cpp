@@ -116,7 +116,10 @@ class JobRun {
 // Opens the ORIGINAL for reading (a FIFO never blocks the open) and measures
 // it. Only a regular file has a length the format can record.
 bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st) {
-  fd = OpenPath(in.original_path, O_RDONLY | O_NONBLOCK);
+  if (in.original_fd && in.original_fd->valid())
+    fd = std::move(*in.original_fd);
+  else
+    fd = OpenPath(in.original_path, O_RDONLY | O_NONBLOCK);
   if (!fd.valid()) {
     run.Fail(JobFailure::kOpenOriginal);
     return false;

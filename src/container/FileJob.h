@@ -20,9 +20,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/FileHelpers.h"
 #include "base/PendingFile.h"
 #include "base/TextHelpers.h"
 #include "cipher/BulkCipher.h"
@@ -50,6 +52,10 @@ struct JobInput {
   // output, say) as it is made, instead of to a file named RESULTING; every
   // check that can refuse the job still comes before the first byte.
   int output_fd = -1;
+  // The ORIGINAL as the request's check opened it, when the job follows at
+  // once: the job reads that very file and opens nothing. Taken by the
+  // first job that runs the input; later ones open the path.
+  std::shared_ptr<UniqueFd> original_fd;
 
   // The key text is wiped when the input goes. Copies and moves as usual:
   // a moved-from input holds no key.

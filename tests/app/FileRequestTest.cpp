@@ -194,5 +194,34 @@ TEST(FileRequest, AReadyJobHoldsEverythingItReads) {
   EXPECT_EQ(checked.input.nickname, "");
 }
 
+// vexo runs the job as soon as the check passes: the job is handed the very
+// file the check looked at, so a file put under the name meanwhile is not
+// the one read. After a question the path is opened afresh.
+TEST(FileRequest, TheFileLookedAtIsTheFileHandedOver) {
+  TempFolder dir;
+  FileRequest e;
+  ToEncrypt(dir, e);
+  test::ScriptedPrompt prompt;
+  EXPECT_EQ(CheckFileRequest(e, prompt).input.original_fd, nullptr);  // the window's requests
+
+  e.hand_over_original = true;
+  CheckedRequest checked = CheckFileRequest(e, prompt);
+  ASSERT_EQ(checked.outcome, RequestOutcome::kJobRaised);
+  ASSERT_NE(checked.input.original_fd, nullptr);
+  ASSERT_EQ(rename(e.original_path.c_str(), dir.Path("moved").c_str()), 0);
+  dir.WriteFile("plain.txt", "another file");
+  char head[16] = {};
+  ASSERT_EQ(read(checked.input.original_fd->get(), head, sizeof head), 10);
+  EXPECT_EQ(std::string(head, 10), "plain text");
+
+  // A question was asked: nothing is handed over.
+  dir.WriteFile("plain.txt.vxo", "an earlier result");
+  prompt.Expect(BoxResult::kYes);
+  checked = CheckFileRequest(e, prompt);
+  ASSERT_EQ(checked.outcome, RequestOutcome::kJobRaised);
+  EXPECT_EQ(checked.input.original_fd, nullptr);
+  EXPECT_TRUE(prompt.broken().empty());
+}
+
 }  // namespace
 }  // namespace vexo
