@@ -128,9 +128,8 @@ class RequestCheck {
     struct stat target {};
     bool found = false;
     const EntryKind kind = KindOfEntry(resulting, &target, &found);
-    const bool same = original == resulting || (found && original_.st.st_dev == target.st_dev &&
-                                                 original_.st.st_ino == target.st_ino);
-    if (same) return Refuse(kSameFile, SameFileText(original, resulting));
+    if (original == resulting || (found && SameFile(original_.st, target)))
+      return Refuse(kSameFile, SameFileText(original, resulting));
     switch (kind) {
       case EntryKind::kNothing:
         return true;
@@ -154,7 +153,7 @@ class RequestCheck {
 
   bool WithinLengthLimits(JobInput& input) {
     if (!encrypt_) return true;
-    const std::int64_t length = waited_ ? FileLength64(r_.original_path) : original_.length;
+    const std::int64_t length = OriginalLength();
     if (length > kFileLengthLimit) return Refuse(kTooBigForProgram, r_.original_path);
     input.original_length = ShortLength(length);
     if (input.original_length > kEncryptLengthLimit) return Refuse(kTooBigToEncrypt, TooBigToEncryptText());
@@ -183,8 +182,7 @@ class RequestCheck {
   bool HeadRead(JobInput& input, std::string& nickname) {
     if (encrypt_) return true;
     ParsedHeader header;
-    const HeaderReadResult rc = waited_ ? ReadFileHeader(r_.original_path, header)
-                                        : ReadFileHeader(r_.original_path, header, ShortLength(original_.length));
+    const HeaderReadResult rc = ReadFileHeader(r_.original_path, header, ShortLength(OriginalLength()));
     if (rc != HeaderReadResult::kOk) {
       for (const auto& f : kHeadReadFailures) {
         if (f.code == rc) Refuse(f.box);
@@ -200,6 +198,9 @@ class RequestCheck {
   }
 
  private:
+  // The ORIGINAL's length as looked at, or measured again after a wait.
+  std::int64_t OriginalLength() const { return waited_ ? FileLength64(r_.original_path) : original_.length; }
+
   const FileRequest& r_;
   UserPrompt& prompt_;
   const bool encrypt_;

@@ -52,13 +52,10 @@ void JobBatch::GiveOut() {
 
 void RunBatchedJob(JobBatch& batch, JobCode code, const JobInput& input, ProgramState& state,
                    JobReportListener& listener, const Clock& clock) {
-  state.SetJobMessage("", "");
-  state.SetJobProgress(0, 0);
-  ReportingListener progress(state, listener);
-  const JobOutcome outcome = batch.Run(code, input, progress, clock);
-  state.SetJobProgress(outcome.bytes_done, outcome.bytes_done);
-  state.job_running.store(false, std::memory_order_release);
-  listener.OnJobReport();
+  RunWindowJob(state, listener, [&](JobListener& progress) {
+    const JobOutcome outcome = batch.Run(code, input, progress, clock);
+    state.SetJobProgress(outcome.bytes_done, outcome.bytes_done);
+  });
 }
 
 }  // namespace vexo

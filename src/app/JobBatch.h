@@ -56,10 +56,9 @@ class JobBatch {
   std::deque<Waiting> waiting_;
 };
 
-// A job of the window's batch, told as RunReportedJob tells a job: the job
-// message is emptied, each progress report becomes the status line, and at
-// the end the progress holds the bytes done, job_running comes down and the
-// last report goes out. The job's report itself comes from the batch.
+// A job of the window's batch, told as RunReportedJob tells a job
+// (RunWindowJob); at its end the progress holds the bytes done. The job's
+// report itself comes from the batch.
 void RunBatchedJob(JobBatch& batch, JobCode code, const JobInput& input, ProgramState& state,
                    JobReportListener& listener, const Clock& clock);
 

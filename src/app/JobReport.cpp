@@ -161,16 +161,24 @@ JobReport MakeJobReport(JobCode code, const JobInput& input, const JobOutcome& o
   return report;
 }
 
-JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
-                         const Clock& clock, const std::atomic<bool>* stop, const JobIo& io) {
+void RunWindowJob(ProgramState& state, JobReportListener& listener, const std::function<void(JobListener&)>& run) {
   state.SetJobMessage("", "");
   state.SetJobProgress(0, 0);
   ReportingListener progress(state, listener);
-  const JobReport report = RunJob(code, input, progress, clock, stop, io);
-  state.SetFinishedJob(report);
+  run(progress);
   state.job_running.store(false, std::memory_order_release);
   listener.OnJobReport();
-  return report.last_result;
+}
+
+JobResult RunReportedJob(JobCode code, const JobInput& input, ProgramState& state, JobReportListener& listener,
+                         const Clock& clock, const std::atomic<bool>* stop, const JobIo& io) {
+  JobResult result = JobResult::kOk;
+  RunWindowJob(state, listener, [&](JobListener& progress) {
+    const JobReport report = RunJob(code, input, progress, clock, stop, io);
+    state.SetFinishedJob(report);
+    result = report.last_result;
+  });
+  return result;
 }
 
 JobCode TakeJob(ProgramState& state, JobInput& input) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/ProgramState.h"
@@ -73,6 +74,12 @@ JobReport RunJob(JobCode code, const JobInput& input, JobListener& progress, con
 JobOutcome RunJobOutcome(JobCode code, const JobInput& input, JobListener& progress, const Clock& clock,
                          const std::atomic<bool>* stop, const JobIo& io);
 JobReport MakeJobReport(JobCode code, const JobInput& input, const JobOutcome& outcome);
+
+// The window's frame around running a job: the job message is emptied and
+// the progress set to zero, `run` runs with a listener that turns progress
+// into the status line and a report, and then job_running comes down and
+// the last report goes out.
+void RunWindowJob(ProgramState& state, JobReportListener& listener, const std::function<void(JobListener&)>& run);
 
 // RunJob for the window, reported through ProgramState: the job message is
 // emptied at the start, each progress report becomes the status line

@@ -1,5 +1,7 @@
 #include "app/WorkerThread.h"
 
+#include <utility>
+
 namespace vexo {
 
 WorkerThread::WorkerThread(ProgramState& state, JobReportListener& listener, const Clock& clock,
@@ -46,16 +48,17 @@ void WorkerThread::EndBatch() {
 
 WorkerThread::BatchReports WorkerThread::TakeBatchReports() {
   std::lock_guard lock(mutex_);
-  BatchReports taken = std::move(batch_reports_);
-  batch_reports_ = BatchReports{};
-  return taken;
+  return std::exchange(batch_reports_, BatchReports{});
 }
 
-void WorkerThread::AddBatchReport(const JobReport& report, bool ended) {
+// A report of the batch, or (none) its end, waits for TakeBatchReports.
+void WorkerThread::AddBatchReport(const JobReport* report) {
   {
     std::lock_guard lock(mutex_);
-    if (!ended) batch_reports_.reports.push_back(report);
-    batch_reports_.ended = batch_reports_.ended || ended;
+    if (report != nullptr)
+      batch_reports_.reports.push_back(*report);
+    else
+      batch_reports_.ended = true;
   }
   listener_.OnBatchReports();
 }
@@ -72,7 +75,7 @@ void WorkerThread::FinishBatch() {
     batch_open_ = false;
     batch_end_asked_ = false;
   }
-  AddBatchReport(JobReport{}, true);
+  AddBatchReport(nullptr);
 }
 
 void WorkerThread::TakeAndRun() {
@@ -87,7 +90,7 @@ void WorkerThread::TakeAndRun() {
   if (code != kNoJob && in_batch) {
     if (!batch_) {
       batch_ = std::make_unique<JobBatch>(
-          &stop_job_, io_, [this](const JobReport& report) { AddBatchReport(report, false); }, BatchCommit::Limits{},
+          &stop_job_, io_, [this](const JobReport& report) { AddBatchReport(&report); }, BatchCommit::Limits{},
           &stop_batch_);
     }
     RunBatchedJob(*batch_, code, input, state_, listener_, clock_);

@@ -65,7 +65,7 @@ class WorkerThread {
   void Run();
   void TakeAndRun();
   void FinishBatch();
-  void AddBatchReport(const JobReport& report, bool ended);
+  void AddBatchReport(const JobReport* report);
 
   ProgramState& state_;
   JobReportListener& listener_;

@@ -144,12 +144,14 @@ bool IsSameFile(std::string_view original_path, std::string_view resulting_path)
   struct stat b {};
   if (stat(std::string(original_path).c_str(), &a) != 0) return false;
   if (stat(std::string(resulting_path).c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return SameFile(a, b);
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool NamesOpenFile(std::string_view path, const struct stat& opened) {
   struct stat st {};
-  return stat(std::string(path).c_str(), &st) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+  return stat(std::string(path).c_str(), &st) == 0 && SameFile(st, opened);
 }
 
 OwnFolder OpenOwnFolder(std::string_view folder) {
@@ -235,6 +237,7 @@ FileLook LookAtFile(std::string_view path, bool keep_open) {
   UniqueFd fd = OpenPath(path, kReadFlags);
   if (!fd.valid() || fstat(fd.get(), &look.st) != 0) return look;
   look.regular = S_ISREG(look.st.st_mode);
+  // A folder opens for reading here, but it is not a file that can be read.
   look.exists = !S_ISDIR(look.st.st_mode) && path.size() <= kExistsPathLimit;
   look.length = look.regular ? static_cast<std::int64_t>(look.st.st_size) : -1;
   if (keep_open) look.fd = std::move(fd);
@@ -262,11 +265,7 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t li
 int FileExists(std::string_view name, std::string_view folder) {
   const std::string path = JoinPath(folder, name);
   if (path.size() > kExistsPathLimit) return -1;
-  UniqueFd fd = OpenPath(path, kReadFlags);
-  if (!fd.valid()) return -1;
-  // A folder opens for reading here, but it is not a file that can be read.
-  struct stat st {};
-  return fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode) ? 1 : -1;
+  return LookAtFile(path).exists ? 1 : -1;
 }
 
 int FolderExists(std::string_view folder) {

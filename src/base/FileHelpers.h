@@ -102,6 +102,9 @@ void WipeBytes(void* data, std::size_t count);
 // both exist, the same file reached through another path.
 bool IsSameFile(std::string_view original_path, std::string_view resulting_path);
 
+// True when two statuses are of one and the same file.
+bool SameFile(const struct stat& a, const struct stat& b);
+
 // True when `path` names the file whose status is `opened` (a file already
 // open), through any path or link.
 bool NamesOpenFile(std::string_view path, const struct stat& opened);

@@ -200,8 +200,7 @@ TEST_F(FileHelpersTest, OneLookAgreesWithTheSingleQuestions) {
       const FileLook original = LookAtFile(other);
       if (!original.exists) continue;
       SCOPED_TRACE(other);
-      const bool same = other == path || (found && original.st.st_dev == target.st_dev &&
-                                          original.st.st_ino == target.st_ino);
+      const bool same = other == path || (found && SameFile(original.st, target));
       EXPECT_EQ(same, IsSameFile(other, path));
     }
   }
