@@ -24,11 +24,11 @@ std::vector<std::string> ExpandDroppedFolders(const std::vector<std::string>& dr
     }
     had_folder = true;
     WalkCalls calls;
-    calls.file = [&](const std::string& file, std::int64_t) {
-      if (file.size() > kPathCapacity)
+    calls.file = [&](const WalkedFile& file) {
+      if (file.path.size() > kPathCapacity)
         ++skipped;
       else
-        files.push_back(file);
+        files.push_back(file.path);
       return true;
     };
     WalkCounts counts;

@@ -97,9 +97,11 @@ class RequestCheck {
 
   bool Refuse(const Box& box) { return Refuse(box, box.text); }
   bool Refuse(const Box& box, std::string_view text) {
+    refusal_ = Refusal{box.id, std::string(box.caption), std::string(text), box.style, false};
     prompt_.Show(box.id, text, box.caption, box.style);
     return false;
   }
+  Refusal TakeRefusal() { return std::move(refusal_); }
 
   bool PathsNamed() {
     if (r_.original_path.empty()) return Refuse(kNoOriginal);
@@ -112,7 +114,13 @@ class RequestCheck {
   // each find it.
   bool OriginalUsable() {
     const std::string_view original = r_.original_path;
-    original_ = LookAtFile(original, r_.hand_over_original);
+    if (r_.opened_original) {
+      original_ = LookAtOpenFile(r_.opened_original->get(), original);
+      opened_ = r_.opened_original;
+    } else {
+      original_ = LookAtFile(original, r_.hand_over_original);
+      if (original_.fd.valid()) opened_ = std::make_shared<UniqueFd>(std::move(original_.fd));
+    }
     if (!original_.exists) return Refuse(kOriginalMissing, original);
     // A pipe or device has no length to record, and may never end.
     if (!original_.regular) return Refuse(kOriginalNotRegular, OriginalNotRegularText(original));
@@ -127,8 +135,10 @@ class RequestCheck {
     const std::string_view resulting = r_.resulting_path;
     struct stat target {};
     bool found = false;
-    const EntryKind kind = KindOfEntry(resulting, &target, &found);
-    if (original == resulting || (found && SameFile(original_.st, target)))
+    const bool in_folder = r_.resulting_folder != nullptr;
+    const EntryKind kind = in_folder ? KindOfEntryAt(r_.resulting_folder->get(), r_.resulting_name, &target, &found)
+                                     : KindOfEntry(resulting, &target, &found);
+    if ((!in_folder && original == resulting) || (found && SameFile(original_.st, target)))
       return Refuse(kSameFile, SameFileText(original, resulting));
     switch (kind) {
       case EntryKind::kNothing:
@@ -141,9 +151,13 @@ class RequestCheck {
     if (!r_.replace_agreed) {
       // The ORIGINAL may change while the user answers: it is looked at again.
       waited_ = true;
-      if (prompt_.Show(PromptId::kReplaceOutput, ExistingFileQuestion(resulting, encrypt_), kExistsCaption,
-                       BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
+      const std::string question = ExistingFileQuestion(resulting, encrypt_);
+      if (prompt_.Show(PromptId::kReplaceOutput, question, kExistsCaption, BoxStyle::kYesNoExclamationDefaultNo) !=
+          BoxResult::kYes) {
+        refusal_ = Refusal{PromptId::kReplaceOutput, std::string(kExistsCaption), question,
+                           BoxStyle::kYesNoExclamationDefaultNo, true};
         return false;
+      }
     }
     // Replaced by the job's finished file, never before: a job that fails
     // leaves this file as it is.
@@ -174,15 +188,19 @@ class RequestCheck {
   // The ORIGINAL as the check opened it, for the job; none when the user
   // took time meanwhile (the path may name another file by now).
   std::shared_ptr<UniqueFd> TakeOriginal() {
-    if (waited_ || !original_.fd.valid()) return nullptr;
-    return std::make_shared<UniqueFd>(std::move(original_.fd));
+    if (!FromOpened() || !opened_->valid()) return nullptr;
+    return std::move(opened_);
   }
 
   // The header fields the decrypt job needs, read from the file's head.
   bool HeadRead(JobInput& input, std::string& nickname) {
     if (encrypt_) return true;
     ParsedHeader header;
-    const HeaderReadResult rc = ReadFileHeader(r_.original_path, header, ShortLength(OriginalLength()));
+    // The file the check looked at, which is the one the job reads; after
+    // a wait the path is read again, as the job will open it again.
+    const HeaderReadResult rc = FromOpened() && opened_->valid()
+                                    ? ReadFileHeaderFrom(opened_->get(), header)
+                                    : ReadFileHeader(r_.original_path, header, ShortLength(OriginalLength()));
     if (rc != HeaderReadResult::kOk) {
       for (const auto& f : kHeadReadFailures) {
         if (f.code == rc) Refuse(f.box);
@@ -198,14 +216,25 @@ class RequestCheck {
   }
 
  private:
+  // Whether the file opened for the look is the one to read: always when
+  // the caller opened it (the path is not to be followed again), else
+  // unless the user took time meanwhile.
+  bool FromOpened() const { return opened_ && (r_.opened_original || !waited_); }
   // The ORIGINAL's length as looked at, or measured again after a wait.
-  std::int64_t OriginalLength() const { return waited_ ? FileLength64(r_.original_path) : original_.length; }
+  std::int64_t OriginalLength() const {
+    if (!waited_) return original_.length;
+    if (r_.opened_original) return LookAtOpenFile(r_.opened_original->get(), r_.original_path).length;
+    return FileLength64(r_.original_path);
+  }
 
   const FileRequest& r_;
   UserPrompt& prompt_;
   const bool encrypt_;
   FileLook original_;    // from OriginalUsable
+  // The ORIGINAL as opened for the look, when it is kept open for the job.
+  std::shared_ptr<UniqueFd> opened_;
   bool waited_ = false;  // a question was asked since
+  Refusal refusal_;
 };
 
 }  // namespace
@@ -217,22 +246,29 @@ CheckedRequest CheckFileRequest(const FileRequest& request, UserPrompt& prompt,
   RequestCheck check(request, prompt);
   if (!check.PathsNamed() || !check.OriginalUsable() || !check.ResultingUsable(input) ||
       !check.WithinLengthLimits(input)) {
+    checked.refusal = check.TakeRefusal();
     return checked;
   }
   if (!check.KeyUsable(input)) {
     checked.outcome = RequestOutcome::kNoUsableKey;
+    checked.refusal = check.TakeRefusal();
     return checked;
   }
   if (before_head_read) {
     before_head_read();
     check.Waited();
   }
-  if (!check.HeadRead(input, checked.header_nickname)) return checked;
+  if (!check.HeadRead(input, checked.header_nickname)) {
+    checked.refusal = check.TakeRefusal();
+    return checked;
+  }
 
   input.original_path = request.original_path;
   input.resulting_path = request.resulting_path;
   input.output_fd = request.output_fd;
   input.original_fd = check.TakeOriginal();
+  input.resulting_folder = request.resulting_folder;
+  input.resulting_name = request.resulting_name;
   if (request.job == kEncryptJob) {
     FixedText<1000> name;
     FileNameOfPath(name, request.original_path);

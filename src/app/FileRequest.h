@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,15 @@ struct FileRequest {
   // The job runs as soon as the check passes (vexo): the ORIGINAL the check
   // opened is handed to it rather than opened again.
   bool hand_over_original = false;
+  // The ORIGINAL already opened by the caller (a folder walk opens each
+  // file relative to its folder, never through a link): the check looks at
+  // this file rather than the path, and hands it to the job.
+  std::shared_ptr<UniqueFd> opened_original;
+  // The folder RESULTING is in, opened by the caller: RESULTING is then
+  // `resulting_name` in that folder, looked at and made there without the
+  // path ever being followed again.
+  std::shared_ptr<UniqueFd> resulting_folder;
+  std::string resulting_name;
 };
 
 // How a request ended.
@@ -52,8 +62,21 @@ enum class RequestOutcome {
   kNoUsableKey,  // no key in force, or one too long; its box was shown
 };
 
+// Why a request was refused, as the check decided it: the box it showed
+// (id, caption, text), or the question the user declined. Front ends tell
+// the reason from this value, never from what the screen showed.
+struct Refusal {
+  PromptId id = PromptId::kNotice;
+  std::string caption;
+  std::string text;
+  BoxStyle style = BoxStyle::kOk;
+  bool declined = false;  // the user answered No to this question
+};
+
 struct CheckedRequest {
   RequestOutcome outcome = RequestOutcome::kRefused;
+  // With kRefused and kNoUsableKey: why.
+  Refusal refusal;
   // With kJobRaised: everything the job reads. The key is '0'-extended.
   JobInput input;
   // decrypt: the nickname the file's header names, once the head was read.

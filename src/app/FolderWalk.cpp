@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
-#include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
 
 namespace vexo {
@@ -18,9 +18,13 @@ namespace {
 constexpr std::string_view kVxo = ".vxo";
 constexpr std::string_view kIncomplete = ".incomplete-";
 constexpr std::size_t kIncompleteRandom = 6;
+// Folders the walk itself keeps open at most; deeper, the open ones are the
+// deepest, and a folder closed on the way down is opened again on the way
+// up through its child's "..", which must be the folder left.
+constexpr std::size_t kOpenLevels = 32;
 
-// An entry of a folder: its name and the type the listing gave (DT_UNKNOWN
-// when the file system gives none).
+// An entry of a folder: its name and the type the listing gave
+// (DT_UNKNOWN when the file system gives none).
 struct Listed {
   std::string name;
   unsigned char type;
@@ -30,7 +34,7 @@ struct Listed {
 // The entries of the folder open as `dir`, sorted by name; false when it
 // cannot be read.
 bool ListFolder(int dir, std::vector<Listed>& entries) {
-  const int copy = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  const int copy = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (copy < 0) return false;
   DIR* listing = fdopendir(copy);
   if (listing == nullptr) {
@@ -46,52 +50,130 @@ bool ListFolder(int dir, std::vector<Listed>& entries) {
   return true;
 }
 
+// One folder on the way down: open (or closed, when deep), its identity,
+// its entries and the next one to look at.
+struct Level {
+  std::shared_ptr<UniqueFd> fd;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string prefix;  // its path, ending with '/'
+  std::vector<Listed> entries;
+  std::size_t next = 0;
+};
+
 class Walk {
  public:
   Walk(JobCode job, const WalkCalls& calls, WalkCounts& counts) : job_(job), calls_(calls), counts_(counts) {}
 
   // False once the caller stopped the walk.
-  bool Folder(int dir, const std::string& prefix) {
-    std::vector<Listed> entries;
-    if (!ListFolder(dir, entries)) {
-      Unreadable(prefix);
-      return true;
-    }
-    for (const Listed& entry : entries) {
-      if (!Entry(dir, prefix, entry)) return false;
+  bool Run(UniqueFd top, const std::string& prefix) {
+    if (!Push(std::make_shared<UniqueFd>(std::move(top)), prefix)) return true;
+    while (!levels_.empty()) {
+      Level& level = levels_.back();
+      if (level.next == level.entries.size()) {
+        Up();
+        continue;
+      }
+      const Listed entry = level.entries[level.next++];
+      if (!Entry(entry)) return false;
     }
     return true;
   }
 
  private:
-  bool Entry(int dir, const std::string& prefix, const Listed& entry) {
-    const std::string& name = entry.name;
+  bool Push(std::shared_ptr<UniqueFd> fd, const std::string& prefix) {
+    Level level;
     struct stat st {};
-    if (entry.type == DT_REG && !calls_.lengths) {
-      // The listing says what it is, and no length is wanted: the request
-      // looks at the file itself.
-      st.st_mode = S_IFREG;
+    if (fstat(fd->get(), &st) != 0 || !ListFolder(fd->get(), level.entries)) {
+      Unreadable(prefix);
+      return false;
+    }
+    level.fd = std::move(fd);
+    level.device = st.st_dev;
+    level.inode = st.st_ino;
+    level.prefix = prefix;
+    levels_.push_back(std::move(level));
+    // Deep trees keep no more than kOpenLevels folders open for the walk.
+    if (levels_.size() > kOpenLevels) levels_[levels_.size() - 1 - kOpenLevels].fd.reset();
+    return true;
+  }
+
+  // Leaves the deepest folder; its parent is opened again when it was
+  // closed, and must be the very folder left on the way down.
+  void Up() {
+    std::shared_ptr<UniqueFd> child = std::move(levels_.back().fd);
+    levels_.pop_back();
+    if (levels_.empty() || levels_.back().fd) return;
+    Level& parent = levels_.back();
+    UniqueFd again(child ? openat(child->get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    struct stat st {};
+    if (again.valid() && fstat(again.get(), &st) == 0 && st.st_dev == parent.device && st.st_ino == parent.inode) {
+      parent.fd = std::make_shared<UniqueFd>(std::move(again));
+      return;
+    }
+    // Moved while walked: what is left of it is not looked for elsewhere.
+    Skip(parent.prefix, WalkSkip::kChanged);
+    parent.next = parent.entries.size();
+  }
+
+  bool Entry(const Listed& entry) {
+    Level& level = levels_.back();
+    const std::string path = level.prefix + entry.name;
+    const int dir = level.fd->get();
+    struct stat st {};
+    const bool need_look = entry.type == DT_UNKNOWN || (entry.type == DT_REG && calls_.lengths && !calls_.open_files);
+    if (need_look) {
+      if (fstatat(dir, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Skip(path, WalkSkip::kGone);
+    } else {
+      st.st_mode = DTTOIF(entry.type);
       st.st_size = -1;
-    } else if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      ++counts_.skipped;  // gone since the listing
-      return true;
     }
-    const std::string path = prefix + name;
-    if (S_ISDIR(st.st_mode)) {
-      UniqueFd sub(openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!sub.valid()) {
-        Unreadable(path + "/");
-        return true;
-      }
-      return Folder(sub.get(), path + "/");
-    }
-    if (!S_ISREG(st.st_mode) || !WalkTakes(job_, name)) {
-      ++counts_.skipped;
-      return true;
+    if (S_ISDIR(st.st_mode)) return Folder(dir, entry, path);
+    if (S_ISLNK(st.st_mode)) return Skip(path, WalkSkip::kLink);
+    if (!S_ISREG(st.st_mode)) return Skip(path, WalkSkip::kSpecial);
+    if (LooksUnfinished(entry.name)) return Skip(path, WalkSkip::kUnfinished);
+    if (!WalkTakes(job_, entry.name)) return Skip(path, WalkSkip::kOtherJob);
+
+    WalkedFile file;
+    file.path = path;
+    file.length = st.st_size;
+    if (calls_.open_files) {
+      if (calls_.before_open) calls_.before_open(path);
+      UniqueFd fd(openat(dir, entry.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+      struct stat opened {};
+      if (!fd.valid()) return Skip(path, errno == ENOENT ? WalkSkip::kGone : WalkSkip::kChanged);
+      // Opened without following a link; a pipe or device put in its place
+      // is not what was listed.
+      if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Skip(path, WalkSkip::kChanged);
+      file.length = opened.st_size;
+      file.fd = std::make_shared<UniqueFd>(std::move(fd));
+      file.folder = level.fd;
+      file.name = entry.name;
     }
     ++counts_.files;
-    counts_.bytes += std::max<std::int64_t>(0, st.st_size);
-    return !calls_.file || calls_.file(path, st.st_size);
+    counts_.bytes += std::max<std::int64_t>(0, file.length);
+    return !calls_.file || calls_.file(file);
+  }
+
+  bool Folder(int dir, const Listed& entry, const std::string& path) {
+    // Below it, every path the walk hands on would be too long to take.
+    if (path.size() >= kPathCapacity) return Skip(path + "/", WalkSkip::kTooLong);
+    if (calls_.before_open) calls_.before_open(path);
+    UniqueFd sub(openat(dir, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!sub.valid()) {
+      // A folder that became a link is never followed.
+      if (errno == ELOOP || errno == ENOTDIR) return Skip(path + "/", WalkSkip::kChanged);
+      Unreadable(path + "/");
+      return true;
+    }
+    Push(std::make_shared<UniqueFd>(std::move(sub)), path + "/");
+    return true;
+  }
+
+  bool Skip(const std::string& path, WalkSkip why) {
+    ++counts_.skipped;
+    if (calls_.skipped) calls_.skipped(path, why);
+    return true;
   }
 
   void Unreadable(const std::string& path) {
@@ -101,13 +183,39 @@ class Walk {
   const JobCode job_;
   const WalkCalls& calls_;
   WalkCounts& counts_;
+  std::vector<Level> levels_;
 };
 
 }  // namespace
 
-bool WalkTakes(JobCode job, std::string_view name) {
+std::string_view WalkSkipReason(WalkSkip why) {
+  switch (why) {
+    case WalkSkip::kLink:
+      return "a link, never followed";
+    case WalkSkip::kSpecial:
+      return "not a regular file";
+    case WalkSkip::kOtherJob:
+      return "not a file of this kind";
+    case WalkSkip::kUnfinished:
+      return "named like an unfinished output of an interrupted run; rename it to include it";
+    case WalkSkip::kChanged:
+      return "changed into a link or replaced while the folder was walked";
+    case WalkSkip::kGone:
+      return "gone while the folder was walked";
+    case WalkSkip::kTooLong:
+      return "path longer than 1000 bytes";
+  }
+  return "skipped";
+}
+
+bool LooksUnfinished(std::string_view name) {
   const std::size_t mark = name.rfind(kIncomplete);
-  if (mark != std::string_view::npos && name.size() - mark - kIncomplete.size() == kIncompleteRandom) return false;
+  return mark != std::string_view::npos && name.size() - mark - kIncomplete.size() == kIncompleteRandom;
+}
+
+bool WalkTakes(JobCode job, std::string_view name) {
+  if (LooksUnfinished(name)) return false;
+  if (job == kNoJob) return true;
   return EndsWithIgnoreCase(name, kVxo) == (job == kDecryptJob);
 }
 
@@ -117,7 +225,7 @@ bool WalkFolder(const std::string& folder, JobCode job, const WalkCalls& calls, 
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '/') prefix += '/';
   Walk walk(job, calls, counts);
-  return walk.Folder(dir.get(), prefix);
+  return walk.Run(std::move(dir), prefix);
 }
 
 }  // namespace vexo

@@ -43,6 +43,7 @@ void BatchCommit::Add(PendingFile file, Replace replace, std::optional<dev_t> de
   const bool known = device.has_value() && file.fd() >= 0;
   if (known) WatchDevice(file.fd(), *device);
   held_bytes_ += file.written();
+  if (file.folder()) held_folders_.insert(file.folder().get());
   held_.push_back(Held{std::move(file), replace, known ? *device : dev_t{0},
                        known ? PendingResult::kOk : PendingResult::kFlushFailed});
   Held& h = held_.back();
@@ -57,7 +58,9 @@ void BatchCommit::Add(PendingFile file, Replace replace, std::optional<dev_t> de
   }
 }
 
-bool BatchCommit::Full() const { return held_.size() >= limits_.files || held_bytes_ >= limits_.bytes; }
+bool BatchCommit::Full() const {
+  return held_.size() >= limits_.files || held_bytes_ >= limits_.bytes || held_folders_.size() >= limits_.open_folders;
+}
 
 void BatchCommit::SyncFileSystems() {
   // A file whose file system has no descriptor here is flushed alone.
@@ -131,9 +134,16 @@ std::vector<PendingResult> BatchCommit::Place() {
     FlushGroup();
     const std::size_t renamed = RenameAll();
     Tell(BatchStage::kSyncing, renamed);
+    // Each folder once: by path, or through the folder a file was made in.
     std::set<std::string> folders;
+    std::set<const UniqueFd*> open_folders;
     for (const Held& h : held_) {
-      if (h.result == PendingResult::kOk) folders.insert(FolderOfPath(h.file.final_path()));
+      if (h.result != PendingResult::kOk) continue;
+      if (h.file.folder()) {
+        if (open_folders.insert(h.file.folder().get()).second) h.file.SyncItsFolder();
+      } else {
+        folders.insert(FolderOfPath(h.file.final_path()));
+      }
     }
     for (const std::string& folder : folders) SyncFolder(folder);
   }
@@ -143,6 +153,7 @@ std::vector<PendingResult> BatchCommit::Place() {
   held_.clear();
   held_bytes_ = 0;
   held_open_ = 0;
+  held_folders_.clear();
   return results;
 }
 
@@ -151,6 +162,7 @@ void BatchCommit::Discard() {
   held_.clear();
   held_bytes_ = 0;
   held_open_ = 0;
+  held_folders_.clear();
 }
 
 }  // namespace vexo

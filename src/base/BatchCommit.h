@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/PendingFile.h"
@@ -41,6 +42,7 @@ class BatchCommit {
     std::size_t open_files = 32;   // further held files are closed at once and flushed by a sync of their file system
     std::size_t syncfs_from = 8;   // a group this large is flushed by one sync of each file system
     std::size_t threads = 4;       // files flushed side by side in a smaller group
+    std::size_t open_folders = 64;  // held files made in open folders (a walk's) keep this many folders open at most
   };
 
   explicit BatchCommit(const std::atomic<bool>* stop = nullptr);
@@ -91,6 +93,8 @@ class BatchCommit {
   std::vector<Held> held_;
   std::int64_t held_bytes_ = 0;
   std::size_t held_open_ = 0;
+  // The open folders the held files were made in.
+  std::set<const UniqueFd*> held_folders_;
   // One descriptor on each file system written, opened before its first
   // write, to sync it and hear of its errors.
   std::map<dev_t, int> file_systems_;

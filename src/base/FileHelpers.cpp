@@ -220,16 +220,34 @@ EntryKind KindOfEntry(std::string_view path) {
 }
 
 EntryKind KindOfEntry(std::string_view path, struct stat* target, bool* found) {
-  const std::string p(path);
+  return KindOfEntryAt(AT_FDCWD, path, target, found);
+}
+
+bool NamesOpenFileAt(int dir, std::string_view name, const struct stat& opened) {
+  struct stat st {};
+  return fstatat(dir, std::string(name).c_str(), &st, 0) == 0 && SameFile(st, opened);
+}
+
+EntryKind KindOfEntryAt(int dir, std::string_view name, struct stat* target, bool* found) {
+  const std::string p(name);
   *found = false;
-  if (lstat(p.c_str(), target) != 0) return EntryKind::kNothing;
+  if (fstatat(dir, p.c_str(), target, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kNothing;
   if (!S_ISLNK(target->st_mode)) {
     *found = true;
     return S_ISREG(target->st_mode) ? EntryKind::kReplaceable : EntryKind::kOther;
   }
-  if (stat(p.c_str(), target) != 0) return EntryKind::kReplaceable;  // a dangling link
+  if (fstatat(dir, p.c_str(), target, 0) != 0) return EntryKind::kReplaceable;  // a dangling link
   *found = true;
   return S_ISREG(target->st_mode) ? EntryKind::kReplaceable : EntryKind::kOther;
+}
+
+FileLook LookAtOpenFile(int fd, std::string_view path) {
+  FileLook look;
+  if (fd < 0 || fstat(fd, &look.st) != 0) return look;
+  look.regular = S_ISREG(look.st.st_mode);
+  look.exists = !S_ISDIR(look.st.st_mode) && path.size() <= kExistsPathLimit;
+  look.length = look.regular ? static_cast<std::int64_t>(look.st.st_size) : -1;
+  return look;
 }
 
 FileLook LookAtFile(std::string_view path, bool keep_open) {

@@ -154,6 +154,10 @@ EntryKind KindOfEntry(std::string_view path);
 // The same, and the status of what the path leads to (a link followed) in
 // *target when there is something there; false in *found otherwise.
 EntryKind KindOfEntry(std::string_view path, struct stat* target, bool* found);
+// The same for `name` in the open folder `dir` (AT_FDCWD: a path).
+EntryKind KindOfEntryAt(int dir, std::string_view name, struct stat* target, bool* found);
+// NamesOpenFile for `name` in the open folder `dir`.
+bool NamesOpenFileAt(int dir, std::string_view name, const struct stat& opened);
 
 // FileExists(path, ""), IsRegularFile(path) and FileLength64(path) from one
 // open and one status of the file opened, with that status for comparing
@@ -166,6 +170,9 @@ struct FileLook {
   UniqueFd fd;               // with keep_open, the file opened for reading (O_NONBLOCK), nothing read
 };
 FileLook LookAtFile(std::string_view path, bool keep_open = false);
+// The same look at a file already open (a folder walk's); the descriptor is
+// not taken.
+FileLook LookAtOpenFile(int fd, std::string_view path);
 // FileLength of a FileLength64 value: -1 past the 32-bit range.
 std::int32_t ShortLength(std::int64_t length);
 

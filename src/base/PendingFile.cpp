@@ -33,24 +33,43 @@ constexpr std::int64_t kWritebackStep = std::int64_t{8} << 20;
 // rename() that never replaces: renameat2's RENAME_NOREPLACE where the file
 // system has it, else a hard link (which fails on an existing name) and the
 // temporary name removed.
-int RenameNoReplace(const std::string& from, const std::string& to) {
+int RenameNoReplace(int dir, const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
 #endif
-  if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
+  if (linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+    unlinkat(dir, from.c_str(), 0);
     return 0;
   }
   if (errno == EEXIST) return -1;
   // No hard links here either: the last look is not atomic, but a file
   // that is there now is still never replaced.
   struct stat st {};
-  if (lstat(to.c_str(), &st) == 0) {
+  if (fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return -1;
   }
-  return rename(from.c_str(), to.c_str());
+  return renameat(dir, from.c_str(), dir, to.c_str());
+}
+
+// A folder as the listing cache knows it: its path, or the identity of an
+// open folder (whose path may name another folder by now).
+std::string ListingKey(int dir, const std::string& folder) {
+  if (dir == AT_FDCWD) return folder;
+  struct stat st {};
+  if (fstat(dir, &st) != 0) return std::string();
+  return "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// Opens a listing of the folder: by path, or from the open folder.
+DIR* OpenListing(int dir, const std::string& folder) {
+  if (dir == AT_FDCWD) return opendir(folder.empty() ? "." : folder.c_str());
+  const int copy = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return nullptr;
+  DIR* listing = fdopendir(copy);
+  if (listing == nullptr) close(copy);
+  return listing;
 }
 
 // Every temporary file name in a folder. Listing the folder anew for each
@@ -59,18 +78,19 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 // second; older temporaries are what is looked for, and they are older.
 class TemporaryListing {
  public:
-  std::vector<std::string> Of(const std::string& folder, bool reuse) {
+  std::vector<std::string> Of(int at, const std::string& folder, bool reuse) {
     const auto now = std::chrono::steady_clock::now();
+    const std::string key = ListingKey(at, folder);
     std::lock_guard lock(mutex_);
-    if (!reuse || folder != folder_ || now - taken_ > std::chrono::seconds(1)) {
+    if (!reuse || key.empty() || key != folder_ || now - taken_ > std::chrono::seconds(1)) {
       names_.clear();
-      if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+      if (DIR* dir = OpenListing(at, folder)) {
         while (const dirent* entry = readdir(dir)) {
           if (IsPendingTemporaryName(entry->d_name)) names_.emplace_back(entry->d_name);
         }
         closedir(dir);
       }
-      folder_ = folder;
+      folder_ = key;
       taken_ = now;
     }
     return names_;
@@ -90,10 +110,10 @@ TemporaryListing& Listing() {
 
 // The temporary files in folder whose names are `stem` + ".incomplete-" +
 // six characters, but for `own`.
-std::vector<std::string> TemporariesOf(const std::string& folder, const std::string& stem, const std::string& own,
-                                       bool reuse) {
+std::vector<std::string> TemporariesOf(int at, const std::string& folder, const std::string& stem,
+                                       const std::string& own, bool reuse) {
   std::vector<std::string> found;
-  for (const std::string& name : Listing().Of(folder, reuse)) {
+  for (const std::string& name : Listing().Of(at, folder, reuse)) {
     if (name.size() != stem.size() + kIncompleteMark.size() + kRandomLength || name.compare(0, stem.size(), stem) != 0 ||
         name == own)
       continue;
@@ -101,6 +121,25 @@ std::vector<std::string> TemporariesOf(const std::string& folder, const std::str
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+// Makes NAME.incomplete-XXXXXX in the open folder, as mkostemp does by
+// path: O_EXCL and 0600, never through a link, never an existing file.
+int CreateTemporaryIn(int dir, std::string& name) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::size_t tail = name.size() - kRandomLength;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t random = 0;
+    if (getentropy(&random, sizeof random) != 0) return -1;
+    for (std::size_t i = 0; i < kRandomLength; ++i) {
+      name[tail + i] = kLetters[random % (sizeof kLetters - 1)];
+      random /= sizeof kLetters - 1;
+    }
+    const int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -121,6 +160,16 @@ std::string FolderOfPath(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
+int PendingFile::DirFd() const { return folder_ ? folder_->get() : AT_FDCWD; }
+
+void PendingFile::SyncItsFolder() const {
+  if (folder_) {
+    fsync(folder_->get());
+    return;
+  }
+  SyncFolder(FolderOfPath(final_path_));
+}
+
 void SyncFolder(const std::string& folder) {
   const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
@@ -134,6 +183,9 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
   if (this == &other) return *this;
   Discard();
   fd_ = std::exchange(other.fd_, -1);
+  folder_ = std::move(other.folder_);
+  temp_name_ = std::move(other.temp_name_);
+  final_name_ = std::move(other.final_name_);
   temp_path_ = std::move(other.temp_path_);
   other.temp_path_.clear();
   final_path_ = std::move(other.final_path_);
@@ -153,6 +205,7 @@ PendingResult PendingFile::Create(std::string_view final_path, bool in_batch) {
     errno = EINVAL;
     return PendingResult::kCreateFailed;
   }
+  folder_.reset();
   final_path_ = std::string(final_path);
   const std::string folder = FolderOfPath(final_path_);
   std::string name = final_path_.substr(folder.size());
@@ -164,7 +217,32 @@ PendingResult PendingFile::Create(std::string_view final_path, bool in_batch) {
   if (fd < 0) return PendingResult::kCreateFailed;
   fd_ = fd;
   temp_path_ = pattern;
-  leftovers_ = TemporariesOf(folder, name, pattern.substr(folder.size()), in_batch);
+  leftovers_ = TemporariesOf(AT_FDCWD, folder, name, pattern.substr(folder.size()), in_batch);
+  written_ = 0;
+  writeback_started_ = 0;
+  return PendingResult::kOk;
+}
+
+PendingResult PendingFile::CreateIn(std::shared_ptr<UniqueFd> folder, std::string_view final_name,
+                                    std::string_view final_path, bool in_batch) {
+  Discard();
+  if (!folder || !folder->valid() || final_name.empty() || final_name.find('/') != std::string_view::npos ||
+      final_name.find('\0') != std::string_view::npos || final_name == "." || final_name == "..") {
+    errno = EINVAL;
+    return PendingResult::kCreateFailed;
+  }
+  std::string name(final_name);
+  if (name.size() > kNameRoom) name.resize(kNameRoom);
+  std::string temp = name + std::string(kIncompleteTail);
+  const int fd = CreateTemporaryIn(folder->get(), temp);
+  if (fd < 0) return PendingResult::kCreateFailed;
+  fd_ = fd;
+  final_path_ = std::string(final_path);
+  final_name_ = std::string(final_name);
+  temp_name_ = temp;
+  temp_path_ = FolderOfPath(final_path_) + temp;
+  folder_ = std::move(folder);
+  leftovers_ = TemporariesOf(folder_->get(), FolderOfPath(final_path_), name, temp, in_batch);
   written_ = 0;
   writeback_started_ = 0;
   return PendingResult::kOk;
@@ -182,7 +260,7 @@ PendingResult PendingFile::Commit(Replace replace) {
   const PendingResult flushed = Flush();
   if (flushed != PendingResult::kOk) return flushed;
   const PendingResult placed = Place(replace);
-  if (placed == PendingResult::kOk) SyncFolder(FolderOfPath(final_path_));
+  if (placed == PendingResult::kOk) SyncItsFolder();
   return placed;
 }
 
@@ -212,8 +290,9 @@ PendingResult PendingFile::Place(Replace replace) {
     Discard();
     return PendingResult::kRenameFailed;
   }
-  const int renamed = replace == Replace::kAllowed ? rename(temp_path_.c_str(), final_path_.c_str())
-                                                   : RenameNoReplace(temp_path_, final_path_);
+  const int dir = DirFd();
+  const int renamed = replace == Replace::kAllowed ? renameat(dir, TempAt().c_str(), dir, FinalAt().c_str())
+                                                   : RenameNoReplace(dir, TempAt(), FinalAt());
   if (renamed != 0) {
     const int saved = errno;
     Discard();
@@ -231,7 +310,7 @@ void PendingFile::Discard() {
     fd_ = -1;
   }
   if (!temp_path_.empty()) {
-    unlink(temp_path_.c_str());
+    unlinkat(DirFd(), TempAt().c_str(), 0);
     temp_path_.clear();
   }
   errno = saved;

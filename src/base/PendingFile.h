@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/FileHelpers.h"
 
 namespace vexo {
 
@@ -46,6 +49,16 @@ class PendingFile {
   // folder's listing of older temporaries is taken once a second, not for
   // every file.
   [[nodiscard]] PendingResult Create(std::string_view final_path, bool in_batch = false);
+  // The same in an open folder: the file is `final_name` there, and the
+  // temporary, its rename and the folder's sync all go through `folder`, so
+  // the file can never land anywhere else, whatever names on the way to the
+  // folder are changed meanwhile. `final_path` only names it in messages.
+  [[nodiscard]] PendingResult CreateIn(std::shared_ptr<UniqueFd> folder, std::string_view final_name,
+                                       std::string_view final_path, bool in_batch = false);
+  // The open folder the file is in, when it was made by CreateIn.
+  const std::shared_ptr<UniqueFd>& folder() const { return folder_; }
+  // Makes the file's rename durable: its folder synced.
+  void SyncItsFolder() const;
   int fd() const { return fd_; }
   const std::string& temporary_path() const { return temp_path_; }
   // The names (without folder) of older temporary files of the same final
@@ -83,7 +96,16 @@ class PendingFile {
  private:
   PendingResult Finish(bool flush);
 
+  // The folder descriptor, or AT_FDCWD for a file made by path.
+  int DirFd() const;
+  // The temporary's and the final name as the *at calls take them.
+  const std::string& TempAt() const { return folder_ ? temp_name_ : temp_path_; }
+  const std::string& FinalAt() const { return folder_ ? final_name_ : final_path_; }
+
   int fd_ = -1;
+  std::shared_ptr<UniqueFd> folder_;
+  std::string temp_name_;   // with folder_: the temporary's name in it
+  std::string final_name_;  // with folder_: the final name in it
   std::string temp_path_;
   std::string final_path_;
   std::vector<std::string> leftovers_;

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/FolderWalk.h"
+#include "app/RequestCycle.h"
 #include "base/FileHelpers.h"
 #include "cli/FileJobCommand.h"
 
@@ -97,20 +98,50 @@ void BatchProgress::Clear() {
   err_.flush();
 }
 
+// ------------------------------------------------------- one file's report
+
+JobMessage TellJobReport(std::ostream& err, const JobReport& report, const BatchTalk& talk, int stop_signal) {
+  const std::string shown = Printable(report.original_path);
+  const JobResult result = report.last_result;
+  // The failure in the terminal's words: the system's reason with it, and
+  // the unfinished files found beside RESULTING on a line of their own.
+  JobInput named;
+  named.original_path = report.original_path;
+  named.resulting_path = report.resulting_path;
+  const JobMessage message = FailureMessage(named, report.outcome);
+  if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
+  if (result == JobResult::kStopped && stop_signal != 0)
+    err << shown << ": stopped by signal " << stop_signal << "; nothing was written\n";
+  else if (result != JobResult::kOk || talk.says_what_was_done)
+    err << shown << ": " << report.status_text << '\n';
+  if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
+    err << Printable(report.resulting_path) << ": " << Printable(leftovers) << '\n';
+  // A file whose last block has no fill bytes cannot tell a wrong key.
+  if (report.key_unchecked && talk.verbosity != Verbosity::kQuiet) {
+    err << shown << ": note: this file's length leaves nothing to check the key against; "
+        << "if the key was wrong, the result is meaningless bytes\n";
+  }
+  return message;
+}
+
 // --------------------------------------------------------------- the batch
 
-CliBatch::CliBatch(std::ostream& err, const Clock& clock, const std::atomic<bool>& stop,
+CliBatch::CliBatch(std::ostream& err, CliPrompt& prompt, const Clock& clock, const std::atomic<bool>& stop,
                    std::function<int()> stop_signal, const BatchTalk& talk)
     : err_(err),
+      prompt_(prompt),
       clock_(clock),
       stop_(stop),
       stop_signal_(std::move(stop_signal)),
       talk_(talk),
       progress_(err, talk.bar),
-      batch_(&stop, BulkJobIo(), [this](const JobReport& report) { Tell(report); }) {}
+      batch_(&stop, BulkJobIo(), [this](const JobReport& report) {
+        if (run_ != nullptr) run_->OnJobReport(report);
+      }) {}
 
-void CliBatch::Run(JobCode code, const JobInput& input) {
+void CliBatch::RunJob(JobCode code, JobInput input) {
   const JobOutcome outcome = batch_.Run(code, input, progress_, clock_);
+  WipeBytes(input.key_text.data(), input.key_text.size());
   progress_.FileEnded(outcome.bytes_done);
 }
 
@@ -130,44 +161,81 @@ void CliBatch::Failed(const std::string& path, const std::string& reason, int ex
   worst_ = std::max(worst_, exit_code);
 }
 
-// A file's report, in the words of a single file's run.
-void CliBatch::Tell(const JobReport& report) {
+void CliBatch::OnCheck(const std::string&, const std::string& resulting) {
   progress_.Clear();
-  const std::string shown = Printable(report.original_path);
+  prompt_.SetSubject(resulting);
+}
+
+void CliBatch::OnFileOutcome(const BatchFileOutcome& outcome) {
+  progress_.Clear();
+  switch (outcome.verdict) {
+    case BatchVerdict::kSkipped:
+      ++skipped_;
+      // A file of the user's own that merely looks unfinished is named
+      // always: it would otherwise never be encrypted, unnoticed.
+      if (talk_.verbosity == Verbosity::kVerbose || outcome.skip == WalkSkip::kUnfinished)
+        err_ << Printable(outcome.path) << ": skipped: " << WalkSkipReason(outcome.skip) << '\n';
+      return;
+    case BatchVerdict::kFailed:
+      if (!outcome.report) {
+        // Taken as given: a folder that cannot be read.
+        err_ << Printable(outcome.path) << ": " << outcome.refusal.text << '\n';
+        Failed(outcome.path, outcome.refusal.caption, kExitFileFailed);
+        return;
+      }
+      break;
+    case BatchVerdict::kRefused:
+      if (!outcome.report) {
+        TellRefusal(outcome);
+        return;
+      }
+      break;
+    case BatchVerdict::kDone:
+    case BatchVerdict::kStopped:
+      break;
+  }
+  if (outcome.report) TellReport(*outcome.report, outcome.verdict == BatchVerdict::kRefused);
+}
+
+// A file refused before its job, in its turn: the check's box (a question
+// declined was asked already), then the NOT Completed line.
+void CliBatch::TellRefusal(const BatchFileOutcome& outcome) {
+  const Refusal& r = outcome.refusal;
+  const bool has_box = !r.caption.empty() || !r.text.empty();
+  if (has_box && !r.declined) (void)prompt_.Show(r.id, r.text, r.caption, r.style);
+  if (has_box) {
+    err_ << Printable(outcome.path) << ": "
+         << (outcome.job == kEncryptJob ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus) << '\n';
+  }
+  const std::string reason = has_box ? Trimmed(r.caption) : std::string(outcome.no_key ? "no usable key" : "refused");
+  Refused(outcome.path, reason, outcome.no_key ? kExitKey : kExitFileFailed);
+}
+
+// A file's report, in the words of a single file's run.
+void CliBatch::TellReport(const JobReport& report, bool damaged) {
+  const int signal = stop_signal_ ? stop_signal_() : 0;
+  const JobMessage message = TellJobReport(err_, report, talk_, signal);
   const JobResult result = report.last_result;
   if (result == JobResult::kStopped) {
     ++stopped_;
-    if (const int signal = stop_signal_ ? stop_signal_() : 0; signal != 0)
-      err_ << shown << ": stopped by signal " << signal << "; nothing was written\n";
     return;
-  }
-  // The failure in the terminal's words: the system's reason with it, and
-  // the unfinished files found beside RESULTING on a line of their own.
-  JobInput named;
-  named.original_path = report.original_path;
-  named.resulting_path = report.resulting_path;
-  const JobMessage message = FailureMessage(named, report.outcome);
-  const bool has_box = !message.text.empty() || !message.caption.empty();
-  if (has_box) err_ << FormatBox(message.caption, message.text) << '\n';
-  if (result != JobResult::kOk || talk_.says_what_was_done) err_ << shown << ": " << report.status_text << '\n';
-  if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
-    err_ << Printable(report.resulting_path) << ": " << Printable(leftovers) << '\n';
-  if (report.key_unchecked && talk_.verbosity != Verbosity::kQuiet) {
-    err_ << shown << ": note: this file's length leaves nothing to check the key against; "
-         << "if the key was wrong, the result is meaningless bytes\n";
   }
   if (result == JobResult::kOk) {
     ++done_;
     return;
   }
+  const bool has_box = !message.text.empty() || !message.caption.empty();
   const std::string reason =
-      has_box ? TerminalLines(FormatBox(Trimmed(message.caption), message.text))
-              : report.status_text;
-  Failed(report.original_path, reason, ExitCodeOf(result));
+      has_box ? TerminalLines(FormatBox(Trimmed(message.caption), message.text)) : report.status_text;
+  if (damaged)
+    Refused(report.original_path, reason, ExitCodeOf(result));
+  else
+    Failed(report.original_path, reason, ExitCodeOf(result));
 }
 
 int CliBatch::Finish() {
   batch_.Finish();
+  if (run_ != nullptr) run_->Abandon();
   progress_.Clear();
   const bool trouble = refused_count_ + failed_count_ + stopped_ != 0;
   if (talk_.verbosity != Verbosity::kQuiet && (talk_.says_what_was_done || trouble)) Summary();
@@ -191,36 +259,25 @@ void CliBatch::Summary() {
 
 // ------------------------------------------ vexo encrypt/decrypt's batch
 
-void FileJobCommand::BatchFile(CliPrompt& prompt, const std::string& path) {
-  const std::size_t boxes_before = prompt.Captions().size();
-  const int code = RunFile(prompt, path);
-  if (code == kExitOk) return;
-  std::string reason = code == kExitKey ? "no usable key" : "refused";
-  if (prompt.Captions().size() > boxes_before) reason = Trimmed(prompt.Captions().back());
-  batch_->Refused(path, reason, code);
-}
-
-void FileJobCommand::RunOperand(CliPrompt& prompt, const std::string& operand) {
+void FileJobCommand::RunOperand(BatchRun& run, const std::string& operand) {
   if (!recursive_ || FolderExists(operand) != 1) {
-    BatchFile(prompt, operand);
+    run.AddFile(job_, operand);
     return;
   }
-  std::ostream& err = console().err();
   WalkCalls calls;
-  calls.file = [&](const std::string& path, std::int64_t) {
-    BatchFile(prompt, path);
+  calls.open_files = true;
+  calls.lengths = false;
+  calls.file = [&](WalkedFile& file) {
+    run.AddWalked(job_, file);
     return !batch_->StopAsked();
   };
-  calls.lengths = false;
+  calls.skipped = [&](const std::string& path, WalkSkip why) { run.AddSkipped(path, why); };
   calls.unreadable = [&](const std::string& path) {
-    batch_->progress().Clear();
-    err << Printable(path) << ": this folder cannot be read; its files were left alone\n";
-    batch_->Failed(path, "the folder cannot be read", kExitFileFailed);
+    run.AddFailed(path, Refusal{PromptId::kNotice, "the folder cannot be read",
+                                "this folder cannot be read; its files were left alone", BoxStyle::kOk, false});
   };
   WalkCounts counts;
-  const JobCode job = job_;
-  if (!WalkFolder(operand, job, calls, counts) && counts.files == 0 && !batch_->StopAsked()) calls.unreadable(operand);
-  batch_->Skipped(counts.skipped);
+  if (!WalkFolder(operand, job_, calls, counts) && counts.files == 0 && !batch_->StopAsked()) calls.unreadable(operand);
 }
 
 // What the bar counts towards: a walk ahead of the run, only for the bar.

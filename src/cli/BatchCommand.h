@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BatchRun.h"
 #include "app/JobBatch.h"
 #include "cli/CliPrompt.h"
 
@@ -56,22 +57,31 @@ struct BatchTalk {
   bool bar = false;
 };
 
-class CliBatch {
+// The terminal's lines for one job's report, alone or in a batch: the
+// failure's box, the outcome line, older unfinished files found beside the
+// output, and the note on a key that could not be checked. `stop_signal`:
+// the signal that stopped the job, 0 for none.
+// Gives back the failure's message it told.
+JobMessage TellJobReport(std::ostream& err, const JobReport& report, const BatchTalk& talk, int stop_signal);
+
+// vexo's view of a BatchRun: runs each checked job at once in one JobBatch
+// (outputs placed together), tells each file's outcome in its turn, and
+// ends with the summary.
+class CliBatch final : public BatchRunView {
  public:
   // `stop_signal` tells the signal that stopped the run, 0 while none did.
-  CliBatch(std::ostream& err, const Clock& clock, const std::atomic<bool>& stop, std::function<int()> stop_signal,
-           const BatchTalk& talk);
+  CliBatch(std::ostream& err, CliPrompt& prompt, const Clock& clock, const std::atomic<bool>& stop,
+           std::function<int()> stop_signal, const BatchTalk& talk);
 
   BatchProgress& progress() { return progress_; }
   bool StopAsked() const { return stop_.load(std::memory_order_acquire); }
-  // A checked job, run in the batch.
-  void Run(JobCode code, const JobInput& input);
-  // A file that never got its job: refused by a check (exit 1) or for want
-  // of a key (exit 3), or failed before its check (a path too long, a
-  // folder that cannot be read).
-  void Refused(const std::string& path, const std::string& reason, int exit_code);
-  void Failed(const std::string& path, const std::string& reason, int exit_code);
-  void Skipped(std::size_t count) { skipped_ += count; }
+  // The run the outcomes come from; set before the first file.
+  void SetRun(BatchRun* run) { run_ = run; }
+
+  void RunJob(JobCode code, JobInput input) override;
+  void OnFileOutcome(const BatchFileOutcome& outcome) override;
+  void OnCheck(const std::string& path, const std::string& resulting) override;
+
   // Places what is held and says the summary; the worst exit code of the
   // files (a stop by a signal is the caller's to tell).
   int Finish();
@@ -81,17 +91,22 @@ class CliBatch {
     std::string path;
     std::string reason;
   };
-  void Tell(const JobReport& report);
+  void TellReport(const JobReport& report, bool damaged);
+  void TellRefusal(const BatchFileOutcome& outcome);
+  void Refused(const std::string& path, const std::string& reason, int exit_code);
+  void Failed(const std::string& path, const std::string& reason, int exit_code);
   void Note(std::vector<Named>& list, std::size_t& count, const std::string& path, const std::string& reason);
   void Summary();
 
   std::ostream& err_;
+  CliPrompt& prompt_;
   const Clock& clock_;
   const std::atomic<bool>& stop_;
   const std::function<int()> stop_signal_;
   const BatchTalk talk_;
   BatchProgress progress_;
   JobBatch batch_;
+  BatchRun* run_ = nullptr;
   int worst_ = 0;
   std::size_t done_ = 0;
   std::size_t refused_count_ = 0;

@@ -110,7 +110,6 @@ BoxResult CliPrompt::Ask(std::string_view question, std::string_view refusal) {
 }
 
 BoxResult CliPrompt::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
-  captions_.emplace_back(caption);
   std::ostream& err = console_.err();
   const std::string subject = Printable(subject_);
 

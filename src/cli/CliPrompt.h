@@ -7,7 +7,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/Console.h"
 #include "base/UserPrompt.h"
@@ -50,9 +49,6 @@ class CliPrompt final : public UserPrompt {
   // file, or "the key saved as NICK".
   void SetSubject(std::string subject) { subject_ = std::move(subject); }
 
-  // The caption of every box shown so far, oldest first.
-  const std::vector<std::string>& Captions() const { return captions_; }
-
  private:
   BoxResult Ask(std::string_view question, std::string_view refusal);
 
@@ -60,7 +56,6 @@ class CliPrompt final : public UserPrompt {
   bool force_;
   Verbosity verbosity_;
   std::string subject_;
-  std::vector<std::string> captions_;
 };
 
 }  // namespace vexo

@@ -41,7 +41,26 @@ int DecryptCommand::PrepareKey(CliPrompt& prompt) {
   return kExitOk;  // each file's own, from its header
 }
 
-int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
+KeyLoadResult DecryptCommand::LoadOnce(std::string_view nickname_read) {
+  KeyRing& ring = keys();
+  auto found = loaded_.find(nickname_read);
+  if (found == loaded_.end()) {
+    Loaded& load = loaded_[std::string(nickname_read)];
+    load.result = LoadKeyIntoForce(ring, nickname_read);
+    if (KeyLoadFailure(load.result) == nullptr) {
+      load.key_text = ring.key_text;
+      load.nickname = ring.nickname;
+    }
+    return load.result;
+  }
+  if (KeyLoadFailure(found->second.result) == nullptr) {
+    ring.key_text = found->second.key_text;
+    ring.nickname = found->second.nickname;
+  }
+  return found->second.result;
+}
+
+int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path, const ParsedHeader* header) {
   if (KeyNamed() || KeyFromStdin()) return kExitOk;
   KeyRing& ring = keys();
   std::ostream& err = console().err();
@@ -50,14 +69,13 @@ int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path) {
   WipeBytes(ring.key_text.data(), ring.key_text.size());
   ring.key_text.clear();
   ring.nickname.clear();
-  ParsedHeader header;
   // A file that cannot be read is left to the request, which says why.
-  if (ReadFileHeader(path, header) != HeaderReadResult::kOk) return kExitOk;
-  const std::string& nickname_read = header.nickname;
+  if (header == nullptr) return kExitOk;
+  const std::string& nickname_read = header->nickname;
 
   // The automatic load, as when the Key dialog opens for a -ftd= file; the
   // outcome is told here, in the words of the Decryption Status box.
-  const KeyLoadFailureWords* failure = KeyLoadFailure(LoadKeyIntoForce(ring, nickname_read));
+  const KeyLoadFailureWords* failure = KeyLoadFailure(LoadOnce(nickname_read));
   if (failure == nullptr) {
     if (SaysWhatWasDone()) {
       FixedText<1000> shown(ring.nickname);

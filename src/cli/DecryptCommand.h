@@ -3,7 +3,12 @@
 // from the nickname its header names, as for a file opened with -ftd=.
 #pragma once
 
+#include <map>
+#include <string>
+
+#include "base/FileHelpers.h"
 #include "cli/FileJobCommand.h"
+#include "keys/KeyStore.h"
 
 namespace vexo {
 
@@ -17,7 +22,18 @@ class DecryptCommand final : public FileJobCommand {
 
  protected:
   int PrepareKey(CliPrompt& prompt) override;
-  int PrepareFile(CliPrompt& prompt, const std::string& path) override;
+  int PrepareFile(CliPrompt& prompt, const std::string& path, const ParsedHeader* header) override;
+
+ private:
+  // The loads of the run's header nicknames: each key file is read once.
+  struct Loaded {
+    KeyLoadResult result = KeyLoadResult::kNoKey;
+    std::string key_text;
+    std::string nickname;
+    ~Loaded() { WipeBytes(key_text.data(), key_text.size()); }
+  };
+  KeyLoadResult LoadOnce(std::string_view nickname_read);
+  std::map<std::string, Loaded, std::less<>> loaded_;
 };
 
 }  // namespace vexo

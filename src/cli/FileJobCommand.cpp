@@ -1,5 +1,6 @@
 #include "cli/FileJobCommand.h"
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -194,17 +195,39 @@ int FileJobCommand::Execute() {
   return worst;
 }
 
+// The key of each file of a batch, as a single file's run decides it.
+class FileJobCommand::RunKeys final : public BatchKeys {
+ public:
+  RunKeys(FileJobCommand& command, CliPrompt& prompt) : command_(command), prompt_(prompt) {}
+  bool WantsHeader() const override { return command_.KeyFromHeader(); }
+  bool KeyFor(const std::string& path, const ParsedHeader* header, std::string& key_text,
+              std::string& nickname) override {
+    if (command_.PrepareFile(prompt_, path, header) != kExitOk) return false;
+    key_text = command_.keys().key_text;
+    if (command_.job_ == kEncryptJob) nickname = command_.HeaderNickname();
+    return true;
+  }
+
+ private:
+  FileJobCommand& command_;
+  CliPrompt& prompt_;
+};
+
 int FileJobCommand::RunBatch(CliPrompt& prompt) {
   const BatchTalk talk{Talk(), SaysWhatWasDone(), console().ErrIsTerminal() && Talk() != Verbosity::kQuiet};
   int worst = kExitOk;
   {
     // A signal stops the job running, and the held outputs are removed.
     const StopOnSignals signals;
-    CliBatch batch(console().err(), clock(), g_stop_job, [] { return static_cast<int>(g_stop_signal); }, talk);
+    CliBatch batch(console().err(), prompt, clock(), g_stop_job, [] { return static_cast<int>(g_stop_signal); },
+                   talk);
+    RunKeys keys(*this, prompt);
+    BatchRun run(prompt, keys, batch, force_);
+    batch.SetRun(&run);
     batch_ = &batch;
     if (talk.bar) CountOperands(batch);
     for (const std::string& operand : files_) {
-      RunOperand(prompt, operand);
+      RunOperand(run, operand);
       if (g_stop_signal != 0) break;
     }
     worst = batch.Finish();
@@ -214,7 +237,20 @@ int FileJobCommand::RunBatch(CliPrompt& prompt) {
   return worst;
 }
 
-int FileJobCommand::PrepareFile(CliPrompt&, const std::string&) { return kExitOk; }
+int FileJobCommand::PrepareFile(CliPrompt&, const std::string&, const ParsedHeader*) { return kExitOk; }
+
+const std::string& FileJobCommand::HeaderNickname() {
+  if (!nickname_decided_) {
+    const KeyRing& ring = keys();
+    // A header names the key only when the key in force is the one saved
+    // under that nickname: a key just loaded with -k is.
+    const bool saved = KeyNamed() ? !ring.nickname.empty()
+                                  : IsKeySavedUnder(ring.keys_folder, ring.master_key_text, ring.nickname, ring.key_text);
+    header_nickname_ = saved ? ring.nickname : std::string();
+    nickname_decided_ = true;
+  }
+  return header_nickname_;
+}
 
 int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   last_job_stopped_ = false;
@@ -242,15 +278,19 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   }
   prompt.SetSubject(request.resulting_path);
 
-  const int prepared = PrepareFile(prompt, path);
+  // The file is opened once: the header that names its key, the check and
+  // the job all read it.
+  ParsedHeader header;
+  bool header_read = false;
+  if (UniqueFd fd = OpenPath(path, O_RDONLY | O_NONBLOCK); fd.valid()) {
+    header_read = KeyFromHeader() && ReadFileHeaderFrom(fd.get(), header) == HeaderReadResult::kOk;
+    request.opened_original = std::make_shared<UniqueFd>(std::move(fd));
+  }
+  const int prepared = PrepareFile(prompt, path, header_read ? &header : nullptr);
   if (prepared != kExitOk) return prepared;
 
-  const KeyRing& ring = keys();
-  request.key_text = ring.key_text;
-  // A header names the key only when the key in force is the one saved
-  // under that nickname.
-  if (IsKeySavedUnder(ring.keys_folder, ring.master_key_text, ring.nickname, ring.key_text))
-    request.nickname = ring.nickname;
+  request.key_text = keys().key_text;
+  if (job_ == kEncryptJob) request.nickname = HeaderNickname();
   CheckedRequest checked = CheckFileRequest(request, prompt);
   WipeBytes(request.key_text.data(), request.key_text.size());
   if (checked.outcome != RequestOutcome::kJobRaised) {
@@ -259,11 +299,6 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
     // No usable key counts as a key failure; every other refusal as a file that failed.
     return checked.outcome == RequestOutcome::kNoUsableKey ? kExitKey : kExitFileFailed;
   }
-  if (batch_ != nullptr) {
-    batch_->Run(request.job, checked.input);
-    WipeBytes(checked.input.key_text.data(), checked.input.key_text.size());
-    return kExitOk;
-  }
   const int exit_code = RunCheckedJob(request.job, checked.input, Printable(name.view()));
   WipeBytes(checked.input.key_text.data(), checked.input.key_text.size());
   return exit_code;
@@ -271,7 +306,6 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
 
 int FileJobCommand::RunCheckedJob(JobCode code, const JobInput& input, const std::string& label) {
   std::ostream& err = console().err();
-  const std::string shown = Printable(input.original_path);
   if (input.output_fd >= 0) console().out().flush();
   CliProgress progress(err, console().ErrIsTerminal() && Talk() != Verbosity::kQuiet, label);
   JobReport report;
@@ -281,22 +315,10 @@ int FileJobCommand::RunCheckedJob(JobCode code, const JobInput& input, const std
   }
   progress.Finish();
 
-  const JobMessage message = FailureMessage(input, report.outcome);
-  if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
   const JobResult result = report.last_result;
   last_job_stopped_ = result == JobResult::kStopped;
-  if (result == JobResult::kStopped && g_stop_signal != 0) {
-    err << shown << ": stopped by signal " << g_stop_signal << "; nothing was written\n";
-  } else if (result != JobResult::kOk || SaysWhatWasDone()) {
-    err << shown << ": " << report.status_text << '\n';
-  }
-  if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
-    err << Printable(input.resulting_path) << ": " << Printable(leftovers) << '\n';
-  // A file whose last block has no fill bytes cannot tell a wrong key.
-  if (report.key_unchecked && Talk() != Verbosity::kQuiet) {
-    err << shown << ": note: this file's length leaves nothing to check the key against; "
-        << "if the key was wrong, the result is meaningless bytes\n";
-  }
+  const BatchTalk talk{Talk(), SaysWhatWasDone(), false};
+  (void)TellJobReport(err, report, talk, result == JobResult::kStopped ? static_cast<int>(g_stop_signal) : 0);
   err.flush();
 
   return ExitCodeOf(result);

@@ -10,10 +10,12 @@
 #include "app/FileRequest.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompt.h"
+#include "container/FileHeader.h"
 #include "container/FileJob.h"
 
 namespace vexo {
 
+class BatchRun;
 class CliBatch;
 
 // The exit code of a file whose job ended with `result`, one file alone or
@@ -31,8 +33,13 @@ class FileJobCommand : public CliCommand {
 
   // Puts the key in force before the first file. kExitOk to go on.
   virtual int PrepareKey(CliPrompt& prompt) = 0;
-  // Anything one file needs before its request. kExitOk to go on.
-  virtual int PrepareFile(CliPrompt& prompt, const std::string& path);
+  // Anything one file needs before its request: `header` is the header of
+  // the file to decrypt, read from the file opened (none when it could not
+  // be read, or its key does not come from it). kExitOk to go on.
+  virtual int PrepareFile(CliPrompt& prompt, const std::string& path, const ParsedHeader* header);
+  // Whether each file's key comes from its header's nickname (decrypt
+  // without -k or --key-stdin).
+  bool KeyFromHeader() const { return job_ == kDecryptJob && !KeyNamed() && !key_stdin_; }
 
   bool KeyNamed() const { return !key_nickname_.empty(); }
   const std::string& KeyNickname() const { return key_nickname_; }
@@ -49,13 +56,15 @@ class FileJobCommand : public CliCommand {
   static const char* OptionsHelp();
 
  private:
+  class RunKeys;
   int RunFile(CliPrompt& prompt, const std::string& path);
   int RunCheckedJob(JobCode code, const JobInput& input, const std::string& label);
   // Several files or -r: one batch (BatchCommand.cpp).
   int RunBatch(CliPrompt& prompt);
-  void RunOperand(CliPrompt& prompt, const std::string& operand);
+  void RunOperand(BatchRun& run, const std::string& operand);
   void CountOperands(CliBatch& batch) const;
-  void BatchFile(CliPrompt& prompt, const std::string& path);
+  // The nickname an encrypted file's header names: decided once per run.
+  const std::string& HeaderNickname();
 
   const JobCode job_;
   std::vector<std::string> files_;
@@ -68,6 +77,8 @@ class FileJobCommand : public CliCommand {
   bool verbose_ = false;
   bool recursive_ = false;
   CliBatch* batch_ = nullptr;  // while a batch runs
+  bool nickname_decided_ = false;
+  std::string header_nickname_;
 };
 
 }  // namespace vexo

@@ -1,5 +1,7 @@
 #include "container/FileHeader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -235,6 +237,23 @@ HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header, std
   // Wanting 0 reads the whole file, which fits the buffer once we get here.
   const std::size_t got = wanted != 0 ? wanted : static_cast<std::size_t>(std::max<std::int64_t>(file_length, 0));
   header = ParseFileHeader(std::span<const std::uint8_t>(head.data(), std::min(got, head.size())));
+  return HeaderReadResult::kOk;
+}
+
+HeaderReadResult ReadFileHeaderFrom(int fd, ParsedHeader& header) {
+  header = ParsedHeader{};
+  struct stat st {};
+  if (fd < 0) return HeaderReadResult::kCannotOpen;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return HeaderReadResult::kNoLength;
+  // As the reader by path: a file of 2^31 bytes or more has no 32-bit
+  // length, and the whole limit is wanted of it.
+  const std::int32_t length = ShortLength(st.st_size);
+  const std::size_t wanted =
+      length < 0 ? kHeaderReadLimit : std::min(static_cast<std::size_t>(length), kHeaderReadLimit);
+  if (static_cast<std::int64_t>(wanted) > st.st_size) return HeaderReadResult::kPastEnd;
+  std::array<std::uint8_t, kHeaderReadLimit> head{};
+  if (PreadFull(fd, head.data(), wanted, 0) != static_cast<long>(wanted)) return HeaderReadResult::kReadFailed;
+  header = ParseFileHeader(std::span<const std::uint8_t>(head.data(), wanted));
   return HeaderReadResult::kOk;
 }
 

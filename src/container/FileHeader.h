@@ -120,5 +120,8 @@ enum class HeaderReadResult {
 [[nodiscard]] HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header);
 // The same, for a file whose FileLength is already known.
 [[nodiscard]] HeaderReadResult ReadFileHeader(std::string_view path, ParsedHeader& header, std::int32_t length);
+// The same from a file already open, read from its start whatever its
+// offset; nothing is opened.
+[[nodiscard]] HeaderReadResult ReadFileHeaderFrom(int fd, ParsedHeader& header);
 
 }  // namespace vexo

@@ -134,6 +134,7 @@ bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st
 // Renaming the finished file over the ORIGINAL (the file opened, under any
 // name) would lose it.
 bool WouldReplaceOriginal(const JobInput& in, const struct stat& original_stat) {
+  if (in.resulting_folder) return NamesOpenFileAt(in.resulting_folder->get(), in.resulting_name, original_stat);
   return in.original_path == in.resulting_path || NamesOpenFile(in.resulting_path, original_stat);
 }
 
@@ -145,7 +146,11 @@ class JobOutput {
   JobOutput(const JobInput& in, JobRun& run) : in_(in), run_(run), batch_(in.output_fd < 0 ? run.io().batch : nullptr) {}
   bool Open() {
     if (in_.output_fd >= 0) return true;
-    if (file_.Create(in_.resulting_path, batch_ != nullptr) != PendingResult::kOk) return false;
+    const PendingResult created =
+        in_.resulting_folder
+            ? file_.CreateIn(in_.resulting_folder, in_.resulting_name, in_.resulting_path, batch_ != nullptr)
+            : file_.Create(in_.resulting_path, batch_ != nullptr);
+    if (created != PendingResult::kOk) return false;
     if (batch_ != nullptr) device_ = batch_->Watch(file_.fd());
     return true;
   }

@@ -56,6 +56,11 @@ struct JobInput {
   // once: the job reads that very file and opens nothing. Taken by the
   // first job that runs the input; later ones open the path.
   std::shared_ptr<UniqueFd> original_fd;
+  // When set, RESULTING is `resulting_name` in this open folder (a folder
+  // walk's): the output is made, renamed and synced there, and
+  // resulting_path only names it in messages.
+  std::shared_ptr<UniqueFd> resulting_folder;
+  std::string resulting_name;
 
   // The key text is wiped when the input goes. Copies and moves as usual:
   // a moved-from input holds no key.

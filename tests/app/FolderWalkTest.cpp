@@ -55,9 +55,9 @@ class FolderWalkTree : public testing::Test {
   std::vector<std::string> Walk(JobCode job, WalkCounts& counts, const std::string& folder) {
     std::vector<std::string> seen;
     WalkCalls calls;
-    calls.file = [&](const std::string& path, std::int64_t length) {
-      EXPECT_EQ(length, static_cast<std::int64_t>(TempFolder::ReadFile(path).size())) << path;
-      seen.push_back(path.substr(tmp_.folder().size()));
+    calls.file = [&](WalkedFile& file) {
+      EXPECT_EQ(file.length, static_cast<std::int64_t>(TempFolder::ReadFile(file.path).size())) << file.path;
+      seen.push_back(file.path.substr(tmp_.folder().size()));
       return true;
     };
     EXPECT_TRUE(WalkFolder(folder, job, calls, counts));
@@ -92,8 +92,8 @@ TEST_F(FolderWalkTree, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
   std::vector<std::string> unreadable;
   WalkCalls calls;
   std::vector<std::string> seen;
-  calls.file = [&](const std::string& path, std::int64_t) {
-    seen.push_back(path);
+  calls.file = [&](WalkedFile& file) {
+    seen.push_back(file.path);
     return true;
   };
   calls.unreadable = [&](const std::string& path) { unreadable.push_back(path); };
@@ -107,10 +107,94 @@ TEST_F(FolderWalkTree, AFolderThatCannotBeReadIsToldAndTheWalkGoesOn) {
 TEST_F(FolderWalkTree, StopsWhenTold) {
   WalkCalls calls;
   int calls_made = 0;
-  calls.file = [&](const std::string&, std::int64_t) { return ++calls_made < 2; };
+  calls.file = [&](WalkedFile&) { return ++calls_made < 2; };
   WalkCounts counts;
   EXPECT_FALSE(WalkFolder(tmp_.Path("top"), kEncryptJob, calls, counts));
   EXPECT_EQ(calls_made, 2);
+}
+
+// Every entry left out is named with its reason.
+TEST_F(FolderWalkTree, NamesEverySkippedEntryWithItsReason) {
+  WalkCalls calls;
+  std::vector<std::pair<std::string, WalkSkip>> skipped;
+  calls.skipped = [&](const std::string& path, WalkSkip why) {
+    skipped.emplace_back(path.substr(tmp_.folder().size()), why);
+  };
+  WalkCounts counts;
+  EXPECT_TRUE(WalkFolder(tmp_.Path("top"), kEncryptJob, calls, counts));
+  const std::vector<std::pair<std::string, WalkSkip>> expected{
+      {"top/UPPER.VXO", WalkSkip::kOtherJob},
+      {"top/c.txt.vxo.incomplete-Ab3dE9", WalkSkip::kUnfinished},
+      {"top/link to b", WalkSkip::kLink},
+      {"top/old.txt.vxo", WalkSkip::kOtherJob},
+      {"top/pipe", WalkSkip::kSpecial},
+      {"top/sock", WalkSkip::kSpecial},
+      {"top/sub folder/e.vxo", WalkSkip::kOtherJob},
+      {"top/sub folder/link to outside", WalkSkip::kLink},
+  };
+  EXPECT_EQ(skipped, expected);
+  EXPECT_EQ(counts.skipped, expected.size());
+}
+
+// A name swapped for a link between the listing and the opening, for a file
+// and then for a folder: nothing outside the tree is opened, and the entry
+// is named as changed.
+TEST_F(FolderWalkTree, ANameSwappedForALinkIsNeverFollowed) {
+  tmp_.WriteFile("victim.txt", "private");
+  ASSERT_EQ(mkdir(tmp_.Path("victim dir").c_str(), 0700), 0);
+  tmp_.WriteFile("victim dir/secret.txt", "private too");
+  WalkCalls calls;
+  calls.open_files = true;
+  calls.before_open = [&](const std::string& path) {
+    if (path == tmp_.Path("top/b.txt")) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      ASSERT_EQ(symlink(tmp_.Path("victim.txt").c_str(), path.c_str()), 0);
+    }
+    if (path == tmp_.Path("top/sub folder")) {
+      ASSERT_EQ(rename(path.c_str(), tmp_.Path("moved").c_str()), 0);
+      ASSERT_EQ(symlink(tmp_.Path("victim dir").c_str(), path.c_str()), 0);
+    }
+  };
+  std::vector<std::string> seen;
+  calls.file = [&](WalkedFile& file) {
+    EXPECT_TRUE(file.fd && file.fd->valid() && file.folder && file.folder->valid());
+    char buffer[64] = {};
+    EXPECT_GT(read(file.fd->get(), buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer), TempFolder::ReadFile(file.path));
+    seen.push_back(file.path.substr(tmp_.folder().size()));
+    return true;
+  };
+  std::vector<std::pair<std::string, WalkSkip>> changed;
+  calls.skipped = [&](const std::string& path, WalkSkip why) {
+    if (why == WalkSkip::kChanged) changed.emplace_back(path.substr(tmp_.folder().size()), why);
+  };
+  WalkCounts counts;
+  EXPECT_TRUE(WalkFolder(tmp_.Path("top"), kEncryptJob, calls, counts));
+  EXPECT_EQ(seen, (std::vector<std::string>{"top/a file.txt", "top/new\nline.txt"}));
+  EXPECT_EQ(changed, (std::vector<std::pair<std::string, WalkSkip>>{{"top/b.txt", WalkSkip::kChanged},
+                                                                     {"top/sub folder/", WalkSkip::kChanged}}));
+}
+
+// A tree deeper than the folders the walk keeps open is walked whole.
+TEST(FolderWalk, ADeepTreeIsWalkedWhole) {
+  TempFolder tmp;
+  std::string name = "d";
+  for (int i = 0; i < 80; ++i) {
+    ASSERT_EQ(mkdir(tmp.Path(name).c_str(), 0700), 0);
+    tmp.WriteFile(name + "/f", "x");
+    name += "/d";
+  }
+  WalkCalls calls;
+  calls.open_files = true;
+  std::size_t files = 0;
+  calls.file = [&](WalkedFile&) {
+    ++files;
+    return true;
+  };
+  WalkCounts counts;
+  EXPECT_TRUE(WalkFolder(tmp.Path("d"), kEncryptJob, calls, counts));
+  EXPECT_EQ(files, 80u);
+  EXPECT_EQ(counts.skipped, 0u);
 }
 
 TEST(FolderWalk, ANameThatIsNoFolderIsNotWalked) {
@@ -133,6 +217,11 @@ TEST(FolderWalk, TakesByKindOfJob) {
       {".vxo", false, true},          {"vxo", true, false},           {"a.vxo.incomplete-Xy12Zw", false, false},
       {"a.incomplete-short", true, false},
   };
+  // A walk for both kinds (a folder dropped on the window) takes every
+  // finished file.
+  EXPECT_TRUE(WalkTakes(kNoJob, "notes.txt"));
+  EXPECT_TRUE(WalkTakes(kNoJob, "notes.txt.vxo"));
+  EXPECT_FALSE(WalkTakes(kNoJob, "a.vxo.incomplete-Xy12Zw"));
   for (const Case& c : cases) {
     EXPECT_EQ(WalkTakes(kEncryptJob, c.name), c.encrypt_takes) << c.name;
     EXPECT_EQ(WalkTakes(kDecryptJob, c.name), c.decrypt_takes) << c.name;

@@ -114,7 +114,6 @@ TEST(CliPrompt, AnOkBoxIsOneLineOnStandardError) {
             BoxResult::kOk);
   EXPECT_EQ(console.Err(), "Problem Opening ORIGINAL File: Can't Open File: /x\n");
   EXPECT_EQ(console.Out(), "");
-  EXPECT_EQ(prompt.Captions(), std::vector<std::string>{"Problem Opening ORIGINAL File"});
 }
 
 // A box that only reports success: at a terminal, or anywhere with -v;
