@@ -1,6 +1,7 @@
 // The one check of a request, as a value: every refusal and question in
 // both directions, with no program state at all.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,14 @@ TEST_P(CheckTable, AsksAndDecides) {
   for (std::size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(prompt.shown()[i].id, c.boxes[i].id) << i;
   // The hook comes only once everything but the head has passed.
   EXPECT_EQ(head_read_next, c.outcome == RequestOutcome::kJobRaised);
+  // A refusal carries the box that told it, or the question declined: its
+  // id, caption and text, as shown.
+  if (c.outcome == RequestOutcome::kJobRaised || prompt.shown().empty()) return;
+  const auto& last = prompt.shown().back();
+  EXPECT_EQ(checked.refusal.id, last.id);
+  EXPECT_EQ(checked.refusal.caption, last.caption);
+  EXPECT_EQ(checked.refusal.text, last.text);
+  EXPECT_EQ(checked.refusal.declined, last.id == PromptId::kReplaceOutput);
 }
 
 const auto kJobs = {kEncryptJob, kDecryptJob};
@@ -221,6 +230,35 @@ TEST(FileRequest, TheFileLookedAtIsTheFileHandedOver) {
   ASSERT_EQ(checked.outcome, RequestOutcome::kJobRaised);
   EXPECT_EQ(checked.input.original_fd, nullptr);
   EXPECT_TRUE(prompt.broken().empty());
+}
+
+// A folder walk opens the file and its folder itself: the check reads the
+// header from that file (whatever the path names by then), looks at
+// RESULTING in that folder, and hands both on to the job, even after a
+// question.
+TEST(FileRequest, AFileOpenedByTheCallerIsTheFileCheckedAndRead) {
+  TempFolder dir;
+  FileRequest d;
+  d.job = kDecryptJob;
+  ToDecrypt(dir, d);
+  d.opened_original = std::make_shared<UniqueFd>(OpenPath(d.original_path, O_RDONLY));
+  d.resulting_folder = std::make_shared<UniqueFd>(OpenPath(dir.path(), O_RDONLY | O_DIRECTORY));
+  d.resulting_name = "plain.txt";
+  d.resulting_path = "shown/plain.txt";  // names the output in messages only
+  ASSERT_EQ(rename(d.original_path.c_str(), dir.Path("moved").c_str()), 0);
+  dir.WriteFile("plain.txt.vxo", "not a header");
+  dir.WriteFile("plain.txt", "an earlier result");
+
+  test::ScriptedPrompt prompt;
+  prompt.Expect(BoxResult::kYes);
+  const CheckedRequest checked = CheckFileRequest(d, prompt);
+  ASSERT_EQ(checked.outcome, RequestOutcome::kJobRaised);
+  EXPECT_TRUE(prompt.broken().empty());
+  EXPECT_EQ(checked.header_nickname, "home.key");
+  EXPECT_EQ(checked.input.original_fd, d.opened_original);
+  EXPECT_EQ(checked.input.resulting_folder, d.resulting_folder);
+  EXPECT_EQ(checked.input.resulting_name, "plain.txt");
+  EXPECT_TRUE(checked.input.replace_existing);
 }
 
 }  // namespace

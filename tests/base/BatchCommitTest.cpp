@@ -1,9 +1,12 @@
 #include "base/BatchCommit.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,42 @@ TEST(BatchCommit, IsFullByCountOrByBytes) {
   EXPECT_FALSE(b.Full());
   AddFile(b, tmp, 4);
   EXPECT_TRUE(b.Full());
+}
+
+}  // namespace
+}  // namespace vexo
+
+namespace vexo {
+namespace {
+
+// A file made in an open folder lands there, even when the folder's path
+// is swapped for a link to another folder between its making and its
+// placing; the folders held open make the batch full at their limit.
+TEST(BatchCommit, AFileMadeInAnOpenFolderLandsThereWhateverItsPathNamesBy) {
+  test::TempFolder tmp;
+  ASSERT_EQ(mkdir(tmp.Path("tree").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(tmp.Path("elsewhere").c_str(), 0700), 0);
+  auto folder = std::make_shared<UniqueFd>(OpenPath(tmp.Path("tree"), O_RDONLY | O_DIRECTORY));
+  ASSERT_TRUE(folder->valid());
+  BatchCommit::Limits limits;
+  limits.open_folders = 1;
+  BatchCommit batch(nullptr, limits);
+  PendingFile file;
+  ASSERT_EQ(file.CreateIn(folder, "out", tmp.Path("tree/out")), PendingResult::kOk);
+  ASSERT_EQ(WriteAll(file.fd(), "whole", 5), 5u);
+  ASSERT_EQ(rename(tmp.Path("tree").c_str(), tmp.Path("moved").c_str()), 0);
+  ASSERT_EQ(symlink(tmp.Path("elsewhere").c_str(), tmp.Path("tree").c_str()), 0);
+  EXPECT_FALSE(batch.Full());
+  batch.Add(std::move(file), Replace::kNever);
+  EXPECT_TRUE(batch.Full());
+  EXPECT_EQ(batch.Place(), std::vector<PendingResult>{PendingResult::kOk});
+  EXPECT_EQ(test::TempFolder::ReadFile(tmp.Path("moved/out")), "whole");
+  EXPECT_FALSE(test::TempFolder::Exists(tmp.Path("elsewhere/out")));
+  EXPECT_EQ(IncompleteFiles(tmp.Path("moved")), 0);
+
+  // A name that would leave the folder is no name to make.
+  PendingFile outside;
+  EXPECT_EQ(outside.CreateIn(folder, "../escape", tmp.Path("x")), PendingResult::kCreateFailed);
 }
 
 }  // namespace
