@@ -23,8 +23,7 @@ class QuestionsOnly final : public UserPrompt {
  public:
   explicit QuestionsOnly(UserPrompt& inner) : inner_(inner) {}
   BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override {
-    if (style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo)
-      return inner_.Show(id, text, caption, style);
+    if (IsQuestion(style)) return inner_.Show(id, text, caption, style);
     return BoxResult::kOk;
   }
 

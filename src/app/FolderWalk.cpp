@@ -61,13 +61,15 @@ struct Level {
   std::size_t next = 0;
 };
 
-class Walk {
- public:
-  Walk(JobCode job, const WalkCalls& calls, WalkCounts& counts) : job_(job), calls_(calls), counts_(counts) {}
+}  // namespace
 
-  // False once the caller stopped the walk.
-  bool Run(UniqueFd top, const std::string& prefix) {
-    if (!Push(std::make_shared<UniqueFd>(std::move(top)), prefix)) return true;
+class FolderWalker::State {
+ public:
+  State(JobCode job, const WalkCalls& calls, WalkCounts& counts) : job_(job), calls_(calls), counts_(counts) {}
+
+  void Start(UniqueFd top, const std::string& prefix) { Push(std::make_shared<UniqueFd>(std::move(top)), prefix); }
+
+  bool Next(WalkedFile& out) {
     while (!levels_.empty()) {
       Level& level = levels_.back();
       if (level.next == level.entries.size()) {
@@ -75,9 +77,9 @@ class Walk {
         continue;
       }
       const Listed entry = level.entries[level.next++];
-      if (!Entry(entry)) return false;
+      if (Entry(entry, out)) return true;
     }
-    return true;
+    return false;
   }
 
  private:
@@ -116,7 +118,8 @@ class Walk {
     parent.next = parent.entries.size();
   }
 
-  bool Entry(const Listed& entry) {
+  // True when the entry is a file to take, put into `file`.
+  bool Entry(const Listed& entry, WalkedFile& file) {
     Level& level = levels_.back();
     const std::string path = level.prefix + entry.name;
     const int dir = level.fd->get();
@@ -134,7 +137,7 @@ class Walk {
     if (LooksUnfinished(entry.name)) return Skip(path, WalkSkip::kUnfinished);
     if (!WalkTakes(job_, entry.name)) return Skip(path, WalkSkip::kOtherJob);
 
-    WalkedFile file;
+    file = WalkedFile{};
     file.path = path;
     file.length = st.st_size;
     if (calls_.open_files) {
@@ -152,7 +155,7 @@ class Walk {
     }
     ++counts_.files;
     counts_.bytes += std::max<std::int64_t>(0, file.length);
-    return !calls_.file || calls_.file(file);
+    return true;
   }
 
   bool Folder(int dir, const Listed& entry, const std::string& path) {
@@ -164,16 +167,17 @@ class Walk {
       // A folder that became a link is never followed.
       if (errno == ELOOP || errno == ENOTDIR) return Skip(path + "/", WalkSkip::kChanged);
       Unreadable(path + "/");
-      return true;
+      return false;
     }
     Push(std::make_shared<UniqueFd>(std::move(sub)), path + "/");
-    return true;
+    return false;
   }
 
+  // Always false: no file to take.
   bool Skip(const std::string& path, WalkSkip why) {
     ++counts_.skipped;
     if (calls_.skipped) calls_.skipped(path, why);
-    return true;
+    return false;
   }
 
   void Unreadable(const std::string& path) {
@@ -185,8 +189,6 @@ class Walk {
   WalkCounts& counts_;
   std::vector<Level> levels_;
 };
-
-}  // namespace
 
 std::string_view WalkSkipReason(WalkSkip why) {
   switch (why) {
@@ -219,13 +221,28 @@ bool WalkTakes(JobCode job, std::string_view name) {
   return EndsWithIgnoreCase(name, kVxo) == (job == kDecryptJob);
 }
 
-bool WalkFolder(const std::string& folder, JobCode job, const WalkCalls& calls, WalkCounts& counts) {
+FolderWalker::FolderWalker(const std::string& folder, JobCode job, const WalkCalls& calls, WalkCounts& counts)
+    : state_(std::make_unique<State>(job, calls, counts)) {
   UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return false;
+  opened_ = dir.valid();
+  if (!opened_) return;
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '/') prefix += '/';
-  Walk walk(job, calls, counts);
-  return walk.Run(std::move(dir), prefix);
+  state_->Start(std::move(dir), prefix);
+}
+
+FolderWalker::~FolderWalker() = default;
+
+bool FolderWalker::Next(WalkedFile& file) { return opened_ && state_->Next(file); }
+
+bool WalkFolder(const std::string& folder, JobCode job, const WalkCalls& calls, WalkCounts& counts) {
+  FolderWalker walker(folder, job, calls, counts);
+  if (!walker.opened()) return false;
+  WalkedFile file;
+  while (walker.Next(file)) {
+    if (calls.file && !calls.file(file)) return false;
+  }
+  return true;
 }
 
 }  // namespace vexo

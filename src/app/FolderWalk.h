@@ -75,6 +75,27 @@ bool WalkTakes(JobCode job, std::string_view name);
 // Whether a name looks like an unfinished output: "NAME.incomplete-XXXXXX".
 bool LooksUnfinished(std::string_view name);
 
+// A walk taken one file at a time, for a caller that takes the files as it
+// can (the window hands them to its worker a few at a time). The skipped
+// entries and unreadable folders are told through `calls` on the way; its
+// `file` is not used. `calls` and `counts` must outlive the walker.
+class FolderWalker {
+ public:
+  FolderWalker(const std::string& folder, JobCode job, const WalkCalls& calls, WalkCounts& counts);
+  FolderWalker(const FolderWalker&) = delete;
+  FolderWalker& operator=(const FolderWalker&) = delete;
+  ~FolderWalker();
+  // Whether `folder` could be opened as a folder.
+  bool opened() const { return opened_; }
+  // The next file to take; false once the walk is over.
+  bool Next(WalkedFile& file);
+
+ private:
+  class State;
+  std::unique_ptr<State> state_;
+  bool opened_ = false;
+};
+
 // Walks `folder` (a link named here is followed; none below it). False when
 // `folder` itself cannot be read as a folder, or the walk was stopped.
 bool WalkFolder(const std::string& folder, JobCode job, const WalkCalls& calls, WalkCounts& counts);

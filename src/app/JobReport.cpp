@@ -75,6 +75,12 @@ int ProgressPercent(std::int64_t done, std::int64_t total) {
 std::string BatchProgressText(std::size_t files_done, std::size_t files, std::int64_t done, std::int64_t total,
                               double seconds) {
   std::string text = std::to_string(files_done) + " Of " + std::to_string(files) + " Files";
+  // A few small files first say nothing of the speed the large ones after
+  // them will go at: the speed, and the time left to the bytes still to
+  // do, wait for the first megabyte or half second.
+  constexpr std::int64_t kFirstBytes = 1'000'000;
+  constexpr double kFirstSeconds = 0.5;
+  if (done < kFirstBytes && seconds < kFirstSeconds) return text;
   const std::string rate = ProgressRateText(done, total, seconds);
   if (!rate.empty()) text += "   " + rate;
   return text;

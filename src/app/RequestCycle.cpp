@@ -116,7 +116,7 @@ namespace {
 // The request of the main window's fields, checked as one value; the
 // verdict goes back into the fields and, when every check passed, the job
 // is raised with exactly the inputs the check gave.
-RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, MainView& view) {
+RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, MainView& view, Refusal* refusal) {
   state.request_code = kNoRequest;
   const bool encrypt = job == kEncryptJob;
   auto refuse = [&](RequestOutcome outcome) {
@@ -126,6 +126,8 @@ RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, 
   // A job taken or running still reads its inputs and writes RESULTING.
   if (JobBusy(state)) {
     prompt.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
+    if (refusal != nullptr)
+      *refusal = Refusal{PromptId::kBusy, std::string(kBusyCaption), std::string(kBusyText), BoxStyle::kOkExclamation};
     return refuse(RequestOutcome::kRefused);
   }
 
@@ -146,7 +148,10 @@ RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, 
   });
   WipeBytes(request.key_text.data(), request.key_text.size());
   state.replace_resulting = checked.input.replace_existing;
-  if (checked.outcome != RequestOutcome::kJobRaised) return refuse(checked.outcome);
+  if (checked.outcome != RequestOutcome::kJobRaised) {
+    if (refusal != nullptr) *refusal = std::move(checked.refusal);
+    return refuse(checked.outcome);
+  }
 
   const JobInput& input = checked.input;
   // The same '0'-extended key the check gave the job, written in place.
@@ -172,20 +177,20 @@ bool JobBusy(const ProgramState& state) {
   return state.job_running.load(std::memory_order_acquire);
 }
 
-RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) {
-  return RunRequest(kEncryptJob, state, prompt, view);
+RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view, Refusal* refusal) {
+  return RunRequest(kEncryptJob, state, prompt, view, refusal);
 }
 
-RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view) {
-  return RunRequest(kDecryptJob, state, prompt, view);
+RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view, Refusal* refusal) {
+  return RunRequest(kDecryptJob, state, prompt, view, refusal);
 }
 
-RequestOutcome OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view) {
+RequestOutcome OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view, Refusal* refusal) {
   if (state.request_code == kNoRequest) RefreshIdleStatus(state, view);
   if (state.show_decryption_status == 1) ShowDecryptionStatus(state, prompt);
   RequestOutcome outcome = RequestOutcome::kNone;
-  if (state.request_code == kEncryptRequest) outcome = RunEncryptRequest(state, prompt, view);
-  if (state.request_code == kDecryptRequest) outcome = RunDecryptRequest(state, prompt, view);
+  if (state.request_code == kEncryptRequest) outcome = RunEncryptRequest(state, prompt, view, refusal);
+  if (state.request_code == kDecryptRequest) outcome = RunDecryptRequest(state, prompt, view, refusal);
   return outcome;
 }
 

@@ -47,13 +47,14 @@ void OnEncryptDecryptNow(ProgramState& state);
 // cleared before any box is shown, so a tick nested in a box's event loop
 // never takes the same request twice.
 // Gives back how this tick's request ended (kNone when there was none).
-RequestOutcome OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view);
+// With `refusal`, a refused request leaves there why.
+RequestOutcome OnRequestTick(ProgramState& state, UserPrompt& prompt, MainView& view, Refusal* refusal = nullptr);
 
 // The phases, also callable one by one.
 void RefreshIdleStatus(ProgramState& state, MainView& view);
 void ShowDecryptionStatus(ProgramState& state, UserPrompt& prompt);
-RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view);
-RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view);
+RequestOutcome RunEncryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view, Refusal* refusal = nullptr);
+RequestOutcome RunDecryptRequest(ProgramState& state, UserPrompt& prompt, MainView& view, Refusal* refusal = nullptr);
 
 // Handler of the worker's report: the status line from the report, then the
 // worker's message box (exclamation, OK) when either message text is set.

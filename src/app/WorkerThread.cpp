@@ -1,5 +1,6 @@
 #include "app/WorkerThread.h"
 
+#include <optional>
 #include <utility>
 
 namespace vexo {
@@ -21,6 +22,20 @@ void WorkerThread::CancelJob() {
   std::lock_guard lock(mutex_);
   if (job_taken_ || state_.job_code.load(std::memory_order_acquire) != kNoJob)
     stop_job_.store(true, std::memory_order_release);
+  batch_jobs_.clear();
+}
+
+void WorkerThread::QueueBatchJob(JobCode code, JobInput input) {
+  {
+    std::lock_guard lock(mutex_);
+    batch_jobs_.push_back(Queued{code, std::move(input)});
+  }
+  signal_.Wake();
+}
+
+std::size_t WorkerThread::QueuedBatchJobs() {
+  std::lock_guard lock(mutex_);
+  return batch_jobs_.size();
 }
 
 void WorkerThread::Stop() {
@@ -74,8 +89,24 @@ void WorkerThread::FinishBatch() {
     std::lock_guard lock(mutex_);
     batch_open_ = false;
     batch_end_asked_ = false;
+    batch_jobs_.clear();
   }
   AddBatchReport(nullptr);
+}
+
+// A job the window queued for its batch: run as a raised job is, in the
+// batch, and told as the window's jobs are.
+void WorkerThread::RunQueued(JobCode code, JobInput& input) {
+  if (!batch_) {
+    batch_ = std::make_unique<JobBatch>(
+        &stop_job_, io_, [this](const JobReport& report) { AddBatchReport(&report); }, BatchCommit::Limits{},
+        &stop_batch_);
+  }
+  state_.job_running.store(true, std::memory_order_release);
+  RunBatchedJob(*batch_, code, input, state_, listener_, clock_);
+  std::lock_guard lock(mutex_);
+  job_taken_ = false;
+  if (!quit_.load(std::memory_order_acquire)) stop_job_.store(false, std::memory_order_release);
 }
 
 void WorkerThread::TakeAndRun() {
@@ -107,9 +138,20 @@ void WorkerThread::Run() {
   for (;;) {
     if (quit_.load(std::memory_order_acquire)) return;
     bool end_batch = false;
+    std::optional<Queued> queued;
     {
       std::lock_guard lock(mutex_);
-      end_batch = batch_end_asked_;
+      if (!batch_jobs_.empty()) {
+        queued.emplace(std::move(batch_jobs_.front()));
+        batch_jobs_.pop_front();
+        job_taken_ = true;
+      }
+      // The batch ends once every job queued for it has run.
+      end_batch = !queued && batch_end_asked_;
+    }
+    if (queued) {
+      RunQueued(queued->code, queued->input);
+      continue;
     }
     if (end_batch) {
       FinishBatch();

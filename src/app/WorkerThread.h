@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <memory>
 #include <thread>
@@ -39,7 +40,8 @@ class WorkerThread {
 
   // Looks at job_code now rather than at the end of the current wait.
   void Wake();
-  // Stops the job raised or running now, if any; a later job is not touched.
+  // Stops the job raised or running now, if any; a later job is not touched,
+  // but the jobs queued for a batch are dropped.
   void CancelJob();
   // Asks the thread to end; returns without waiting for it.
   void Stop();
@@ -54,6 +56,12 @@ class WorkerThread {
   // places whatever is held; the reports then end with `ended`. Stop
   // removes what is held and not yet placed: no temporary outlives it.
   void BeginBatch();
+  // A checked job of the batch, run after those queued before it, without
+  // waiting for a poll or going through job_code.
+  void QueueBatchJob(JobCode code, JobInput input);
+  // Jobs queued and not yet started.
+  std::size_t QueuedBatchJobs();
+  // Ends the batch once every queued job has run.
   void EndBatch();
   struct BatchReports {
     std::vector<JobReport> reports;
@@ -64,6 +72,7 @@ class WorkerThread {
  private:
   void Run();
   void TakeAndRun();
+  void RunQueued(JobCode code, JobInput& input);
   void FinishBatch();
   void AddBatchReport(const JobReport* report);
 
@@ -89,6 +98,11 @@ class WorkerThread {
   bool batch_open_ = false;
   bool batch_end_asked_ = false;
   BatchReports batch_reports_;
+  struct Queued {
+    JobCode code;
+    JobInput input;
+  };
+  std::deque<Queued> batch_jobs_;
   std::unique_ptr<JobBatch> batch_;
 
   std::thread thread_;  // last: starts once everything above is ready

@@ -12,10 +12,19 @@ enum class BoxStyle {
   kOk,                       // OK, no icon
   kOkExclamation,            // OK, exclamation icon
   kYesNo,                    // Yes and No, no icon
-  kYesNoExclamationDefaultNo // Yes and No, exclamation icon, No the default
+  kYesNoExclamationDefaultNo, // Yes and No, exclamation icon, No the default
+  // Yes, Yes To All, No and No To All, exclamation icon, No the default: a
+  // question that stands for the same question about other files too.
+  kYesNoAllExclamationDefaultNo,
 };
 
-enum class BoxResult { kOk, kYes, kNo };
+enum class BoxResult { kOk, kYes, kNo, kYesToAll, kNoToAll };
+
+// Whether a box of this style asks (Yes and No, with or without To All).
+constexpr bool IsQuestion(BoxStyle style) {
+  return style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo ||
+         style == BoxStyle::kYesNoAllExclamationDefaultNo;
+}
 
 // What a box is about. A front end decides by the id alone how to ask or
 // tell (the terminal asks at a terminal, refuses without --force, or stays
@@ -40,8 +49,7 @@ class UserPrompt {
   // A box of no particular kind: a notice, or a question when it has Yes
   // and No.
   BoxResult MessageBox(std::string_view text, std::string_view caption, BoxStyle style) {
-    const bool yes_no = style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo;
-    return Show(yes_no ? PromptId::kQuestion : PromptId::kNotice, text, caption, style);
+    return Show(IsQuestion(style) ? PromptId::kQuestion : PromptId::kNotice, text, caption, style);
   }
 };
 

@@ -7,7 +7,7 @@ namespace vexo {
 
 namespace {
 
-bool IsYesNo(BoxStyle style) { return style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo; }
+bool IsYesNo(BoxStyle style) { return IsQuestion(style); }
 
 bool IsYes(std::string_view answer) {
   while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);

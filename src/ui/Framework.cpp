@@ -231,10 +231,25 @@ BoxResult QtUserPrompt::Show(PromptId id, std::string_view text, std::string_vie
       // Escape is always No.
       box.setEscapeButton(QMessageBox::No);
       break;
+    case BoxStyle::kYesNoAllExclamationDefaultNo:
+      box.setIcon(QMessageBox::Warning);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll);
+      box.setDefaultButton(QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      break;
   }
   const int r = box.exec();
-  if (style == BoxStyle::kOk || style == BoxStyle::kOkExclamation) return BoxResult::kOk;
-  return r == QMessageBox::Yes ? BoxResult::kYes : BoxResult::kNo;
+  if (!IsQuestion(style)) return BoxResult::kOk;
+  switch (r) {
+    case QMessageBox::Yes:
+      return BoxResult::kYes;
+    case QMessageBox::YesToAll:
+      return BoxResult::kYesToAll;
+    case QMessageBox::NoToAll:
+      return BoxResult::kNoToAll;
+    default:
+      return BoxResult::kNo;
+  }
 }
 
 namespace {

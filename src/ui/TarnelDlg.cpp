@@ -73,34 +73,6 @@ QPixmap DrawIcon(int size) {
   return pm;
 }
 
-// Passes every box on and remembers the last one: why a request was
-// refused, and whether the user declined to replace RESULTING.
-class LastBox final : public UserPrompt {
- public:
-  explicit LastBox(UserPrompt& inner) : inner_(inner) {}
-  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override {
-    id_ = id;
-    text_ = std::string(text);
-    caption_ = std::string(caption);
-    answer_ = inner_.Show(id, text, caption, style);
-    return answer_;
-  }
-  bool DeclinedReplace() const { return id_ == PromptId::kReplaceOutput && answer_ == BoxResult::kNo; }
-  std::string Reason() const { return ReasonOf(caption_, text_); }
-  // A caption that is a path tells no reason: the text's first line does.
-  static std::string ReasonOf(const std::string& caption, const std::string& text) {
-    if (caption.find('/') == std::string::npos) return caption;
-    return text.substr(0, text.find("\r\n"));
-  }
-
- private:
-  UserPrompt& inner_;
-  PromptId id_ = PromptId::kNotice;
-  std::string text_;
-  std::string caption_;
-  BoxResult answer_ = BoxResult::kOk;
-};
-
 }  // namespace
 
 QIcon AppIcon() {
@@ -193,8 +165,9 @@ bool CTarnelDlg::JobBusy() const { return vexo::JobBusy(state_); }
 
 void CTarnelDlg::OnRequestTick() {
   if (stopping_) return;
-  LastBox asked(prompt_);
-  const RequestOutcome outcome = vexo::OnRequestTick(state_, asked, *this);
+  ++ticks_taken_;
+  Refusal refusal;
+  const RequestOutcome outcome = vexo::OnRequestTick(state_, prompt_, *this, &refusal);
   if (outcome == RequestOutcome::kJobRaised) {
     job_clock_.start();
     // A job just raised starts now rather than at the worker's next poll.
@@ -203,18 +176,8 @@ void CTarnelDlg::OnRequestTick() {
   UpdateJobControls(false);
   ShowKeyInForce();
   // The user kept the existing RESULTING file: the next thing is a new name.
-  if (outcome == RequestOutcome::kRefused && asked.DeclinedReplace() && !queue_waiting_request_)
+  if (outcome == RequestOutcome::kRefused && refusal.declined && refusal.id == PromptId::kReplaceOutput)
     if (QWidget* resulting = Control(IDC_RESULTING)) resulting->setFocus();
-  if (!queue_waiting_request_ || outcome == RequestOutcome::kNone) return;
-  queue_waiting_request_ = false;
-  if (outcome == RequestOutcome::kJobRaised) {
-    queue_waiting_job_ = true;
-    return;
-  }
-  queue_.NoteRefused(asked.Reason());
-  // Without a usable key every other file would be refused the same way.
-  if (outcome == RequestOutcome::kNoUsableKey) queue_.Abandon();
-  StartNextQueued();
 }
 
 void CTarnelDlg::OnJobReport() {
@@ -235,13 +198,19 @@ void CTarnelDlg::TakeBatchReports() {
   for (const JobReport& report : taken.reports) {
     state_.SetFinishedJob(report);
     ShowStatus(report.status_text);
-    queue_.NoteFinished(report.last_result, LastBox::ReasonOf(report.job_message_caption, report.job_message_text));
+    if (drop_) drop_->OnJobReport(report);
   }
   if (!taken.ended || !batch_.active) return;
+  EndBatch(drop_ ? drop_->Finish() : std::string());
+}
+
+void CTarnelDlg::EndBatch(std::string summary) {
+  drop_.reset();
   batch_ = DropBatch{};
   UpdateJobControls(true);
   ShowResult(false);
-  StartNextQueued();  // the summary
+  UpdateLock();
+  prompt_.MessageBox(summary, kQueueSummaryCaption, BoxStyle::kOk);
 }
 
 void CTarnelDlg::OnJobDone(bool final) {
@@ -253,10 +222,7 @@ void CTarnelDlg::OnJobDone(bool final) {
       batch_.bytes_done += state_.TakeReportCopy().bytes_done;
     }
     UpdateJobControls(final);
-    if (final && queue_waiting_job_) {
-      queue_waiting_job_ = false;
-      StartNextQueued();
-    }
+    if (final) FeedBatch();
     return;
   }
   UpdateJobControls(final);
@@ -272,12 +238,6 @@ void CTarnelDlg::OnJobDone(bool final) {
     status->setAccessibleDescription(told);
     QAccessibleEvent alert(status, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-  }
-  if (queue_waiting_job_) {
-    queue_waiting_job_ = false;
-    const JobReport report = state_.TakeReportCopy();
-    queue_.NoteFinished(report.last_result, LastBox::ReasonOf(report.job_message_caption, report.job_message_text));
-    StartNextQueued();
   }
 }
 
@@ -331,7 +291,7 @@ void CTarnelDlg::ShowBatchProgress(const JobReport& report, bool job_running) {
   rate->setText(ToQ(BatchProgressText(batch_.files_done, files, done, total, seconds)));
 }
 
-bool CTarnelDlg::Locked() const { return JobBusy() || queue_.active(); }
+bool CTarnelDlg::Locked() const { return JobBusy() || batch_.active; }
 
 void CTarnelDlg::UpdateLock() {
   const bool open = !Locked();
@@ -817,8 +777,9 @@ void CTarnelDlg::OnShowInFolder() {
 
 void CTarnelDlg::OnCancelJob() {
   // The files not started yet stay as they are; the summary counts them.
-  if (queue_.active()) queue_.Abandon();
+  if (drop_) drop_->Stop();
   if (worker_) worker_->CancelJob();
+  FeedBatch();  // nothing more: the batch ends with what was done
 }
 
 void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
@@ -828,58 +789,41 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
     prompt_.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
     return;
   }
-  // A folder stands for its files, taken by the mode in force.
-  std::size_t skipped = 0;
-  bool had_folder = false;
-  const std::vector<std::string> paths = ExpandDroppedFolders(
-      dropped, state_.mode == kEncryptMode ? kEncryptJob : kDecryptJob, skipped, had_folder);
-  if (paths.size() == 1 && !had_folder) {
-    vexo::OnDropFile(state_, prompt_, *this, paths.front());
+  // One file becomes the ORIGINAL; several, or a folder, are one batch.
+  if (dropped.size() == 1 && FolderExists(dropped.front()) != 1) {
+    vexo::OnDropFile(state_, prompt_, *this, dropped.front());
     return;
   }
-  if (state_.request_code != kNoRequest) {
-    prompt_.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
-    return;
-  }
-  queue_.Start(paths, skipped);
-  StartBatch(paths);
-  UpdateLock();
-  StartNextQueued();
+  StartBatch(dropped);
 }
 
-void CTarnelDlg::StartBatch(const std::vector<std::string>& paths) {
+// The drop's files go to the worker as they are checked, a few ahead of
+// it: no file waits for a tick, and the window answers all the while.
+void CTarnelDlg::StartBatch(const std::vector<std::string>& dropped) {
   if (!worker_) return;
+  DropRun::Worker worker{[this](JobCode code, JobInput input) { worker_->QueueBatchJob(code, std::move(input)); },
+                         [this] { return worker_->QueuedBatchJobs(); }};
+  drop_ = std::make_unique<DropRun>(state_, prompt_, std::move(worker));
+  drop_->Start(dropped);
   batch_ = DropBatch{};
   batch_.active = true;
-  batch_.files = paths.size();
-  for (const std::string& path : paths) batch_.bytes_total += std::max<std::int64_t>(0, FileLength64(path));
+  batch_.files = drop_->files();
+  batch_.bytes_total = drop_->bytes();
   batch_.clock.start();
   worker_->BeginBatch();
   UpdateJobControls(false);
+  UpdateLock();
+  FeedBatch();
 }
 
-void CTarnelDlg::StartNextQueued() {
-  while (const std::optional<std::string> next = queue_.Next()) {
-    if (!vexo::OnDropFile(state_, prompt_, *this, *next)) {
-      queue_.NoteRefused();
-      continue;
-    }
-    vexo::OnEncryptDecryptNow(state_);
-    queue_waiting_request_ = true;
-    return;
-  }
-  if (!queue_.active()) return;
-  if (batch_.active) {
-    // What the batch holds is placed first; its reports end it.
-    if (!batch_.ending && worker_) {
-      batch_.ending = true;
-      worker_->EndBatch();
-    }
-    return;
-  }
-  const std::string summary = queue_.TakeSummary();
-  UpdateLock();
-  prompt_.MessageBox(summary, kQueueSummaryCaption, BoxStyle::kOk);
+void CTarnelDlg::FeedBatch() {
+  if (!batch_.active || batch_.ending || !drop_ || !worker_) return;
+  constexpr std::size_t kAhead = 8;
+  if (!drop_->Feed(kAhead)) return;
+  // Every file was handed on: what the batch holds is placed, and its last
+  // reports end it.
+  batch_.ending = true;
+  worker_->EndBatch();
 }
 
 bool CTarnelDlg::ConfirmQuit() {
@@ -889,7 +833,7 @@ bool CTarnelDlg::ConfirmQuit() {
     return false;
   // The job stops at its next chunk and its unfinished file goes before the
   // window does.
-  if (queue_.active()) queue_.Abandon();
+  if (drop_) drop_->Stop();
   StopThreads();
   return true;
 }
@@ -899,7 +843,7 @@ void CTarnelDlg::OnStopSignal(int signal_number) {
   ended_by_signal_ = signal_number;
   // The job stops at its next chunk and its unfinished file goes before
   // anything closes.
-  if (queue_.active()) queue_.Abandon();
+  if (drop_) drop_->Stop();
   StopThreads();
   // A box or dialog open over the window would keep it waiting for a person
   // who may be gone (a logout); each is closed as No or Cancel would.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/WorkerThread.h"
-#include "app/FileQueue.h"
+#include "app/DropRun.h"
 #include "app/FileSide.h"
 #include "app/ProgramState.h"
 #include "app/RequestCycle.h"
@@ -144,8 +144,10 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void OnStopSignal(int signal_number);
   // The signal that closed the window, or 0.
   int EndedBySignal() const { return ended_by_signal_; }
-  // A job raised or running, or dropped files waiting for their turn: what
-  // the job is about cannot be changed.
+  // The pump's ticks taken so far (for tests: a batch waits for none).
+  std::size_t TicksTaken() const { return ticks_taken_; }
+  // A job raised or running, or a drop's batch under way: what the job is
+  // about cannot be changed.
   bool Locked() const;
 
   // MainView: the status line, then a refresh of the dialog.
@@ -202,8 +204,11 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void ShowDropTarget(bool on);
   // Runs a dialog-opening handler and gives the focus back to `id`.
   void ReturnFocusTo(int id);
-  void StartNextQueued();
-  void StartBatch(const std::vector<std::string>& paths);
+  void StartBatch(const std::vector<std::string>& dropped);
+  // Hands the batch's next files to the worker; once none is left, asks the
+  // worker to end the batch.
+  void FeedBatch();
+  void EndBatch(std::string summary);
   void TakeBatchReports();
   void ShowBatchProgress(const JobReport& report, bool job_running);
   void StartThreads();
@@ -230,9 +235,8 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   std::atomic<bool> stopping_{false};
   std::atomic<int> ticks_in_flight_{0};
 
-  FileQueue queue_;
-  bool queue_waiting_request_ = false;  // a queued file's request is raised
-  bool queue_waiting_job_ = false;      // a queued file's job is raised or running
+  // The files of a drop, from the drop until the batch's summary.
+  std::unique_ptr<DropRun> drop_;
   // Dropped files done as one batch: their outputs are flushed, renamed and
   // synced together by the worker, and one bar shows them all.
   struct DropBatch {
@@ -248,6 +252,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   bool original_edited_ = false;        // typed into since editing last ended
   bool job_shown_running_ = false;      // the progress row shows a job
   int ended_by_signal_ = 0;
+  std::size_t ticks_taken_ = 0;
   bool drop_shown_ = false;             // the window shows it takes a drag
   QGridLayout* buttons_ = nullptr;      // the right-hand buttons
   QElapsedTimer job_clock_;

@@ -31,6 +31,9 @@ inline void PrintTo(BoxStyle style, std::ostream* os) {
     case BoxStyle::kYesNoExclamationDefaultNo:
       *os << "Yes/No exclamation, No default";
       return;
+    case BoxStyle::kYesNoAllExclamationDefaultNo:
+      *os << "Yes/Yes To All/No/No To All exclamation, No default";
+      return;
   }
   *os << "?";
 }
@@ -75,7 +78,7 @@ class PromptScript : public UserPrompt {
   BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override {
     shown_.push_back(ShownBox{std::string(text), std::string(caption), style, id});
     if (on_show_) on_show_(shown_.back());
-    const bool yes_no = style == BoxStyle::kYesNo || style == BoxStyle::kYesNoExclamationDefaultNo;
+    const bool yes_no = IsQuestion(style);
     if (!yes_no && mode_ == kOkBoxesAnswered) return BoxResult::kOk;
     if (script_.empty()) {
       Broken("unexpected box: caption \"" + std::string(caption) + "\", text \"" + std::string(text) + "\"");
@@ -87,7 +90,10 @@ class PromptScript : public UserPrompt {
       Broken("caption \"" + std::string(caption) + "\" where \"" + *step.caption + "\" was scripted, text \"" +
              std::string(text) + "\"");
     }
-    const bool answer_fits = yes_no ? step.answer != BoxResult::kOk : step.answer == BoxResult::kOk;
+    const bool to_all = step.answer == BoxResult::kYesToAll || step.answer == BoxResult::kNoToAll;
+    const bool answer_fits = yes_no ? step.answer != BoxResult::kOk &&
+                                          (!to_all || style == BoxStyle::kYesNoAllExclamationDefaultNo)
+                                    : step.answer == BoxResult::kOk;
     if (!answer_fits) Broken("the script answers a box with a button it lacks: caption \"" + std::string(caption) + "\"");
     return step.answer;
   }

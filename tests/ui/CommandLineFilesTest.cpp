@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "UiTestSupport.h"
-#include "app/FileQueue.h"
+#include "app/DropRun.h"
 #include "app/ProgramState.h"
 #include "ui/Key.h"
 #include "ui/TarnelDlg.h"

@@ -304,34 +304,78 @@ class MainWindowJobTest : public QObject {
     QVERIFY(f.prompt.broken().empty());
   }
 
-  void aDroppedFolderDoesEveryFileBelowItThroughTheQueue() {
+  // A drop of many files goes to the worker directly: it waits for no tick
+  // of the pump (700 ms each), and ends with one summary, every output whole.
+  void aDropOfManyFilesWaitsForNoTick() {
+    Fixture f;
+    QList<QUrl> urls;
+    for (int i = 0; i < 200; ++i)
+      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.Write("f" + std::to_string(i), std::string(4096, 'x')))));
+    f.prompt.Expect(BoxResult::kOk);  // the summary
+    const std::size_t ticks_before = f.dlg->TicksTaken();
+    f.Drop(urls);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{1}, 60000);
+    // Each file waiting for a tick would take 200 of them.
+    QVERIFY2(f.dlg->TicksTaken() - ticks_before <= 20, std::to_string(f.dlg->TicksTaken() - ticks_before).c_str());
+    QCOMPARE(f.prompt.shown()[0].text, std::string("Files Done: 200\r\nFiles Refused: 0\r\nFiles Failed: 0"));
+    for (int i = 0; i < 200; ++i)
+      QVERIFY(std::filesystem::file_size(f.files + "f" + std::to_string(i) + ".vxo") > std::uintmax_t{4096 + 32});
+    QCOMPARE(FolderNames(f.files).size(), std::size_t{400});
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // Outputs of a batch that exist: one question says how many, and Yes To
+  // All answers it for every one of them.
+  void yesToAllAnswersEveryReplaceQuestionOfABatch() {
+    Fixture f;
+    QList<QUrl> urls;
+    for (const char* name : {"a", "b", "c"}) {
+      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.Write(name, std::string("new ") + name))));
+      f.Write(std::string(name) + ".vxo", "an earlier result");
+    }
+    f.prompt.Expect(BoxResult::kYesToAll);
+    f.prompt.Expect(BoxResult::kOk);  // the summary
+    f.Drop(urls);
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{2}, 20000);
+    QCOMPARE(f.prompt.shown()[0].caption, std::string(kExistsCaption));
+    QCOMPARE(f.prompt.shown()[0].style, BoxStyle::kYesNoAllExclamationDefaultNo);
+    QVERIFY(f.prompt.shown()[0].text.rfind("This Question Concerns 3 Files", 0) == 0);
+    QCOMPARE(f.prompt.shown()[1].text, std::string("Files Done: 3\r\nFiles Refused: 0\r\nFiles Failed: 0"));
+    for (const char* name : {"a", "b", "c"}) QVERIFY(TempDir::Read(f.files + name + ".vxo") != "an earlier result");
+    QVERIFY(f.prompt.broken().empty());
+  }
+
+  // A dropped folder follows its files whatever the mode: plain files are
+  // encrypted, .vxo files decrypted; the summary says which was done and
+  // names every file refused or skipped with its reason.
+  void aDroppedFolderFollowsItsFiles() {
     Fixture f;
     std::filesystem::create_directories(f.files + "album/inner dir");
     const std::string a = f.Write("album/a.txt", "first");
     const std::string b = f.Write("album/inner dir/b c.txt", "second");
     f.Write("album/old.vxo", "kept as it is");
     std::filesystem::create_symlink("a.txt", f.files + "album/link");
-    // Encrypt mode: every file but the .vxo one; the link is skipped.
+    const std::string damaged = "Refused:\r\n" + f.files + "album/old.vxo: File Appears Damaged, Not Correct Length.";
+    const std::string skipped = "Skipped:\r\n" + f.files + "album/link: a link, never followed";
     f.prompt.Expect(BoxResult::kOk);
     f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.files + "album"))});
     QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{1}, 20000);
     QCOMPARE(f.prompt.shown()[0].caption, std::string(kQueueSummaryCaption));
-    QCOMPARE(f.prompt.shown()[0].text, std::string("Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 0\r\nFiles Skipped: 2"));
+    QCOMPARE(f.prompt.shown()[0].text, "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 0\r\nFiles Skipped: 1\r\n"
+                                       "Files Encrypted: 2\r\nFiles Decrypted: 0\r\n\r\n" + damaged + "\r\n\r\n" + skipped);
     QVERIFY(std::filesystem::exists(a + ".vxo"));
     QVERIFY(std::filesystem::exists(b + ".vxo"));
-    QVERIFY(!std::filesystem::exists(f.files + "album/old.vxo.vxo"));
+    QCOMPARE(TempDir::Read(f.files + "album/old.vxo"), std::string("kept as it is"));
 
-    // Decrypt mode: only the .vxo files; the one that is no encrypted file
-    // fails and is named with its reason in the summary (a batch's failures
-    // have no box of their own), the others come back.
+    // A folder of .vxo files dropped in encrypt mode is decrypted.
     std::filesystem::remove(a);
     std::filesystem::remove(b);
-    f.Click(IDC_MODE);
+    QCOMPARE(f.state->mode, int{kEncryptMode});
     f.prompt.Expect(BoxResult::kOk);  // the summary
     f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.files + "album"))});
     QTRY_COMPARE_WITH_TIMEOUT(f.prompt.shown().size(), std::size_t{2}, 20000);
-    QCOMPARE(f.prompt.shown()[1].text, "Files Done: 2\r\nFiles Refused: 0\r\nFiles Failed: 1\r\nFiles Skipped: 1\r\n\r\n"
-                                       "Failed:\r\n" + f.files + "album/old.vxo: File Appears Damaged, Not Correct Length.");
+    QCOMPARE(f.prompt.shown()[1].text, "Files Done: 2\r\nFiles Refused: 1\r\nFiles Failed: 0\r\nFiles Skipped: 1\r\n"
+                                       "Files Encrypted: 0\r\nFiles Decrypted: 2\r\n\r\n" + damaged + "\r\n\r\n" + skipped);
     QCOMPARE(TempDir::Read(a), std::string("first"));
     QCOMPARE(TempDir::Read(b), std::string("second"));
     QVERIFY(f.prompt.broken().empty());
