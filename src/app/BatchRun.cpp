@@ -80,8 +80,13 @@ bool BatchRun::PlaceOf(const std::string& path, const WalkedFile* walked, bool o
                        Place& place) {
   struct stat st {};
   if (walked != nullptr && walked->folder) {
-    if (fstat(walked->folder->get(), &st) != 0) return false;
-    place = Place{{st.st_dev, st.st_ino}, output ? resulting.substr(FolderOfPath(resulting).size()) : walked->name};
+    // A walk hands on the files of one folder after another.
+    if (walked->folder != last_folder_) {
+      if (fstat(walked->folder->get(), &st) != 0) return false;
+      last_folder_ = walked->folder;
+      last_folder_id_ = {st.st_dev, st.st_ino};
+    }
+    place = Place{last_folder_id_, output ? resulting.substr(FolderOfPath(resulting).size()) : walked->name};
     return true;
   }
   const std::string& named = output ? resulting : path;
@@ -140,6 +145,7 @@ void BatchRun::Check(JobCode job, const std::string& path, WalkedFile* walked) {
   request.replace_agreed = replace_agreed_;
   if (walked != nullptr && walked->fd) {
     request.opened_original = walked->fd;
+    request.opened_status = walked->status;
     request.resulting_folder = walked->folder;
     request.resulting_name = output_place.second;
   } else {

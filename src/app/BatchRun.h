@@ -122,6 +122,10 @@ class BatchRun {
   bool no_key_seen_ = false;
   // The outputs of the jobs handed over, with the file each came from.
   std::map<Place, std::string> outputs_;
+  // The open folder of the last walked file, kept so that its identity
+  // stands for no other folder.
+  std::shared_ptr<UniqueFd> last_folder_;
+  std::pair<dev_t, ino_t> last_folder_id_{};
   // Folders already looked at, by path.
   std::map<std::string, std::pair<dev_t, ino_t>> folders_;
 };

@@ -115,7 +115,8 @@ class RequestCheck {
   bool OriginalUsable() {
     const std::string_view original = r_.original_path;
     if (r_.opened_original) {
-      original_ = LookAtOpenFile(r_.opened_original->get(), original);
+      original_ = r_.opened_status ? LookFromStatus(*r_.opened_status, original)
+                                   : LookAtOpenFile(r_.opened_original->get(), original);
       opened_ = r_.opened_original;
     } else {
       original_ = LookAtFile(original, r_.hand_over_original);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,8 @@ struct FileRequest {
   // file relative to its folder, never through a link): the check looks at
   // this file rather than the path, and hands it to the job.
   std::shared_ptr<UniqueFd> opened_original;
+  // Its status, when the caller has just taken it.
+  std::optional<struct stat> opened_status;
   // The folder RESULTING is in, opened by the caller: RESULTING is then
   // `resulting_name` in that folder, looked at and made there without the
   // path ever being followed again.

@@ -143,12 +143,11 @@ class FolderWalker::State {
     if (calls_.open_files) {
       if (calls_.before_open) calls_.before_open(path);
       UniqueFd fd(openat(dir, entry.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-      struct stat opened {};
       if (!fd.valid()) return Skip(path, errno == ENOENT ? WalkSkip::kGone : WalkSkip::kChanged);
       // Opened without following a link; a pipe or device put in its place
       // is not what was listed.
-      if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return Skip(path, WalkSkip::kChanged);
-      file.length = opened.st_size;
+      if (fstat(fd.get(), &file.status) != 0 || !S_ISREG(file.status.st_mode)) return Skip(path, WalkSkip::kChanged);
+      file.length = file.status.st_size;
       file.fd = std::make_shared<UniqueFd>(std::move(fd));
       file.folder = level.fd;
       file.name = entry.name;

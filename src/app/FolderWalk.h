@@ -51,6 +51,7 @@ struct WalkedFile {
   std::shared_ptr<UniqueFd> folder;    // with open_files: the folder it is in
   std::string name;                    // its name in that folder
   std::shared_ptr<UniqueFd> fd;        // with open_files: the file
+  struct stat status {};               // with open_files: its status as opened
 };
 
 struct WalkCalls {

@@ -242,8 +242,14 @@ EntryKind KindOfEntryAt(int dir, std::string_view name, struct stat* target, boo
 }
 
 FileLook LookAtOpenFile(int fd, std::string_view path) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return FileLook{};
+  return LookFromStatus(st, path);
+}
+
+FileLook LookFromStatus(const struct stat& st, std::string_view path) {
   FileLook look;
-  if (fd < 0 || fstat(fd, &look.st) != 0) return look;
+  look.st = st;
   look.regular = S_ISREG(look.st.st_mode);
   look.exists = !S_ISDIR(look.st.st_mode) && path.size() <= kExistsPathLimit;
   look.length = look.regular ? static_cast<std::int64_t>(look.st.st_size) : -1;

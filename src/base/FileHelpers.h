@@ -173,6 +173,8 @@ FileLook LookAtFile(std::string_view path, bool keep_open = false);
 // The same look at a file already open (a folder walk's); the descriptor is
 // not taken.
 FileLook LookAtOpenFile(int fd, std::string_view path);
+// The same from the status of a file already open and looked at.
+FileLook LookFromStatus(const struct stat& st, std::string_view path);
 // FileLength of a FileLength64 value: -1 past the 32-bit range.
 std::int32_t ShortLength(std::int64_t length);
 

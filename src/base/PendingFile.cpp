@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <vector>
 #include <cerrno>
 #include <cstdio>
@@ -53,15 +54,6 @@ int RenameNoReplace(int dir, const std::string& from, const std::string& to) {
   return renameat(dir, from.c_str(), dir, to.c_str());
 }
 
-// A folder as the listing cache knows it: its path, or the identity of an
-// open folder (whose path may name another folder by now).
-std::string ListingKey(int dir, const std::string& folder) {
-  if (dir == AT_FDCWD) return folder;
-  struct stat st {};
-  if (fstat(dir, &st) != 0) return std::string();
-  return "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
 // Opens a listing of the folder: by path, or from the open folder.
 DIR* OpenListing(int dir, const std::string& folder) {
   if (dir == AT_FDCWD) return opendir(folder.empty() ? "." : folder.c_str());
@@ -78,11 +70,15 @@ DIR* OpenListing(int dir, const std::string& folder) {
 // second; older temporaries are what is looked for, and they are older.
 class TemporaryListing {
  public:
-  std::vector<std::string> Of(int at, const std::string& folder, bool reuse) {
+  // `open` is the open folder, when the file is made in one: the listing
+  // is reused only for that very folder (held weakly, so that no other
+  // folder can take its place in memory), else for the same path.
+  std::vector<std::string> Of(const std::shared_ptr<UniqueFd>& open, const std::string& folder, bool reuse) {
     const auto now = std::chrono::steady_clock::now();
-    const std::string key = ListingKey(at, folder);
+    const int at = open ? open->get() : AT_FDCWD;
     std::lock_guard lock(mutex_);
-    if (!reuse || key.empty() || key != folder_ || now - taken_ > std::chrono::seconds(1)) {
+    const bool same = open ? open_folder_.lock() == open : open_folder_.expired() && folder == folder_;
+    if (!reuse || !same || now - taken_ > std::chrono::seconds(1)) {
       names_.clear();
       if (DIR* dir = OpenListing(at, folder)) {
         while (const dirent* entry = readdir(dir)) {
@@ -90,7 +86,8 @@ class TemporaryListing {
         }
         closedir(dir);
       }
-      folder_ = key;
+      folder_ = folder;
+      open_folder_ = open;
       taken_ = now;
     }
     return names_;
@@ -99,6 +96,7 @@ class TemporaryListing {
  private:
   std::mutex mutex_;
   std::string folder_;
+  std::weak_ptr<UniqueFd> open_folder_;
   std::chrono::steady_clock::time_point taken_{};
   std::vector<std::string> names_;  // under mutex_
 };
@@ -110,10 +108,10 @@ TemporaryListing& Listing() {
 
 // The temporary files in folder whose names are `stem` + ".incomplete-" +
 // six characters, but for `own`.
-std::vector<std::string> TemporariesOf(int at, const std::string& folder, const std::string& stem,
-                                       const std::string& own, bool reuse) {
+std::vector<std::string> TemporariesOf(const std::shared_ptr<UniqueFd>& open, const std::string& folder,
+                                       const std::string& stem, const std::string& own, bool reuse) {
   std::vector<std::string> found;
-  for (const std::string& name : Listing().Of(at, folder, reuse)) {
+  for (const std::string& name : Listing().Of(open, folder, reuse)) {
     if (name.size() != stem.size() + kIncompleteMark.size() + kRandomLength || name.compare(0, stem.size(), stem) != 0 ||
         name == own)
       continue;
@@ -128,9 +126,15 @@ std::vector<std::string> TemporariesOf(int at, const std::string& folder, const 
 int CreateTemporaryIn(int dir, std::string& name) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   const std::size_t tail = name.size() - kRandomLength;
+  // The names need only be hard to guess ahead and unlikely to meet: one
+  // seed from the system for each thread, not one for each file.
+  thread_local std::mt19937_64 generator = [] {
+    std::uint64_t seed = 0;
+    if (getentropy(&seed, sizeof seed) != 0) seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return std::mt19937_64(seed);
+  }();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::uint64_t random = 0;
-    if (getentropy(&random, sizeof random) != 0) return -1;
+    std::uint64_t random = generator();
     for (std::size_t i = 0; i < kRandomLength; ++i) {
       name[tail + i] = kLetters[random % (sizeof kLetters - 1)];
       random /= sizeof kLetters - 1;
@@ -217,7 +221,7 @@ PendingResult PendingFile::Create(std::string_view final_path, bool in_batch) {
   if (fd < 0) return PendingResult::kCreateFailed;
   fd_ = fd;
   temp_path_ = pattern;
-  leftovers_ = TemporariesOf(AT_FDCWD, folder, name, pattern.substr(folder.size()), in_batch);
+  leftovers_ = TemporariesOf(nullptr, folder, name, pattern.substr(folder.size()), in_batch);
   written_ = 0;
   writeback_started_ = 0;
   return PendingResult::kOk;
@@ -242,7 +246,7 @@ PendingResult PendingFile::CreateIn(std::shared_ptr<UniqueFd> folder, std::strin
   temp_name_ = temp;
   temp_path_ = FolderOfPath(final_path_) + temp;
   folder_ = std::move(folder);
-  leftovers_ = TemporariesOf(folder_->get(), FolderOfPath(final_path_), name, temp, in_batch);
+  leftovers_ = TemporariesOf(folder_, FolderOfPath(final_path_), name, temp, in_batch);
   written_ = 0;
   writeback_started_ = 0;
   return PendingResult::kOk;

@@ -134,7 +134,13 @@ bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st
 // Renaming the finished file over the ORIGINAL (the file opened, under any
 // name) would lose it.
 bool WouldReplaceOriginal(const JobInput& in, const struct stat& original_stat) {
-  if (in.resulting_folder) return NamesOpenFileAt(in.resulting_folder->get(), in.resulting_name, original_stat);
+  if (in.resulting_folder) {
+    // An output made in a walked folder has a name of its own beside the
+    // ORIGINAL's, and without leave to replace it takes no name that is
+    // there: it can replace nothing, the ORIGINAL least of all.
+    if (!in.replace_existing) return false;
+    return NamesOpenFileAt(in.resulting_folder->get(), in.resulting_name, original_stat);
+  }
   return in.original_path == in.resulting_path || NamesOpenFile(in.resulting_path, original_stat);
 }
 
@@ -213,6 +219,19 @@ std::string EncryptedFileHeader(const JobInput& in, const Clock& clock) {
   return BuildFileHeader(fields, kHeaderCapacity);
 }
 
+// Reads up to `count` bytes as ReadFull does, except that a first read
+// which brings exactly the `rest` the file was measured to hold needs no
+// further read to find the end: a regular file reads short only there.
+long ReadChunk(int fd, std::uint8_t* data, std::size_t count, std::int64_t rest) {
+  ssize_t n = 0;
+  do {
+    n = read(fd, data, count);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0 || static_cast<std::size_t>(n) == count || n == rest) return n < 0 ? -1 : static_cast<long>(n);
+  const long more = ReadFull(fd, data + n, count - static_cast<std::size_t>(n));
+  return more < 0 ? -1 : static_cast<long>(n) + more;
+}
+
 // Reads the ORIGINAL in chunks, fills the last block with zero bytes,
 // enciphers and writes, the header in front of the first chunk in the same
 // write (a small file costs one write). False when the job failed (the run
@@ -234,7 +253,7 @@ bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, 
     // No further read is needed to find the end.
     if (at_end) break;
     std::uint8_t* chunk = buffer.data() + lead;
-    const long n = ReadFull(original, chunk, chunk_size);
+    const long n = ReadChunk(original, chunk, chunk_size, expected - run.done());
     if (n <= 0 && lead > 0) {
       // Nothing to send with it: the header alone.
       if (WriteAll(out.fd(), buffer.data(), lead) != lead) {
