@@ -143,6 +143,7 @@ void BatchRun::Check(JobCode job, const std::string& path, WalkedFile* walked) {
   request.original_path = path;
   request.resulting_path = resulting;
   request.replace_agreed = replace_agreed_;
+  request.key_first = true;
   if (walked != nullptr && walked->fd) {
     request.opened_original = walked->fd;
     request.opened_status = walked->status;

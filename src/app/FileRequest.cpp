@@ -245,12 +245,17 @@ CheckedRequest CheckFileRequest(const FileRequest& request, UserPrompt& prompt,
   CheckedRequest checked;
   JobInput& input = checked.input;
   RequestCheck check(request, prompt);
+  if (request.key_first && !check.KeyUsable(input)) {
+    checked.outcome = RequestOutcome::kNoUsableKey;
+    checked.refusal = check.TakeRefusal();
+    return checked;
+  }
   if (!check.PathsNamed() || !check.OriginalUsable() || !check.ResultingUsable(input) ||
       !check.WithinLengthLimits(input)) {
     checked.refusal = check.TakeRefusal();
     return checked;
   }
-  if (!check.KeyUsable(input)) {
+  if (!request.key_first && !check.KeyUsable(input)) {
     checked.outcome = RequestOutcome::kNoUsableKey;
     checked.refusal = check.TakeRefusal();
     return checked;

@@ -44,6 +44,9 @@ struct FileRequest {
   // The job runs as soon as the check passes (vexo): the ORIGINAL the check
   // opened is handed to it rather than opened again.
   bool hand_over_original = false;
+  // A run of many files asks for the key first: a key that is missing or
+  // refused is found before any question about an existing output.
+  bool key_first = false;
   // The ORIGINAL already opened by the caller (a folder walk opens each
   // file relative to its folder, never through a link): the check looks at
   // this file rather than the path, and hands it to the job.

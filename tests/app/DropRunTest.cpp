@@ -143,6 +143,8 @@ TEST_F(DropRunTest, WithoutAKeyNothingIsHandedOn) {
   state_.key_text.Clear();
   std::vector<std::string> dropped;
   for (const char* name : {"a", "b", "c"}) dropped.push_back(tmp_.WriteFile(name, name));
+  // An existing output is not asked about before the key is found missing.
+  tmp_.WriteFile("a.vxo", "an earlier result");
   prompt_.Expect(BoxResult::kOk);
   const std::string summary = RunAll(dropped);
   EXPECT_EQ(prompt_.shown().size(), 1u);
@@ -150,7 +152,8 @@ TEST_F(DropRunTest, WithoutAKeyNothingIsHandedOn) {
   EXPECT_EQ(summary.rfind("Files Done: 0\r\nFiles Refused: 1\r\nFiles Failed: 0\r\nFiles Stopped Or Not Started: 2", 0),
             0u)
       << summary;
-  EXPECT_FALSE(test::TempFolder::Exists(tmp_.Path("a.vxo")));
+  EXPECT_EQ(test::TempFolder::ReadFile(tmp_.Path("a.vxo")), "an earlier result");
+  EXPECT_FALSE(test::TempFolder::Exists(tmp_.Path("b.vxo")));
 }
 
 }  // namespace
