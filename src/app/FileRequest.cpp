@@ -1,10 +1,14 @@
 #include "app/FileRequest.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 
 #include "base/FileHelpers.h"
+#include "base/PendingFile.h"
 #include "base/TextHelpers.h"
 #include "container/FileHeader.h"
 
@@ -37,6 +41,17 @@ constexpr Box kNoKeyEncrypt{"Please Click The 'Key' Button To Go To The Key Dial
 constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", kNoKeyDecryptCaption,
                             BoxStyle::kOkExclamation, PromptId::kNoKey};
 constexpr Box kKeyTooLong{"", "Key Length Not Allowed", BoxStyle::kOkExclamation};
+constexpr Box kResultingNameTooLong{"", "RESULTING File Name Too Long", BoxStyle::kOkExclamation};
+
+// An unfinished output is named "<at most 200 bytes of the name>.incomplete-XXXXXX".
+constexpr std::size_t kTemporaryNameRoom = 200;
+constexpr std::size_t kTemporaryTail = 18;
+
+std::string NameTooLongText(std::string_view resulting, std::size_t need, long allowed) {
+  return std::string(resulting) + std::string(kCrLf) + "Its Name Needs " + std::to_string(need) +
+         " Bytes (With The Ending Of Its Unfinished File), But This Folder Allows Names Of At Most " +
+         std::to_string(allowed) + " Bytes. Please Choose A Shorter Name.";
+}
 
 struct ReadFailureBox {
   HeaderReadResult code;
@@ -134,6 +149,7 @@ class RequestCheck {
     if (r_.output_fd >= 0) return true;
     const std::string_view original = r_.original_path;
     const std::string_view resulting = r_.resulting_path;
+    if (!NameFits()) return false;
     struct stat target {};
     bool found = false;
     const bool in_folder = r_.resulting_folder != nullptr;
@@ -164,6 +180,20 @@ class RequestCheck {
     // leaves this file as it is.
     input.replace_existing = true;
     return true;
+  }
+
+  // The output's name, and its unfinished file's, fit the folder's limit:
+  // known before any work rather than at the rename.
+  bool NameFits() {
+    const bool in_folder = r_.resulting_folder != nullptr;
+    const std::string folder = in_folder ? std::string() : FolderOfPath(r_.resulting_path);
+    const std::string_view name =
+        in_folder ? std::string_view(r_.resulting_name) : std::string_view(r_.resulting_path).substr(folder.size());
+    const long allowed = in_folder ? fpathconf(r_.resulting_folder->get(), _PC_NAME_MAX)
+                                   : pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const std::size_t need = std::max(name.size(), std::min(name.size(), kTemporaryNameRoom) + kTemporaryTail);
+    if (allowed <= 0 || need <= static_cast<std::size_t>(allowed)) return true;
+    return Refuse(kResultingNameTooLong, NameTooLongText(r_.resulting_path, need, allowed));
   }
 
   bool WithinLengthLimits(JobInput& input) {

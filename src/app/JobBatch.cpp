@@ -32,11 +32,15 @@ void JobBatch::Finish() { Place(); }
 
 void JobBatch::Place() {
   const std::vector<PendingResult> results = commit_.Place();
+  const std::vector<int>& errors = commit_.errors();
   std::size_t next = 0;
   for (Waiting& w : waiting_) {
     if (!w.outcome.held_by_batch) continue;
     w.outcome.held_by_batch = false;
-    if (next < results.size()) w.outcome.failure = PlacingFailure(results[next++]);
+    if (next >= results.size()) continue;
+    w.outcome.failure = PlacingFailure(results[next]);
+    if (next < errors.size()) w.outcome.system_error = errors[next];
+    ++next;
   }
   GiveOut();
 }

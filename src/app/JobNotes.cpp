@@ -24,8 +24,13 @@ std::string NameList(const std::vector<std::string>& names, std::string_view sep
 
 JobMessage FailureMessage(const JobInput& input, const JobOutcome& outcome) {
   JobMessage message = FailureMessage(input, outcome.failure);
-  const bool creating = outcome.failure == JobFailure::kHeaderOpen || outcome.failure == JobFailure::kOpenResulting;
-  if (creating && outcome.system_error != 0)
+  // Every failure to make, write or name the output says the system's
+  // reason after the program's words: a full disk, a file-size limit.
+  const JobFailure f = outcome.failure;
+  const bool writing = f == JobFailure::kHeaderOpen || f == JobFailure::kOpenResulting ||
+                       f == JobFailure::kHeaderShort || f == JobFailure::kWriteBadHandle ||
+                       f == JobFailure::kWriteOther || f == JobFailure::kRenameFailed;
+  if (writing && outcome.system_error != 0)
     message.text += " (" + std::generic_category().message(outcome.system_error) + ")";
   return message;
 }

@@ -162,6 +162,7 @@ JobReport MakeJobReport(JobCode code, const JobInput& input, const JobOutcome& o
   const JobMessage message = JobEndMessage(input, outcome);
   report.job_message_text = message.text;
   report.job_message_caption = message.caption;
+  report.to_descriptor = input.output_fd >= 0;
   report.key_unchecked = code == kDecryptJob && report.last_result == JobResult::kOk &&
                          (input.pad_length == 0 || outcome.bytes_done == 0);
   return report;

@@ -41,6 +41,8 @@ struct JobReport {
   // A decrypt whose file had nothing to tell a wrong key by (no fill bytes,
   // or no block at all): the result may be meaningless if the key was wrong.
   bool key_unchecked = false;
+  // The result went to a descriptor (standard output) as it was made.
+  bool to_descriptor = false;
 };
 
 // The values of request_code and mode (job_code's are JobCode's).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <set>
 #include <string>
 #include <thread>
@@ -45,7 +46,7 @@ void BatchCommit::Add(PendingFile file, Replace replace, std::optional<dev_t> de
   held_bytes_ += file.written();
   if (file.folder()) held_folders_.insert(file.folder().get());
   held_.push_back(Held{std::move(file), replace, known ? *device : dev_t{0},
-                       known ? PendingResult::kOk : PendingResult::kFlushFailed});
+                       known ? PendingResult::kOk : PendingResult::kFlushFailed, 0});
   Held& h = held_.back();
   if (h.result != PendingResult::kOk) {
     h.file.Discard();
@@ -65,17 +66,19 @@ bool BatchCommit::Full() const {
 void BatchCommit::SyncFileSystems() {
   // A file whose file system has no descriptor here is flushed alone.
   for (Held& h : held_) {
-    if (h.result == PendingResult::kOk)
-      h.result = file_systems_.count(h.device) != 0 ? h.file.Close() : h.file.Flush();
+    if (h.result != PendingResult::kOk) continue;
+    h.result = file_systems_.count(h.device) != 0 ? h.file.Close() : h.file.Flush();
+    if (h.result != PendingResult::kOk) h.error = errno;
   }
-  std::set<dev_t> failed;
+  std::map<dev_t, int> failed;
   for (const auto& [device, fd] : file_systems_) {
-    if (syncfs(fd) != 0) failed.insert(device);
+    if (syncfs(fd) != 0) failed.emplace(device, errno);
   }
   for (Held& h : held_) {
     if (h.result == PendingResult::kOk && failed.count(h.device) != 0) {
       h.file.Discard();
       h.result = PendingResult::kFlushFailed;
+      h.error = failed[h.device];
     }
   }
 }
@@ -84,7 +87,9 @@ void BatchCommit::FlushSideBySide() {
   const std::size_t threads = std::max<std::size_t>(1, std::min(limits_.threads, held_.size()));
   auto flush_share = [this, threads](std::size_t first) {
     for (std::size_t i = first; i < held_.size(); i += threads) {
-      if (held_[i].result == PendingResult::kOk) held_[i].result = held_[i].file.Flush();
+      if (held_[i].result != PendingResult::kOk) continue;
+      held_[i].result = held_[i].file.Flush();
+      if (held_[i].result != PendingResult::kOk) held_[i].error = errno;
     }
   };
   std::vector<std::thread> pool;
@@ -121,7 +126,10 @@ std::size_t BatchCommit::RenameAll() {
     if (h.result != PendingResult::kOk) continue;
     Tell(BatchStage::kRenaming, renamed);
     h.result = h.file.Place(h.replace);
-    if (h.result == PendingResult::kOk) ++renamed;
+    if (h.result == PendingResult::kOk)
+      ++renamed;
+    else
+      h.error = errno;
   }
   return renamed;
 }
@@ -149,7 +157,11 @@ std::vector<PendingResult> BatchCommit::Place() {
   }
   std::vector<PendingResult> results;
   results.reserve(held_.size());
-  for (const Held& h : held_) results.push_back(h.result);
+  errors_.clear();
+  for (const Held& h : held_) {
+    results.push_back(h.result);
+    errors_.push_back(h.result == PendingResult::kOk ? 0 : h.error);
+  }
   held_.clear();
   held_bytes_ = 0;
   held_open_ = 0;

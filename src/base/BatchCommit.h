@@ -64,6 +64,9 @@ class BatchCommit {
   // Flushes, renames and syncs the folders of every held file. One result
   // per file, in the order they were added.
   [[nodiscard]] std::vector<PendingResult> Place();
+  // The system's error number of each file of the last Place (0 where it
+  // was placed, or where none was told), in the same order.
+  const std::vector<int>& errors() const { return errors_; }
   // Removes every held file.
   void Discard();
 
@@ -76,6 +79,7 @@ class BatchCommit {
     Replace replace;
     dev_t device;
     PendingResult result;
+    int error;  // the system's reason when result is a failure
   };
   bool StopAsked() const { return stop_ != nullptr && stop_->load(std::memory_order_acquire); }
   void Tell(BatchStage stage, std::size_t renamed) const {
@@ -91,6 +95,7 @@ class BatchCommit {
   const std::atomic<bool>* stop_;
   const Limits limits_;
   std::vector<Held> held_;
+  std::vector<int> errors_;
   std::int64_t held_bytes_ = 0;
   std::size_t held_open_ = 0;
   // The open folders the held files were made in.

@@ -39,6 +39,7 @@ enum class PromptId {
   kBusy,             // a job is still running
   kDone,             // a saved key written or deleted: success
   kSendUnprotected,  // send a decrypted file by e-mail, as it is?
+  kStopJobAndQuit,   // a job is running: stop it and quit?
 };
 
 class UserPrompt {

@@ -110,14 +110,23 @@ JobMessage TellJobReport(std::ostream& err, const JobReport& report, const Batch
   named.resulting_path = report.resulting_path;
   const JobMessage message = FailureMessage(named, report.outcome);
   if (!message.text.empty() || !message.caption.empty()) err << FormatBox(message.caption, message.text) << '\n';
-  if (result == JobResult::kStopped && stop_signal != 0)
-    err << shown << ": stopped by signal " << stop_signal << "; nothing was written\n";
-  else if (result != JobResult::kOk || talk.says_what_was_done)
+  const bool stopped_by_signal = result == JobResult::kStopped && stop_signal != 0;
+  if (stopped_by_signal) {
+    // Bytes read are bytes already written to a descriptor: they cannot be
+    // taken back.
+    if (report.to_descriptor && report.bytes_done > 0)
+      err << shown << ": stopped by signal " << stop_signal
+          << "; the output is incomplete: part of the result had already been written\n";
+    else
+      err << shown << ": stopped by signal " << stop_signal << "; nothing was written\n";
+  }
+  if (!stopped_by_signal && (result != JobResult::kOk || talk.says_what_was_done))
     err << shown << ": " << report.status_text << '\n';
   if (const std::string leftovers = LeftoversLine(report.outcome); !leftovers.empty())
     err << Printable(report.resulting_path) << ": " << Printable(leftovers) << '\n';
-  // A file whose last block has no fill bytes cannot tell a wrong key.
-  if (report.key_unchecked && talk.verbosity != Verbosity::kQuiet) {
+  // A file whose last block has no fill bytes cannot tell a wrong key: a
+  // warning about the result itself, told with -q too.
+  if (report.key_unchecked) {
     err << shown << ": note: this file's length leaves nothing to check the key against; "
         << "if the key was wrong, the result is meaningless bytes\n";
   }

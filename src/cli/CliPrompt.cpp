@@ -134,6 +134,7 @@ BoxResult CliPrompt::Show(PromptId id, std::string_view text, std::string_view c
     case PromptId::kQuestion:
     case PromptId::kBusy:
     case PromptId::kSendUnprotected:
+    case PromptId::kStopJobAndQuit:
       break;
   }
   if (!IsYesNo(style)) {

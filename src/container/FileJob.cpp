@@ -73,12 +73,17 @@ class JobRun {
   }
   void NoteLeftovers(const std::vector<std::string>& names) { outcome_.leftovers = names; }
   // A write came back short; errno tells which.
-  void FailWrite() { Fail(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
+  // A write or flush failed; errno tells which, and why.
+  void FailWrite() { FailWriting(errno == EBADF ? JobFailure::kWriteBadHandle : JobFailure::kWriteOther); }
+  void FailWriting(JobFailure failure) {
+    outcome_.system_error = errno;
+    Fail(failure);
+  }
   void FailCommit(PendingResult pending_result) {
     if (pending_result == PendingResult::kFlushFailed)
       FailWrite();
     else
-      Fail(PlacingFailure(pending_result));
+      FailWriting(PlacingFailure(pending_result));
   }
   void HeldByBatch() { outcome_.held_by_batch = true; }
 
@@ -257,7 +262,7 @@ bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, 
     if (n <= 0 && lead > 0) {
       // Nothing to send with it: the header alone.
       if (WriteAll(out.fd(), buffer.data(), lead) != lead) {
-        run.Fail(JobFailure::kHeaderShort);
+        run.FailWriting(JobFailure::kHeaderShort);
         return false;
       }
       lead = 0;
@@ -280,7 +285,7 @@ bool EncryptChunks(int original, JobOutput& out, const BlockPairCipher& cipher, 
     const std::size_t written = WriteAll(out.fd(), buffer.data(), bytes);
     if (written != bytes) {
       if (written < lead)
-        run.Fail(JobFailure::kHeaderShort);
+        run.FailWriting(JobFailure::kHeaderShort);
       else
         run.FailWrite();
       return false;

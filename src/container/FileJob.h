@@ -114,7 +114,7 @@ struct JobOutcome {
   JobFailure failure = JobFailure::kNone;
   std::int64_t bytes_done = 0;  // bytes read from the ORIGINAL
   // The system's error number when RESULTING could not be created
-  // (kHeaderOpen, kOpenResulting); 0 otherwise.
+  // (kHeaderOpen, kOpenResulting), written, flushed or named; 0 otherwise.
   int system_error = 0;
   // Older unfinished files of RESULTING's name found beside it when the
   // job's own was made ("NAME.incomplete-XXXXXX"): left alone, for another

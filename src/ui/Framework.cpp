@@ -214,6 +214,9 @@ BoxResult QtUserPrompt::Show(PromptId id, std::string_view text, std::string_vie
   box.setWindowTitle(ToQ(caption));
   box.setText(ToQ(text));
   box.setTextFormat(Qt::PlainText);
+  // What the box is about, for a window that closes a box whose matter has
+  // passed (a Busy box once the job has ended).
+  box.setProperty(kPromptIdProperty, static_cast<int>(id));
   switch (style) {
     case BoxStyle::kOk:
       box.setIcon(QMessageBox::NoIcon);

@@ -23,6 +23,9 @@ class QWidget;
 
 namespace vexo {
 
+// The property of a message box that holds its prompt id.
+inline constexpr const char* kPromptIdProperty = "vexoPromptId";
+
 // Bytes of the program (UTF-8 on Linux) to and from Qt's strings. Line breaks
 // are "\r\n" inside the program and "\n" on screen.
 QString ToQ(std::string_view bytes);

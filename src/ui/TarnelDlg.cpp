@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -241,6 +242,24 @@ void CTarnelDlg::OnJobDone(bool final) {
   }
 }
 
+namespace {
+
+// A label that shows a value: screen readers read its name, so the name
+// carries the value ("Last RESULTING File: notes.txt.vxo (1.2 KB)"), or is
+// the value when that already says what it is ("Key In Force: ...").
+void ShowValue(QLabel* label, const char* name, const QString& value) {
+  label->setText(value);
+  const QString what = QString::fromUtf8(name);
+  if (value.isEmpty())
+    label->setAccessibleName(what);
+  else if (value.startsWith(what))
+    label->setAccessibleName(value);
+  else
+    label->setAccessibleName(what + QStringLiteral(": ") + value);
+}
+
+}  // namespace
+
 void CTarnelDlg::UpdateJobControls(bool final) {
   auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS);
   auto* rate = ControlAs<QLabel>(IDC_PROGRESS_TEXT);
@@ -265,7 +284,7 @@ void CTarnelDlg::UpdateJobControls(bool final) {
     }
     bar->setValue(ProgressPercent(report.bytes_done, report.bytes_total));
     const double seconds = static_cast<double>(job_clock_.elapsed()) / 1000.0;
-    rate->setText(ToQ(ProgressRateText(report.bytes_done, report.bytes_total, seconds)));
+    ShowValue(rate, kRateName, ToQ(ProgressRateText(report.bytes_done, report.bytes_total, seconds)));
     return;
   }
   if (!job_shown_running_) return;
@@ -274,7 +293,7 @@ void CTarnelDlg::UpdateJobControls(bool final) {
   // An idle bar is empty and shows no share: the result area tells the rest.
   bar->setValue(0);
   bar->setTextVisible(false);
-  rate->clear();
+  ShowValue(rate, kRateName, QString());
 }
 
 // The whole batch on one bar: files done of all, bytes, speed, time left.
@@ -288,16 +307,22 @@ void CTarnelDlg::ShowBatchProgress(const JobReport& report, bool job_running) {
   bar->setValue(total > 0 ? ProgressPercent(done, total)
                           : static_cast<int>(files > 0 ? batch_.files_done * 100 / files : 0));
   const double seconds = static_cast<double>(batch_.clock.elapsed()) / 1000.0;
-  rate->setText(ToQ(BatchProgressText(batch_.files_done, files, done, total, seconds)));
+  ShowValue(rate, kRateName, ToQ(BatchProgressText(batch_.files_done, files, done, total, seconds)));
 }
 
 bool CTarnelDlg::Locked() const { return JobBusy() || batch_.active; }
 
+
+
 void CTarnelDlg::UpdateLock() {
   const bool open = !Locked();
+  // Encrypt Now / Decrypt Now too: Cancel is the way to stop a job.
   for (int id : {IDC_MODE, IDC_BROWSE_FILE, IDC_BROWSE_FOLDER, IDC_ORIGINAL, IDC_RESULTING, IDC_SAME_FOLDER,
-                 IDC_KEY, IDC_SETTINGS, IDC_ACTION_EMAIL, IDC_RUN_DECRYPTED})
+                 IDC_KEY, IDC_SETTINGS, IDC_ACTION_EMAIL, IDC_RUN_DECRYPTED, IDC_NOW})
     if (QWidget* w = Control(id)) w->setEnabled(open);
+  // A box that only said a job was running, or asked whether to stop it,
+  // has nothing left to say once it has ended.
+  if (open) CloseBoxesAboutTheJob();
 }
 
 void CTarnelDlg::ShowResult(bool running) {
@@ -307,15 +332,26 @@ void CTarnelDlg::ShowResult(bool running) {
   if (!result || !note || !show) return;
   const JobReport report = state_.TakeReportCopy();
   const std::string line = running ? std::string() : ResultLine(report);
-  result->setText(ToQ(line));
+  ShowValue(result, kResultName, ToQ(line));
   show->setEnabled(!line.empty());
   const bool unchecked = !running && report.key_unchecked && report.last_result == JobResult::kOk;
-  note->setText(unchecked ? ToQ(kKeyUncheckedNote) : QString());
+  ShowValue(note, kResultNoteName, unchecked ? ToQ(kKeyUncheckedNote) : QString());
   note->setVisible(unchecked);
 }
 
+void CTarnelDlg::CloseBoxesAboutTheJob() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box == nullptr || !box->isVisible()) continue;
+    const QVariant id = box->property(kPromptIdProperty);
+    if (!id.isValid()) continue;
+    if (id.toInt() == static_cast<int>(PromptId::kBusy)) box->done(QMessageBox::Ok);
+    if (id.toInt() == static_cast<int>(PromptId::kStopJobAndQuit)) box->done(QMessageBox::Yes);
+  }
+}
+
 void CTarnelDlg::ShowKeyInForce() {
-  if (auto* line = ControlAs<QLabel>(IDC_KEY_IN_FORCE)) line->setText(ToQ(m_keyDlg->KeyInForce()));
+  if (auto* line = ControlAs<QLabel>(IDC_KEY_IN_FORCE)) ShowValue(line, kKeyInForceName, ToQ(m_keyDlg->KeyInForce()));
 }
 
 void CTarnelDlg::ShowStatus(std::string_view text) {
@@ -345,6 +381,31 @@ QWidget* CTarnelDlg::BuildOriginalGroup() {
   connect(original, &QLineEdit::textEdited, this, [this] { OnChangeOriginal(); });
   connect(original, &QLineEdit::editingFinished, this, [this] { OnOriginalEditingFinished(); });
   return group;
+}
+
+void CTarnelDlg::PlaceBrowseButtons(bool beside) {
+  struct Row {
+    int group, button, field;
+  };
+  for (const Row& row : {Row{IDC_ORIGINAL_GROUP, IDC_BROWSE_FILE, IDC_ORIGINAL},
+                         Row{IDC_RESULTING_GROUP, IDC_BROWSE_FOLDER, IDC_RESULTING}}) {
+    QWidget* group = Control(row.group);
+    QWidget* button = Control(row.button);
+    QWidget* field = Control(row.field);
+    auto* grid = group ? qobject_cast<QGridLayout*>(group->layout()) : nullptr;
+    if (!grid || !button || !field) continue;
+    grid->removeWidget(button);
+    grid->removeWidget(field);
+    if (beside) {
+      grid->addWidget(field, 1, 0);
+      grid->addWidget(button, 1, 1);
+    } else {
+      grid->addWidget(button, 0, 1);
+      grid->addWidget(field, 1, 0, 1, 2);
+    }
+    // The window's layout keeps the group's old size until told.
+    group->updateGeometry();
+  }
 }
 
 QWidget* CTarnelDlg::BuildResultingGroup() {
@@ -380,7 +441,7 @@ QLayout* CTarnelDlg::BuildJobRow() {
   Bind(IDC_PROGRESS, progress, "Job Progress");
   auto* rate = new QLabel(this);
   rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("888.8 MB/s   About 88 Minutes Left")));
-  Bind(IDC_PROGRESS_TEXT, rate, "Speed And Time Left");
+  Bind(IDC_PROGRESS_TEXT, rate, kRateName);
   auto* cancelJob = MakeButton("&Cancel", this);
   cancelJob->setEnabled(false);
   cancelJob->setAccessibleDescription(QStringLiteral("Stops The Running Job; Its Unfinished File Is Removed"));
@@ -398,14 +459,14 @@ QLayout* CTarnelDlg::BuildJobRow() {
 QLayout* CTarnelDlg::BuildResultRow() {
   auto* result = new QLabel(this);
   result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_RESULT, result, "Last RESULTING File");
+  Bind(IDC_RESULT, result, kResultName);
   auto* show = MakeButton("Sh&ow In Folder", this);
   show->setEnabled(false);
   Bind(IDC_SHOW_IN_FOLDER, show);
   auto* note = new QLabel(this);
   note->setWordWrap(true);
   note->hide();
-  Bind(IDC_RESULT_NOTE, note, "Key Not Checked");
+  Bind(IDC_RESULT_NOTE, note, kResultNoteName);
   auto* grid = new QGridLayout;
   grid->addWidget(result, 0, 0);
   grid->addWidget(show, 0, 1);
@@ -521,8 +582,29 @@ void CTarnelDlg::FitToScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
   const QSize room = screen->availableGeometry().size();
+  // Each change of place is measured once the layout has taken it, with
+  // the fonts and texts the widgets will show.
+  ensurePolished();
+  auto settle = [this] {
+    for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
+    if (layout()) {
+      layout()->invalidate();
+      layout()->activate();
+    }
+  };
   PlaceButtons(false);
-  if (minimumSizeHint().width() > room.width()) PlaceButtons(true);
+  PlaceBrowseButtons(false);
+  settle();
+  if (minimumSizeHint().width() > room.width()) {
+    PlaceButtons(true);
+    settle();
+  }
+  // A short screen, or a tall font: each Browse button beside its field
+  // rather than on a row of its own.
+  if (minimumSizeHint().height() > room.height()) {
+    PlaceBrowseButtons(true);
+    settle();
+  }
   resize(sizeHint().boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
@@ -536,7 +618,7 @@ void CTarnelDlg::BuildUi() {
 
   auto* keyInForce = new QLabel(this);
   keyInForce->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_KEY_IN_FORCE, keyInForce, "Key In Force");
+  Bind(IDC_KEY_IN_FORCE, keyInForce, kKeyInForceName);
   auto* left = new QVBoxLayout;
   left->addWidget(BuildOriginalGroup());
   left->addWidget(BuildResultingGroup());
@@ -708,7 +790,9 @@ void CTarnelDlg::OnInfo() {
 
 void CTarnelDlg::OnBrowseForFile() {
   if (Locked()) return;
+  const std::string before = state_.original_path.str();
   vexo::OnBrowseForFile(state_, prompt_, chooser_, *this);
+  if (state_.original_path.str() != before) ShowResult(true);
   ReturnFocusTo(IDC_BROWSE_FILE);
 }
 
@@ -734,6 +818,8 @@ void CTarnelDlg::OnChangeOriginal() {
   }
   original_edited_ = true;
   vexo::OnChangeOriginal(state_, *this);
+  // The last job's result is about another file.
+  if (!Locked()) ShowResult(true);
 }
 
 void CTarnelDlg::OnOriginalEditingFinished() {
@@ -791,7 +877,7 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
   }
   // One file becomes the ORIGINAL; several, or a folder, are one batch.
   if (dropped.size() == 1 && FolderExists(dropped.front()) != 1) {
-    vexo::OnDropFile(state_, prompt_, *this, dropped.front());
+    if (vexo::OnDropFile(state_, prompt_, *this, dropped.front())) ShowResult(true);
     return;
   }
   StartBatch(dropped);
@@ -828,8 +914,9 @@ void CTarnelDlg::FeedBatch() {
 
 bool CTarnelDlg::ConfirmQuit() {
   if (!JobBusy() && !batch_.active) return true;
-  if (prompt_.MessageBox(kQuitDuringJobText, kQuitDuringJobCaption, BoxStyle::kYesNoExclamationDefaultNo) !=
-      BoxResult::kYes)
+  // Closed as Yes when the job ends while it is open: the user asked to quit.
+  if (prompt_.Show(PromptId::kStopJobAndQuit, kQuitDuringJobText, kQuitDuringJobCaption,
+                   BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
     return false;
   // The job stops at its next chunk and its unfinished file goes before the
   // window does.
@@ -903,9 +990,13 @@ void CTarnelDlg::ShowDropTarget(bool on) {
   auto* original = ControlAs<QLineEdit>(IDC_ORIGINAL);
   if (!original || on == drop_shown_) return;
   drop_shown_ = on;
-  // The field lights up in the colour of a selection.
+  // The field lights up as a selection does, with the text colour made for
+  // it: readable in light and dark themes alike.
   QPalette palette = QApplication::palette(original);
-  if (on) palette.setColor(QPalette::Base, palette.color(QPalette::Highlight).lighter(170));
+  if (on) {
+    palette.setColor(QPalette::Base, palette.color(QPalette::Highlight));
+    palette.setColor(QPalette::Text, palette.color(QPalette::HighlightedText));
+  }
   original->setPalette(palette);
 }
 

@@ -64,6 +64,13 @@ enum MainControl : int {
 };
 
 // What the empty ORIGINAL field says.
+// The names of the labels that show a value; each label's accessible name
+// is its name followed by the value.
+inline constexpr const char* kKeyInForceName = "Key In Force";
+inline constexpr const char* kResultName = "Last RESULTING File";
+inline constexpr const char* kResultNoteName = "Key Not Checked";
+inline constexpr const char* kRateName = "Speed And Time Left";
+
 inline constexpr std::string_view kOriginalFieldPlaceholder = "Drop A File Here Or Browse For File";
 // Show In Folder when neither the file manager nor the opener could.
 inline constexpr std::string_view kShowFolderFailedCaption = "Cannot Show The Folder";
@@ -188,6 +195,8 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void BuildShortcuts();
   void SetTabOrder();
   void PlaceButtons(bool below);
+  // Each Browse button above its field, or beside it (short screens).
+  void PlaceBrowseButtons(bool beside);
   void FitToScreen();
   QLayout* BuildCommandRow();
   QWidget* BuildStatusLine();
@@ -199,6 +208,8 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   // The result area after a job ends (empty while one runs).
   void ShowResult(bool running);
   void ShowKeyInForce();
+  // Closes the boxes that speak of a running job (Busy, the quit question).
+  void CloseBoxesAboutTheJob();
   // While files are dragged over the window, the ORIGINAL field shows it
   // takes them.
   void ShowDropTarget(bool on);

@@ -2,10 +2,15 @@
 // files were given, and what only a run can get wrong (one output made
 // twice, an output of the run taken as an input) refused before any work.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +142,72 @@ TEST_F(VexoCommand, SkippedFilesAreNamedWithTheirReason) {
   ASSERT_EQ(std::remove(At("d/plain.vxo").c_str()), 0);
   run = Vexo({"encrypt", "-r", "-v", "--key-stdin", "d"}, "Key1\n");
   EXPECT_NE(run.err.find("d/old.vxo: skipped: not a file of this kind\n"), std::string::npos) << run.err;
+}
+
+// -q leaves out progress and success, never a warning about the result: a
+// file of whole blocks decrypted with a wrong key replaces its output with
+// meaningless bytes, and says that its key could not be checked.
+TEST_F(VexoCommand, QuietStillWarnsOfAKeyThatCouldNotBeChecked) {
+  Write("blocks", std::string(64, 'b'));
+  ASSERT_EQ(Vexo({"encrypt", "--key-stdin", "blocks"}, "Right1\n").exit_code, 0);
+  const VexoRun run = Vexo({"decrypt", "--force", "-q", "--key-stdin", "blocks.vxo"}, "Wrong1\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err,
+            "blocks.vxo: note: this file's length leaves nothing to check the key against; if the key was wrong, "
+            "the result is meaningless bytes\n");
+}
+
+// Every failure with its reason, known as early as it can be.
+// A name longer than the folder allows is refused before any work.
+TEST_F(VexoCommand, AnOutputNameTooLongIsRefusedBeforeAnyWork) {
+  const std::string name(252, 'n');
+  Write(name, "some bytes");
+  const VexoRun run = Vexo({"encrypt", "--key-stdin", name}, "Key1\n");
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("RESULTING File Name Too Long: " + name + ".vxo\nIts Name Needs 256 Bytes (With The Ending "
+                         "Of Its Unfinished File), But This Folder Allows Names Of At Most 255 Bytes."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(IncompleteFiles(tmp_.path()), 0);
+}
+
+// A full disk says so for every file it stops, each with the system's reason.
+TEST_F(VexoCommand, AFullDiskGivesEveryFileItStopsItsReason) {
+  const std::string small = At("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=96k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  // 60 KiB of originals leave room for one output of 20 KB, not three.
+  for (const char* name : {"small/a", "small/b", "small/c"}) Write(name, Pattern(20000));
+  VexoRun run = Vexo({"encrypt", "--key-stdin", "small/a", "small/b", "small/c"}, "Key1\n");
+  umount(small.c_str());
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  // The files cannot all fit: each one that does not is named with why.
+  std::size_t failed = 0;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  failed: ", 0) != 0) continue;
+    ++failed;
+    EXPECT_NE(line.find("(No space left on device)"), std::string::npos) << line;
+  }
+  EXPECT_GE(failed, 2u) << run.err;
+  EXPECT_EQ(run.err.find("Problem Writing To File.\n"), std::string::npos) << run.err;
+}
+
+// Bytes that went to standard output before a stop cannot be taken back:
+// the message says the output is incomplete.
+TEST_F(VexoCommand, AStopAfterBytesWentToStandardOutputSaysTheOutputIsIncomplete) {
+  tmp_.MakeSparseFile("big.bin", 64 << 20);
+  VexoRunOptions options;
+  options.working_dir = tmp_.path();
+  options.env = {{"VEXOSAFE", base_}, {"VEXO_CIPHER_ENGINE", "reference"}};
+  options.input = "Key1\n";
+  options.signal_number = SIGINT;
+  options.signal_after_ms = 500;
+  const VexoRun run = RunVexo({"encrypt", "--key-stdin", "-o", "-", "big.bin"}, options);
+  EXPECT_EQ(run.exit_code, 130) << run.err;
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_NE(run.err.find("big.bin: stopped by signal 2; the output is incomplete"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("nothing was written"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -382,7 +382,8 @@ TEST_F(VexoCommand, AFileSizeLimitIsAFailedWrite) {
   const VexoRun run = Vexo({"encrypt", "--key-stdin", "big.bin"}, "Key1\n");
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
   EXPECT_EQ(run.exit_code, 1) << run.err;
-  EXPECT_NE(run.err.find("Insufficient Disk Space For Writing: big.bin.vxo"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Insufficient Disk Space For Writing: big.bin.vxo (File too large)"), std::string::npos)
+      << run.err;
   EXPECT_FALSE(Exists(At("big.bin.vxo")));
   EXPECT_EQ(IncompleteFiles(tmp_.path()), 0);
 }

@@ -416,12 +416,20 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Is("Problem Opening RESULTING File")},
         FaultCase{"EncryptHeaderWrittenShort", true, [](TempFolder& d) { return PlainJob(d, 100, "out.vxo"); }, 10,
-                  JobResult::kHeaderWriteFailed, Is("Problem Writing To File."), Resulting},
+                  JobResult::kHeaderWriteFailed, Is("Problem Writing To File. (File too large)"), Resulting},
+        // Every failed write gives the system's reason: here the file-size
+        // limit that stands in for a full disk.
         FaultCase{"EncryptDiskFills", true, [](TempFolder& d) { return PlainJob(d, 5000, "out.vxo"); }, 1000,
-                  JobResult::kWriteFailed, Then("Insufficient Disk Space For Writing: ", false),
+                  JobResult::kWriteFailed,
+                  [](const JobInput& in) {
+                    return "Insufficient Disk Space For Writing: " + in.resulting_path + " (File too large)";
+                  },
                   Is("Problem Writing RESULTING File")},
         FaultCase{"DecryptDiskFills", false, [](TempFolder& d) { return EncryptedJob(d, 5000, "out.bin"); }, 1000,
-                  JobResult::kWriteFailed, Then("Insufficient Disk Space For Writing: ", false),
+                  JobResult::kWriteFailed,
+                  [](const JobInput& in) {
+                    return "Insufficient Disk Space For Writing: " + in.resulting_path + " (File too large)";
+                  },
                   Is("Problem Writing RESULTING File")},
         FaultCase{"EncryptOntoItself", true,
                   [](TempFolder& d) {
@@ -659,7 +667,7 @@ TEST_F(FileJobTest, RenameThatFailsLeavesNoOutput) {
   JobInput in = DecryptInput(encrypted, out, kTestKey);
   in.replace_existing = true;
   EXPECT_EQ(Decrypt(in), JobResult::kWriteFailed);
-  ExpectMessage("Can't Give The Finished File Its Name: " + out, "Problem Writing RESULTING File");
+  ExpectMessage("Can't Give The Finished File Its Name: " + out + " (Is a directory)", "Problem Writing RESULTING File");
   EXPECT_EQ(TempFolder::ReadFile(out + "/inside"), "x");
   EXPECT_EQ(test::IncompleteFiles(dir_.path()), 0);
 }

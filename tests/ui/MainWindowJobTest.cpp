@@ -1,6 +1,9 @@
 // The main window around a running job: progress, Cancel, closing while a
 // job runs, files dropped on the window, and typing in decrypt mode.
 #include <QApplication>
+#include <QPalette>
+#include <QMessageBox>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -28,6 +31,7 @@
 #include "app/FileSide.h"
 #include "ui/ActionDlg.h"
 #include "ui/Key.h"
+#include "ui/Framework.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -66,11 +70,13 @@ class MainWindowJobTest : public QObject {
     JobIo io;
     std::unique_ptr<CTarnelDlg> dlg;
 
-    explicit Fixture(JobIo job_io = BulkJobIo()) : io(job_io) {
+    // `boxes`: real message boxes instead of the scripted prompt.
+    explicit Fixture(JobIo job_io = BulkJobIo(), UserPrompt* boxes = nullptr) : io(job_io) {
       files = dir.folder() + "files/";
       std::filesystem::create_directories(files);
       ProcessInputs in{dir.folder(), dir.folder(), {"vexosafe"}};
-      dlg = std::make_unique<CTarnelDlg>(*state, prompt, chooser, in, nullptr, nullptr, &io);
+      dlg = std::make_unique<CTarnelDlg>(*state, boxes ? *boxes : static_cast<UserPrompt&>(prompt), chooser, in,
+                                         nullptr, nullptr, &io);
       dlg->ShowModeless();
       state->key_text.Assign("Sesame42");
     }
@@ -459,8 +465,11 @@ class MainWindowJobTest : public QObject {
     Fixture f(SlowJobIo());
     const std::string original = f.StartLongJob();
     QVERIFY(!original.empty());
-    const int locked[] = {IDC_MODE, IDC_BROWSE_FILE, IDC_BROWSE_FOLDER, IDC_ORIGINAL, IDC_RESULTING,
-                          IDC_SAME_FOLDER, IDC_KEY, IDC_SETTINGS, IDC_ACTION_EMAIL, IDC_RUN_DECRYPTED};
+    // Encrypt Now too: Cancel is the way to stop the job, and no Busy box
+    // can come from it.
+    const int locked[] = {IDC_MODE,        IDC_BROWSE_FILE, IDC_BROWSE_FOLDER, IDC_ORIGINAL,      IDC_RESULTING,
+                          IDC_SAME_FOLDER, IDC_KEY,         IDC_SETTINGS,      IDC_ACTION_EMAIL,  IDC_RUN_DECRYPTED,
+                          IDC_NOW};
     const int open[] = {IDC_CANCEL_JOB, IDC_MINI_HELP, IDC_MASTER_HELP, IDC_INFO, IDC_ABOUT, IDC_QUIT};
     for (int id : locked) QVERIFY2(!f.dlg->Control(id)->isEnabled(), qPrintable(QString::number(id)));
     for (int id : open) QVERIFY2(f.dlg->Control(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -518,6 +527,100 @@ class MainWindowJobTest : public QObject {
     QVERIFY(f.dlg->Control(IDC_STATUS)->accessibleDescription().contains(
         QStringLiteral("The Key Could Not Be Checked For This File.")));
     QVERIFY(f.prompt.broken().empty());
+  }
+
+  // Every label that shows a value gives that value to screen readers.
+  void valueLabelsAreReadByScreenReaders() {
+    Fixture f(SlowJobIo());
+    auto read = [&f](int id) {
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f.dlg->Control(id));
+      return a ? a->text(QAccessible::Name) : QString();
+    };
+    QTRY_COMPARE(read(IDC_KEY_IN_FORCE), QStringLiteral("Key In Force: Typed (64 Bits)"));
+    const std::string big = f.StartLongJob();
+    QVERIFY(!big.empty());
+    auto* rate = f.dlg->ControlAs<QLabel>(IDC_PROGRESS_TEXT);
+    QTRY_VERIFY_WITH_TIMEOUT(rate->text().contains(QStringLiteral("/s")), 10000);
+    QVERIFY2(read(IDC_PROGRESS_TEXT).contains(QStringLiteral("/s")), qPrintable(read(IDC_PROGRESS_TEXT)));
+    f.Click(IDC_CANCEL_JOB);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->JobBusy(), 10000);
+
+    // A 64-byte file decrypted with another key: the result and its note.
+    Fixture g;
+    const std::string plain = g.Write("two-blocks.bin", std::string(64, 'z'));
+    g.Drop({QUrl::fromLocalFile(QString::fromStdString(plain))});
+    g.Click(IDC_NOW);
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(plain + ".vxo") && !g.dlg->JobBusy(), 10000);
+    QTRY_VERIFY(g.dlg->Control(IDC_NOW)->isEnabled());  // the window has taken the job's end
+    std::filesystem::remove(plain);
+    g.state->key_text.Assign("NotTheKey9");
+    g.Drop({QUrl::fromLocalFile(QString::fromStdString(plain + ".vxo"))});
+    g.Click(IDC_NOW);
+    QTRY_VERIFY_WITH_TIMEOUT(g.dlg->Control(IDC_RESULT_NOTE)->isVisibleTo(g.dlg.get()), 10000);
+    auto read_g = [&g](int id) { return QAccessible::queryAccessibleInterface(g.dlg->Control(id))->text(QAccessible::Name); };
+    QCOMPARE(read_g(IDC_RESULT), QStringLiteral("Last RESULTING File: ") + g.Text(IDC_RESULT));
+    QVERIFY(read_g(IDC_RESULT).contains(QStringLiteral("two-blocks.bin (64 Bytes)")));
+    QVERIFY(read_g(IDC_RESULT_NOTE).contains(QString::fromUtf8(kKeyUncheckedNote.data(), kKeyUncheckedNote.size())));
+    QTRY_COMPARE(read_g(IDC_KEY_IN_FORCE), QStringLiteral("Key In Force: Typed (80 Bits)"));
+
+    // A new ORIGINAL: the last job's result and note are about another file.
+    g.Drop({QUrl::fromLocalFile(QString::fromStdString(g.Write("next.txt", "n")))});
+    QCOMPARE(g.Text(IDC_RESULT), QString());
+    QVERIFY(!g.dlg->Control(IDC_RESULT_NOTE)->isVisibleTo(g.dlg.get()));
+    QCOMPARE(read_g(IDC_RESULT), QStringLiteral("Last RESULTING File"));
+    QVERIFY(f.prompt.broken().empty() && g.prompt.broken().empty());
+  }
+
+  // Real boxes: a Busy box open when the job ends closes, and so does the
+  // quit question, after which the window quits as asked.
+  void boxesAboutAJobCloseWhenItEnds() {
+    QtUserPrompt boxes;
+    {
+      Fixture f(SlowJobIo(), &boxes);
+      QVERIFY(!f.StartLongJob().empty());
+      bool seen = false;
+      test::WhenModalAppears([&](QWidget* w) {
+        seen = qobject_cast<QMessageBox*>(w) != nullptr;
+        f.dlg->OnCancelJob();  // the job ends while the box is open
+      });
+      f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.Write("other.txt", "o")))});  // returns once it closed
+      QVERIFY(seen);
+      QVERIFY(!f.dlg->JobBusy());
+      QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+    {
+      Fixture f(SlowJobIo(), &boxes);
+      QVERIFY(!f.StartLongJob().empty());
+      test::WhenModalAppears([&](QWidget*) { f.dlg->OnCancelJob(); });
+      f.Click(IDC_QUIT);
+      QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->isVisible(), 10000);
+      QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+  }
+
+  // Dragging over the window shows the selection's pair of colours, which
+  // each theme makes readable, in a light and in a dark palette.
+  void theDropHighlightIsReadableInLightAndDarkThemes() {
+    const QPalette saved = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    for (const QPalette& palette : {saved, dark}) {
+      QApplication::setPalette(palette);
+      Fixture f;
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(f.Write("x.txt", "x")))});
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(f.dlg.get(), &enter);
+      const QPalette shown = f.Original()->palette();
+      QCOMPARE(shown.color(QPalette::Base), palette.color(QPalette::Highlight));
+      QCOMPARE(shown.color(QPalette::Text), palette.color(QPalette::HighlightedText));
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(f.dlg.get(), &leave);
+    }
+    QApplication::setPalette(saved);
   }
 
   // The key in force on the main window, after every way it changes.
