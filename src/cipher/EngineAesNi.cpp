@@ -110,6 +110,12 @@ VEXO_AESNI inline void RunGroup(const std::uint8_t* first, const std::uint8_t* s
   }
 }
 
+// Leaves no round key and no block in the registers the rounds used: the
+// compiler keeps them in xmm0-xmm15 and nothing else would clear them.
+inline void ClearXmmRegisters() {
+  asm volatile("pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\tpxor %%xmm3, %%xmm3\n\tpxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5\n\tpxor %%xmm6, %%xmm6\n\tpxor %%xmm7, %%xmm7\n\tpxor %%xmm8, %%xmm8\n\tpxor %%xmm9, %%xmm9\n\tpxor %%xmm10, %%xmm10\n\tpxor %%xmm11, %%xmm11\n\tpxor %%xmm12, %%xmm12\n\tpxor %%xmm13, %%xmm13\n\tpxor %%xmm14, %%xmm14\n\tpxor %%xmm15, %%xmm15" ::: "xmm0","xmm1","xmm2","xmm3","xmm4","xmm5","xmm6","xmm7","xmm8","xmm9","xmm10","xmm11","xmm12","xmm13","xmm14","xmm15");
+}
+
 template <bool kDecipher>
 VEXO_AESNI void RunBlocks(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
                           std::uint8_t* out, std::size_t blocks) {
@@ -117,6 +123,7 @@ VEXO_AESNI void RunBlocks(const std::uint8_t* first, const std::uint8_t* second,
   std::size_t b = 0;
   for (; b + kGroup <= blocks; b += kGroup) RunGroup<kDecipher, kGroup>(first, second, m, in + 32 * b, out + 32 * b);
   for (; b < blocks; ++b) RunGroup<kDecipher, 1>(first, second, m, in + 32 * b, out + 32 * b);
+  ClearXmmRegisters();
 }
 
 VEXO_AESNI void LayoutKeys(const RijndaelRoundKeys& round_keys, std::uint8_t* enc, std::uint8_t* dec) {
@@ -135,6 +142,7 @@ VEXO_AESNI void LayoutKeys(const RijndaelRoundKeys& round_keys, std::uint8_t* en
     }
     WipeBytes(bytes, sizeof bytes);
   }
+  ClearXmmRegisters();
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ VEXO_VAES inline void RunRegisters(const WideKeys& keys, std::size_t key_count, 
   if (key_count == 2) RunKey<kDecipher>(keys.round[1], index, x);
 }
 
+// Leaves no round key and no block in the registers the rounds used: all
+// of zmm0-zmm31, the upper halves included (vzeroall clears zmm0-zmm15
+// whole, the others are cleared one by one).
+VEXO_VAES inline void ClearZmmRegisters() {
+  asm volatile("vpxord %%zmm16, %%zmm16, %%zmm16\n\tvpxord %%zmm17, %%zmm17, %%zmm17\n\tvpxord %%zmm18, %%zmm18, %%zmm18\n\tvpxord %%zmm19, %%zmm19, %%zmm19\n\tvpxord %%zmm20, %%zmm20, %%zmm20\n\tvpxord %%zmm21, %%zmm21, %%zmm21\n\tvpxord %%zmm22, %%zmm22, %%zmm22\n\tvpxord %%zmm23, %%zmm23, %%zmm23\n\tvpxord %%zmm24, %%zmm24, %%zmm24\n\tvpxord %%zmm25, %%zmm25, %%zmm25\n\tvpxord %%zmm26, %%zmm26, %%zmm26\n\tvpxord %%zmm27, %%zmm27, %%zmm27\n\tvpxord %%zmm28, %%zmm28, %%zmm28\n\tvpxord %%zmm29, %%zmm29, %%zmm29\n\tvpxord %%zmm30, %%zmm30, %%zmm30\n\tvpxord %%zmm31, %%zmm31, %%zmm31\n\tvzeroall" ::: "xmm0","xmm1","xmm2","xmm3","xmm4","xmm5","xmm6","xmm7","xmm8","xmm9","xmm10","xmm11","xmm12","xmm13","xmm14","xmm15","xmm16","xmm17","xmm18","xmm19","xmm20","xmm21","xmm22","xmm23","xmm24","xmm25","xmm26","xmm27","xmm28","xmm29","xmm30","xmm31");
+}
+
 template <bool kDecipher>
 VEXO_VAES void RunBlocks(const std::uint8_t* first, const std::uint8_t* second, const std::uint8_t* in,
                          std::uint8_t* out, std::size_t blocks) {
@@ -109,6 +116,7 @@ VEXO_VAES void RunBlocks(const std::uint8_t* first, const std::uint8_t* second, 
     _mm512_mask_storeu_epi8(out + 32 * b, mask, x[0]);
   }
   WipeBytes(&keys, sizeof keys);
+  ClearZmmRegisters();
 }
 
 }  // namespace

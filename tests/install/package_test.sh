@@ -6,9 +6,12 @@
 # the desktop's cache files (those belong to the machine, not to the
 # package). lintian must find no error and no warning, and appstreamcli must
 # accept the metadata; each is skipped, with a note, only when not installed.
-#   package_test.sh CPACK BUILD_DIR VERSION GUI_BUILT
+# Both programs are linked with full RELRO and BIND_NOW; a hardened build
+# (HARDENED=1: optimised, without sanitizers) must also draw no hardening
+# tag from lintian, and pass hardening-check when it is installed.
+#   package_test.sh CPACK BUILD_DIR VERSION GUI_BUILT [HARDENED]
 set -euo pipefail
-cpack=$1 build=$2 version=$3 gui=$4
+cpack=$1 build=$2 version=$3 gui=$4 hardened=${5:-0}
 
 command -v dpkg-deb >/dev/null || { echo "dpkg-deb is missing" >&2; exit 1; }
 scratch=$(mktemp -d)
@@ -133,12 +136,33 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/vexosafe.desktop" >&2 || fail=1
 fi
 
+# Relocations resolved at start and read-only after: nothing is bound
+# lazily (which would save the vector registers on the stack).
+programs=("$root/usr/bin/vexo")
+[[ $gui == 1 ]] && programs+=("$root/usr/bin/vexosafe")
+if command -v readelf >/dev/null; then
+  for program in "${programs[@]}"; do
+    readelf -lW "$program" | grep -q 'GNU_RELRO' || { echo "no RELRO: $program" >&2; fail=1; }
+    readelf -dW "$program" | grep -Eq '\(BIND_NOW\)|\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' ||
+      { echo "not bound at start (BIND_NOW): $program" >&2; fail=1; }
+  done
+fi
+
 if command -v lintian >/dev/null; then
-  # Errors and warnings fail the package; information tags are shown only.
-  if ! lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1; then
+  # Errors and warnings fail the package; information tags are shown only,
+  # but for a hardened build a hardening tag fails it too.
+  if ! lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian" 2>&1; then
     echo "lintian:" >&2
     cat "$scratch/lintian" >&2
     fail=1
+  fi
+  if [[ $hardened == 1 ]] && grep -q 'hardening' "$scratch/lintian"; then
+    echo "lintian finds the programs not hardened:" >&2
+    grep 'hardening' "$scratch/lintian" >&2
+    fail=1
+  fi
+  if [[ $hardened == 1 ]] && command -v hardening-check >/dev/null; then
+    for program in "${programs[@]}"; do hardening-check "$program" >&2 || fail=1; done
   fi
 else
   echo "note: lintian is not installed; the package was not checked by it" >&2
