@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   unlink(encrypted.c_str());
   unlink(back.c_str());
   if (!same) {
-    std::fprintf(stderr, "round trip failed (encrypt %d, decrypt %d)\n", enc, dec);
+    std::fprintf(stderr, "round trip failed (encrypt %d, decrypt %d)\n", static_cast<int>(enc), static_cast<int>(dec));
     return 1;
   }
   const double megabytes = static_cast<double>(size) / 1e6;

@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer, runs every test, runs the threaded suites once
 # more under ThreadSanitizer, soaks the vexo command with random round trips
 # (some interrupted, some on a full disk), and runs each fuzz target for a
-# short while.
+# short while. Last, a hardened Release build is packaged and checked
+# (RELRO, BIND_NOW, no lintian hardening tag), and gdb looks through vexo's
+# and the window's memory at their exit for a key left behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -22,3 +24,9 @@ bash tools/soak.sh build-test/src/cli/vexo "${SOAK_ROUNDS:-40}"
 
 # Every fuzz target over its seeds; longer by hand: tools/fuzz-smoke.sh SECONDS.
 bash tools/fuzz-smoke.sh "${FUZZ_SECONDS:-20}"
+
+# The programs as they ship: optimised, hardened, without sanitizers.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVEXO_BUILD_TESTS=OFF -DVEXO_BUILD_BENCH=ON -DVEXO_WERROR=ON
+cmake --build build-release -j"$jobs" --target vexo vexosafe bench_window
+bash tests/install/package_test.sh cpack build-release "$(sed -n 's/^project(VexoSafe VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" 1 1
+bash tools/key-memory-check.sh build-release
