@@ -197,13 +197,7 @@ TEST_F(VexoCommand, AFullDiskGivesEveryFileItStopsItsReason) {
 // the message says the output is incomplete.
 TEST_F(VexoCommand, AStopAfterBytesWentToStandardOutputSaysTheOutputIsIncomplete) {
   tmp_.MakeSparseFile("big.bin", 64 << 20);
-  VexoRunOptions options;
-  options.working_dir = tmp_.path();
-  options.env = {{"VEXOSAFE", base_}, {"VEXO_CIPHER_ENGINE", "reference"}};
-  options.input = "Key1\n";
-  options.signal_number = SIGINT;
-  options.signal_after_ms = 500;
-  const VexoRun run = RunVexo({"encrypt", "--key-stdin", "-o", "-", "big.bin"}, options);
+  const VexoRun run = VexoStoppedBy(SIGINT, {"encrypt", "--key-stdin", "-o", "-", "big.bin"});
   EXPECT_EQ(run.exit_code, 130) << run.err;
   ASSERT_FALSE(run.out.empty());
   EXPECT_NE(run.err.find("big.bin: stopped by signal 2; the output is incomplete"), std::string::npos) << run.err;

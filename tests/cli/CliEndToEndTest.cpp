@@ -349,13 +349,7 @@ class VexoSignal : public VexoCommand, public ::testing::WithParamInterface<Sign
 // The reference engine makes the job slow enough to be caught in the middle.
 TEST_P(VexoSignal, StopsTheJobAndLeavesNoOutput) {
   tmp_.MakeSparseFile("big.bin", 64 << 20);
-  VexoRunOptions options;
-  options.working_dir = tmp_.path();
-  options.env = {{"VEXOSAFE", base_}, {"VEXO_CIPHER_ENGINE", "reference"}};
-  options.input = "Key1\n";
-  options.signal_number = GetParam().signal_number;
-  options.signal_after_ms = 500;
-  const VexoRun run = RunVexo({"encrypt", "--key-stdin", "big.bin"}, options);
+  const VexoRun run = VexoStoppedBy(GetParam().signal_number, {"encrypt", "--key-stdin", "big.bin"});
   EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.err;
   EXPECT_NE(run.err.find("big.bin: stopped by signal " + std::to_string(GetParam().signal_number)),
             std::string::npos)

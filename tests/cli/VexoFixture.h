@@ -36,6 +36,19 @@ class VexoCommand : public ::testing::Test {
     return run;
   }
 
+  // Runs vexo with the reference engine (slow enough to be caught in the
+  // middle of a job), the key Key1 on standard input, and `signal_number`
+  // sent half a second after the start.
+  VexoRun VexoStoppedBy(int signal_number, const std::vector<std::string>& args) {
+    VexoRunOptions options;
+    options.working_dir = tmp_.path();
+    options.env = {{"VEXOSAFE", base_}, {"VEXO_CIPHER_ENGINE", "reference"}};
+    options.input = "Key1\n";
+    options.signal_number = signal_number;
+    options.signal_after_ms = 500;
+    return RunVexo(args, options);
+  }
+
   // A key saved through the command itself.
   void SaveKey(const std::string& nickname, const std::string& key) {
     const VexoRun run = Vexo({"keys", "save", nickname, "--key-stdin"}, key + "\n");
