@@ -13,9 +13,6 @@ namespace vexo {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-// ".incomplete-XXXXXX", and how much of an output's name a temporary keeps.
-constexpr std::size_t kUnfinishedTail = 18;
-constexpr std::size_t kTemporaryNameRoom = 200;
 
 // Questions reach the user as they come; a refusal's box is kept with the
 // file's outcome and told in the file's turn.
@@ -47,14 +44,18 @@ void BatchRun::AddWalked(JobCode job, WalkedFile& file) { Check(job, file.path, 
 void BatchRun::AddSkipped(const std::string& path, WalkSkip why) {
   // The unfinished outputs of this very run (a folder given twice) are no
   // file of the user's: not told, not counted.
-  if (why == WalkSkip::kUnfinished && path.size() > kUnfinishedTail) {
-    const std::string stem = path.substr(0, path.size() - kUnfinishedTail);
+  if (why == WalkSkip::kUnfinished && path.size() > kTemporaryTail) {
+    const std::string stem = path.substr(0, path.size() - kTemporaryTail);
     Place place;
     if (PlaceOf(stem, nullptr, false, stem, place)) {
-      for (const auto& [output, from] : outputs_) {
-        const std::string& name = output.second;
-        if (output.first == place.first && name.compare(0, place.second.size(), place.second) == 0 &&
-            (name.size() == place.second.size() || place.second.size() == kTemporaryNameRoom))
+      // The outputs are in name order: the first at or after the stem is
+      // the one whose temporary this is, if any (a long name's temporary
+      // keeps only its first kTemporaryNameRoom bytes).
+      const auto next = outputs_.lower_bound(place);
+      if (next != outputs_.end() && next->first.first == place.first) {
+        const std::string& name = next->first.second;
+        if (name == place.second ||
+            (place.second.size() == kTemporaryNameRoom && name.compare(0, kTemporaryNameRoom, place.second) == 0))
           return;
       }
     }
@@ -105,10 +106,7 @@ void BatchRun::Check(JobCode job, const std::string& path, WalkedFile* walked) {
   outcome.verdict = BatchVerdict::kRefused;
   outcome.path = path;
   outcome.job = job;
-  FixedText<kPathCapacity> name;
-  FileNameOfPath(name, path);
-  const std::string resulting =
-      DeriveResulting(job == kEncryptJob ? kEncryptMode : kDecryptMode, path, name.view()).path;
+  const std::string resulting = ResultingPathFor(job, path);
   for (const std::string* p : {&path, &resulting}) {
     if (p->size() > kPathCapacity)
       return Refuse(std::move(outcome), OwnRefusal(kPathTooLongCaption, *p + std::string(kCrLf) +

@@ -14,11 +14,6 @@ constexpr std::string_view kVxo = ".vxo";
 // The summary names at most this many files of each list.
 constexpr std::size_t kNamesShown = 20;
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // Why a job failed, from its message: the caption, or the text's first line
 // when the caption is a path.
 std::string ReasonOfMessage(const JobReport& report) {
@@ -134,11 +129,7 @@ void DropRun::Start(std::vector<std::string> dropped) {
   auto count = [this](const std::string& path, std::int64_t length) {
     ++files_;
     bytes_ += std::max<std::int64_t>(0, length);
-    const JobCode job = JobForDroppedFile(path);
-    FixedText<kPathCapacity> name;
-    FileNameOfPath(name, path);
-    const std::string resulting = DeriveResulting(job == kEncryptJob ? kEncryptMode : kDecryptMode, path, name.view()).path;
-    if (KindOfEntry(resulting) != EntryKind::kNothing) ++existing_;
+    if (KindOfEntry(ResultingPathFor(JobForDroppedFile(path), path)) != EntryKind::kNothing) ++existing_;
   };
   bool had_folder = false;
   for (const std::string& path : dropped_) {
@@ -244,7 +235,7 @@ void DropRun::OnFileOutcome(const BatchFileOutcome& outcome) {
     tally_.NoteRefused(outcome.path, ReasonOfMessage(*outcome.report));
     return;
   }
-  tally_.NoteRefused(outcome.path, Trimmed(outcome.refusal.caption));
+  tally_.NoteRefused(outcome.path, WithoutTrailingSpaces(outcome.refusal.caption));
   if (!outcome.no_key) return;
   // Without a usable key every other file would be refused the same way:
   // the box is shown once and nothing more is handed on.

@@ -43,10 +43,6 @@ constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", kNoKeyD
 constexpr Box kKeyTooLong{"", "Key Length Not Allowed", BoxStyle::kOkExclamation};
 constexpr Box kResultingNameTooLong{"", "RESULTING File Name Too Long", BoxStyle::kOkExclamation};
 
-// An unfinished output is named "<at most 200 bytes of the name>.incomplete-XXXXXX".
-constexpr std::size_t kTemporaryNameRoom = 200;
-constexpr std::size_t kTemporaryTail = 18;
-
 std::string NameTooLongText(std::string_view resulting, std::size_t need, long allowed) {
   return std::string(resulting) + std::string(kCrLf) + "Its Name Needs " + std::to_string(need) +
          " Bytes (With The Ending Of Its Unfinished File), But This Folder Allows Names Of At Most " +

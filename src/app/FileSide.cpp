@@ -73,6 +73,12 @@ ResultingNames DeriveResulting(int mode, std::string_view original_path, std::st
   return r;
 }
 
+std::string ResultingPathFor(JobCode job, std::string_view original_path) {
+  FixedText<kPathCapacity> name;
+  FileNameOfPath(name, original_path);
+  return DeriveResulting(job == kEncryptJob ? kEncryptMode : kDecryptMode, original_path, name.view()).path;
+}
+
 void OnModeToggle(ProgramState& s, FileSideView& view) {
   s.SetStatus("");
   s.mode = Encrypting(s) ? kDecryptMode : kEncryptMode;

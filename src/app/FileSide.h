@@ -57,6 +57,9 @@ struct ResultingNames {
   std::string name;
 };
 ResultingNames DeriveResulting(int mode, std::string_view original_path, std::string_view original_name);
+// RESULTING's path for a job of this kind on `original_path`, as the window
+// derives it.
+std::string ResultingPathFor(JobCode job, std::string_view original_path);
 
 // The handlers, in the order of the window's controls.
 void OnModeToggle(ProgramState& state, FileSideView& view);

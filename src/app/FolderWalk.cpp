@@ -34,20 +34,12 @@ struct Listed {
 // The entries of the folder open as `dir`, sorted by name; false when it
 // cannot be read.
 bool ListFolder(int dir, std::vector<Listed>& entries) {
-  const int copy = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return false;
-  DIR* listing = fdopendir(copy);
-  if (listing == nullptr) {
-    close(copy);
-    return false;
-  }
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") entries.push_back(Listed{std::string(name), entry->d_type});
-  }
-  closedir(listing);
+  const bool listed = ForEachEntry(dir, [&entries](const char* name, unsigned char type) {
+    const std::string_view n = name;
+    if (n != "." && n != "..") entries.push_back(Listed{std::string(n), type});
+  });
   std::sort(entries.begin(), entries.end());
-  return true;
+  return listed;
 }
 
 // One folder on the way down: open (or closed, when deep), its identity,

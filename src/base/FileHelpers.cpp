@@ -196,16 +196,20 @@ OwnFolder OpenFolderForCheck(std::string_view folder, OwnFolderCheck& check) {
   return own;
 }
 
-void ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit) {
-  // The listing gets a descriptor of its own: closedir closes it.
-  const int list_fd = dup(folder_fd);
+bool ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit) {
+  // The listing gets a descriptor of its own: closedir closes it. A copy
+  // shares the folder's read position with every other copy, so the
+  // listing starts from the top, whatever an earlier one left.
+  const int list_fd = fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
   DIR* dir = list_fd < 0 ? nullptr : fdopendir(list_fd);
   if (dir == nullptr) {
     if (list_fd >= 0) close(list_fd);
-    return;
+    return false;
   }
+  rewinddir(dir);
   while (const dirent* entry = readdir(dir)) visit(entry->d_name, entry->d_type);
   closedir(dir);
+  return true;
 }
 
 bool IsRegularFile(std::string_view path) {

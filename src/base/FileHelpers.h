@@ -138,8 +138,9 @@ struct OwnFolderCheck {
 // Opens the folder as OpenOwnFolder does and records in `check` what it is.
 OwnFolder OpenFolderForCheck(std::string_view folder, OwnFolderCheck& check);
 // Calls `visit` with the name and type (d_type) of every entry of the open
-// folder, "." and ".." included.
-void ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit);
+// folder, "." and ".." included, from the top however often the folder is
+// listed. False when it cannot be listed.
+bool ForEachEntry(int folder_fd, const std::function<void(const char* name, unsigned char type)>& visit);
 
 // A regular file, or a link to one.
 bool IsRegularFile(std::string_view path);

@@ -22,10 +22,8 @@ namespace vexo {
 
 namespace {
 
-// Room left in a file name (255 bytes on the usual file systems) for the
-// ".incomplete-XXXXXX" tail.
-constexpr std::size_t kNameRoom = 200;
 constexpr std::string_view kIncompleteTail = ".incomplete-XXXXXX";
+static_assert(kIncompleteTail.size() == kTemporaryTail);
 constexpr std::string_view kIncompleteMark = ".incomplete-";
 constexpr std::size_t kRandomLength = 6;
 // How much is written before its writing to disk is started.
@@ -54,16 +52,6 @@ int RenameNoReplace(int dir, const std::string& from, const std::string& to) {
   return renameat(dir, from.c_str(), dir, to.c_str());
 }
 
-// Opens a listing of the folder: by path, or from the open folder.
-DIR* OpenListing(int dir, const std::string& folder) {
-  if (dir == AT_FDCWD) return opendir(folder.empty() ? "." : folder.c_str());
-  const int copy = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return nullptr;
-  DIR* listing = fdopendir(copy);
-  if (listing == nullptr) close(copy);
-  return listing;
-}
-
 // Every temporary file name in a folder. Listing the folder anew for each
 // file a batch writes into it would cost the square of the files, so in a
 // batch one listing serves the files made in that folder during the next
@@ -75,17 +63,15 @@ class TemporaryListing {
   // folder can take its place in memory), else for the same path.
   std::vector<std::string> Of(const std::shared_ptr<UniqueFd>& open, const std::string& folder, bool reuse) {
     const auto now = std::chrono::steady_clock::now();
-    const int at = open ? open->get() : AT_FDCWD;
     std::lock_guard lock(mutex_);
     const bool same = open ? open_folder_.lock() == open : open_folder_.expired() && folder == folder_;
     if (!reuse || !same || now - taken_ > std::chrono::seconds(1)) {
       names_.clear();
-      if (DIR* dir = OpenListing(at, folder)) {
-        while (const dirent* entry = readdir(dir)) {
-          if (IsPendingTemporaryName(entry->d_name)) names_.emplace_back(entry->d_name);
-        }
-        closedir(dir);
-      }
+      UniqueFd by_path;
+      if (!open) by_path = OpenPath(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+      ForEachEntry(open ? open->get() : by_path.get(), [this](const char* name, unsigned char) {
+        if (IsPendingTemporaryName(name)) names_.emplace_back(name);
+      });
       folder_ = folder;
       open_folder_ = open;
       taken_ = now;
@@ -213,7 +199,7 @@ PendingResult PendingFile::Create(std::string_view final_path, bool in_batch) {
   final_path_ = std::string(final_path);
   const std::string folder = FolderOfPath(final_path_);
   std::string name = final_path_.substr(folder.size());
-  if (name.size() > kNameRoom) name.resize(kNameRoom);
+  if (name.size() > kTemporaryNameRoom) name.resize(kTemporaryNameRoom);
   std::string pattern = folder + name + std::string(kIncompleteTail);
   // mkostemp creates with O_EXCL and mode 0600: never through a link, never
   // an existing file.
@@ -236,7 +222,7 @@ PendingResult PendingFile::CreateIn(std::shared_ptr<UniqueFd> folder, std::strin
     return PendingResult::kCreateFailed;
   }
   std::string name(final_name);
-  if (name.size() > kNameRoom) name.resize(kNameRoom);
+  if (name.size() > kTemporaryNameRoom) name.resize(kTemporaryNameRoom);
   std::string temp = name + std::string(kIncompleteTail);
   const int fd = CreateTemporaryIn(folder->get(), temp);
   if (fd < 0) return PendingResult::kCreateFailed;

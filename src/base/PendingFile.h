@@ -115,6 +115,11 @@ class PendingFile {
   bool has_final_mode_ = false;
 };
 
+// A temporary is named after at most kTemporaryNameRoom bytes of its final
+// name, followed by ".incomplete-XXXXXX" (kTemporaryTail bytes).
+inline constexpr std::size_t kTemporaryNameRoom = 200;
+inline constexpr std::size_t kTemporaryTail = 18;
+
 // True for a name that Create gives its temporary files: anything followed
 // by ".incomplete-" and six letters or digits.
 bool IsPendingTemporaryName(std::string_view name);

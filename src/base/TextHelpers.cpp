@@ -222,4 +222,9 @@ std::vector<std::string> SplitQuotedWords(std::string_view text, bool backslash_
   return words;
 }
 
+std::string WithoutTrailingSpaces(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 }  // namespace vexo

@@ -43,6 +43,9 @@ int SanitizeName(TextSpan text);
 // not already end with one.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// The text without the spaces at its end (captions pad with them).
+std::string WithoutTrailingSpaces(std::string_view text);
+
 // A moment of the local clock, read once so that a date and a time taken
 // together never straddle midnight.
 struct LocalTime {

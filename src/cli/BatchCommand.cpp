@@ -34,11 +34,6 @@ std::string TimeLeft(double seconds) {
   return "about " + std::to_string(std::lround(seconds / 60.0)) + " min left";
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------- the bar
@@ -149,8 +144,8 @@ CliBatch::CliBatch(std::ostream& err, CliPrompt& prompt, const Clock& clock, con
       }) {}
 
 void CliBatch::RunJob(JobCode code, JobInput input) {
+  // The input's key is wiped with it.
   const JobOutcome outcome = batch_.Run(code, input, progress_, clock_);
-  WipeBytes(input.key_text.data(), input.key_text.size());
   progress_.FileEnded(outcome.bytes_done);
 }
 
@@ -216,7 +211,7 @@ void CliBatch::TellRefusal(const BatchFileOutcome& outcome) {
     err_ << Printable(outcome.path) << ": "
          << (outcome.job == kEncryptJob ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus) << '\n';
   }
-  const std::string reason = has_box ? Trimmed(r.caption) : std::string(outcome.no_key ? "no usable key" : "refused");
+  const std::string reason = has_box ? WithoutTrailingSpaces(r.caption) : std::string(outcome.no_key ? "no usable key" : "refused");
   Refused(outcome.path, reason, outcome.no_key ? kExitKey : kExitFileFailed);
 }
 
@@ -235,7 +230,7 @@ void CliBatch::TellReport(const JobReport& report, bool damaged) {
   }
   const bool has_box = !message.text.empty() || !message.caption.empty();
   const std::string reason =
-      has_box ? TerminalLines(FormatBox(Trimmed(message.caption), message.text)) : report.status_text;
+      has_box ? TerminalLines(FormatBox(WithoutTrailingSpaces(message.caption), message.text)) : report.status_text;
   if (damaged)
     Refused(report.original_path, reason, ExitCodeOf(result));
   else

@@ -268,7 +268,7 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   request.job = job_;
   request.original_path = path;
   request.hand_over_original = true;
-  request.resulting_path = output_.empty() ? DeriveResulting(job_ == kEncryptJob ? kEncryptMode : kDecryptMode, path, name.view()).path : output_;
+  request.resulting_path = output_.empty() ? ResultingPathFor(job_, path) : output_;
   if (ToStandardOutput()) {
     request.resulting_path = kStandardOutput;
     request.output_fd = console().OutFd();

@@ -582,15 +582,9 @@ void CTarnelDlg::FitToScreen() {
   const QScreen* screen = this->screen();
   if (!screen) return;
   const QSize room = screen->availableGeometry().size();
-  // Each change of place is measured once the layout has taken it, with
-  // the fonts and texts the widgets will show.
-  ensurePolished();
+  // Each change of place is measured once the layout has taken it.
   auto settle = [this] {
-    for (QLayout* inner : findChildren<QLayout*>()) inner->invalidate();
-    if (layout()) {
-      layout()->invalidate();
-      layout()->activate();
-    }
+    if (layout()) layout()->activate();
   };
   PlaceButtons(false);
   PlaceBrowseButtons(false);
