@@ -6,6 +6,12 @@
 // twice the size as on a high-density screen (main-window-200.png).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPalette>
+#include <QTimer>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,11 +29,84 @@
 #include "UiTestSupport.h"
 #include "app/ProgramState.h"
 #include "ui/ActionDlg.h"
+#include "ui/Framework.h"
 #include "ui/Key.h"
 #include "ui/SetDlg.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
+
+namespace {
+
+// Saves each message box as it opens, then answers it: the question for all
+// with Yes To All, anything else with its default.
+class BoxCamera : public QObject {
+ public:
+  BoxCamera(QString out, QStringList names) : out_(std::move(out)), names_(std::move(names)) {
+    timer_.callOnTimeout([this] { Look(); });
+    timer_.start(50);
+  }
+  bool ok() const { return names_.isEmpty(); }
+
+ private:
+  void Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || names_.isEmpty()) return;
+    box->grab().save(out_ + names_.takeFirst());
+    box->done(box->standardButtons().testFlag(QMessageBox::YesToAll) ? QMessageBox::YesToAll : QMessageBox::Ok);
+  }
+  QString out_;
+  QStringList names_;
+  QTimer timer_;
+};
+
+// A folder dropped on the window with real boxes: the question for all
+// existing outputs, then the summary; and the drop highlight in a dark
+// palette.
+bool BatchShots(const QString& out) {
+  test::TempDir dir;
+  const std::string album = dir.folder() + "Holiday Album/";
+  std::filesystem::create_directories(album);
+  for (const char* name : {"beach.jpg", "dinner.jpg", "harbour.jpg", "map.pdf"})
+    std::ofstream(album + name, std::ios::binary) << std::string(30000, 'p');
+  for (const char* name : {"beach.jpg.vxo", "dinner.jpg.vxo"}) std::ofstream(album + name) << "older";
+  std::filesystem::create_symlink("beach.jpg", album + "latest.jpg");
+  auto state = std::make_unique<ProgramState>();
+  QtUserPrompt boxes;
+  test::ScriptedChooser chooser;
+  CTarnelDlg window(*state, boxes, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}});
+  window.ShowModeless();
+  state->key_text.Assign("Correct4Horse");
+  BoxCamera camera(out, {QStringLiteral("batch-question.png"), QStringLiteral("batch-summary.png")});
+  window.OnDropPaths({album.substr(0, album.size() - 1)});
+  QElapsedTimer waited;
+  waited.start();
+  while (!camera.ok() && waited.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  bool ok = camera.ok();
+
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  dark.setColor(QPalette::ButtonText, QColor(0xdd, 0xdd, 0xdd));
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  QApplication::setPalette(dark);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(album + "map.pdf"))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QApplication::processEvents();
+  ok = window.grab().save(out + QStringLiteral("main-window-dark-drop.png")) && ok;
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(&window, &leave);
+  window.hide();
+  return ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const bool scale_200 = argc > 2 && std::string(argv[2]) == "--scale-200";
@@ -108,5 +188,6 @@ int main(int argc, char** argv) {
   ok = key.grab().save(out + QStringLiteral("key-dialog.png")) && ok;
   key.hide();
   main_window.hide();
+  ok = BatchShots(out) && ok;
   return ok ? 0 : 1;
 }
