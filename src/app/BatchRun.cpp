@@ -34,8 +34,9 @@ Refusal OwnRefusal(std::string_view caption, std::string text) {
 
 }  // namespace
 
-BatchRun::BatchRun(UserPrompt& prompt, BatchKeys& keys, BatchRunView& view, bool replace_agreed)
-    : prompt_(prompt), keys_(keys), view_(view), replace_agreed_(replace_agreed) {}
+BatchRun::BatchRun(UserPrompt& prompt, BatchKeys& keys, BatchRunView& view, bool replace_agreed,
+                   OutputNamer namer)
+    : prompt_(prompt), keys_(keys), view_(view), replace_agreed_(replace_agreed), namer_(std::move(namer)) {}
 
 void BatchRun::AddFile(JobCode job, const std::string& path) { Check(job, path, nullptr); }
 
@@ -106,7 +107,7 @@ void BatchRun::Check(JobCode job, const std::string& path, WalkedFile* walked) {
   outcome.verdict = BatchVerdict::kRefused;
   outcome.path = path;
   outcome.job = job;
-  const std::string resulting = ResultingPathFor(job, path);
+  const std::string resulting = namer_ ? namer_(job, path) : ResultingPathFor(job, path);
   for (const std::string* p : {&path, &resulting}) {
     if (p->size() > kPathCapacity)
       return Refuse(std::move(outcome), OwnRefusal(kPathTooLongCaption, *p + std::string(kCrLf) +

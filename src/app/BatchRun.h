@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,11 +70,17 @@ class BatchRunView {
   virtual void OnCheck(const std::string& /*path*/, const std::string& /*resulting*/) {}
 };
 
+// Where a file's output goes: RESULTING's path for the job and the file
+// (ResultingPathFor when none is given). An output beside the file stays
+// beside it: only its name may differ.
+using OutputNamer = std::function<std::string(JobCode job, const std::string& path)>;
+
 class BatchRun {
  public:
   // `prompt` asks the questions of the checks (an existing output);
   // `replace_agreed`: every existing output may be replaced (--force).
-  BatchRun(UserPrompt& prompt, BatchKeys& keys, BatchRunView& view, bool replace_agreed = false);
+  BatchRun(UserPrompt& prompt, BatchKeys& keys, BatchRunView& view, bool replace_agreed = false,
+           OutputNamer namer = {});
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
 
@@ -117,6 +124,7 @@ class BatchRun {
   BatchKeys& keys_;
   BatchRunView& view_;
   const bool replace_agreed_;
+  const OutputNamer namer_;
   std::deque<Told> told_;
   std::size_t awaiting_ = 0;
   bool no_key_seen_ = false;

@@ -14,13 +14,6 @@ constexpr std::string_view kVxo = ".vxo";
 // The summary names at most this many files of each list.
 constexpr std::size_t kNamesShown = 20;
 
-// Why a job failed, from its message: the caption, or the text's first line
-// when the caption is a path.
-std::string ReasonOfMessage(const JobReport& report) {
-  if (report.job_message_caption.find('/') == std::string::npos) return report.job_message_caption;
-  return report.job_message_text.substr(0, report.job_message_text.find(kCrLf));
-}
-
 void AddLine(std::vector<std::string>& lines, const std::string& path, std::string_view reason) {
   if (lines.size() >= kNamesShown) return;
   std::string line = path;
@@ -29,6 +22,11 @@ void AddLine(std::vector<std::string>& lines, const std::string& path, std::stri
 }
 
 }  // namespace
+
+std::string ReasonOfMessage(const JobReport& report) {
+  if (report.job_message_caption.find('/') == std::string::npos) return report.job_message_caption;
+  return report.job_message_text.substr(0, report.job_message_text.find(kCrLf));
+}
 
 std::string NotLocalText(std::string_view what) {
   return std::string(what) +
@@ -122,14 +120,24 @@ DropRun::DropRun(ProgramState& state, UserPrompt& prompt, Worker worker)
 
 DropRun::~DropRun() = default;
 
-void DropRun::Start(std::vector<std::string> dropped) {
+JobCode DropRun::JobFor(std::string_view path) const {
+  return options_.job != kNoJob ? options_.job : JobForDroppedFile(path);
+}
+
+void DropRun::Start(std::vector<std::string> dropped, DropOptions options) {
   dropped_ = std::move(dropped);
+  options_ = std::move(options);
   // Ahead of the run, for the bar and the question: the files, their bytes
   // and the outputs that exist already.
   auto count = [this](const std::string& path, std::int64_t length) {
     ++files_;
     bytes_ += std::max<std::int64_t>(0, length);
-    if (KindOfEntry(ResultingPathFor(JobForDroppedFile(path), path)) != EntryKind::kNothing) ++existing_;
+    const JobCode job = JobFor(path);
+    // Outputs named apart from their files (Keep Both) are not counted:
+    // naming them is the run's own business.
+    if (!options_.replace_agreed && !options_.namer &&
+        KindOfEntry(ResultingPathFor(job, path)) != EntryKind::kNothing)
+      ++existing_;
   };
   bool had_folder = false;
   for (const std::string& path : dropped_) {
@@ -144,11 +152,11 @@ void DropRun::Start(std::vector<std::string> dropped) {
       return true;
     };
     WalkCounts counts;
-    WalkFolder(path, kNoJob, calls, counts);
+    WalkFolder(path, options_.job, calls, counts);
   }
   tally_.TellKinds(had_folder);
   questions_ = std::make_unique<ReplaceForAll>(prompt_, existing_);
-  run_ = std::make_unique<BatchRun>(*questions_, *keys_, *this);
+  run_ = std::make_unique<BatchRun>(*questions_, *keys_, *this, options_.replace_agreed, options_.namer);
   walk_calls_.open_files = true;
   walk_calls_.lengths = false;
   walk_calls_.skipped = [this](const std::string& path, WalkSkip why) { run_->AddSkipped(path, why); };
@@ -164,7 +172,7 @@ bool DropRun::FeedOne() {
       WalkedFile file;
       if (walker_->Next(file)) {
         ++given_;
-        run_->AddWalked(JobForDroppedFile(file.name), file);
+        run_->AddWalked(JobFor(file.name), file);
         return true;
       }
       walker_.reset();
@@ -172,12 +180,12 @@ bool DropRun::FeedOne() {
     if (next_dropped_ >= dropped_.size()) return false;
     const std::string& path = dropped_[next_dropped_++];
     if (FolderExists(path) == 1) {
-      walker_ = std::make_unique<FolderWalker>(path, kNoJob, walk_calls_, walk_counts_);
+      walker_ = std::make_unique<FolderWalker>(path, options_.job, walk_calls_, walk_counts_);
       if (!walker_->opened()) walk_calls_.unreadable(path);
       continue;
     }
     ++given_;
-    run_->AddFile(JobForDroppedFile(path), path);
+    run_->AddFile(JobFor(path), path);
     return true;
   }
 }
@@ -215,6 +223,7 @@ std::string DropRun::Finish() {
 void DropRun::RunJob(JobCode code, JobInput input) { worker_.run(code, std::move(input)); }
 
 void DropRun::OnFileOutcome(const BatchFileOutcome& outcome) {
+  if (options_.outcome) options_.outcome(outcome);
   switch (outcome.verdict) {
     case BatchVerdict::kDone:
       tally_.NoteDone(outcome.job);

@@ -26,6 +26,9 @@ inline constexpr std::string_view kQueueSummaryCaption = "Dropped Files Processe
 // A drop that names something other than a file on this computer.
 inline constexpr std::string_view kNotLocalCaption = "Only Files On This Computer Can Be Dropped";
 std::string NotLocalText(std::string_view what);
+// Why a job failed, from its message: the caption, or the text's first line
+// when the caption is a path.
+std::string ReasonOfMessage(const JobReport& report);
 
 // The job a file of a drop gets: .vxo files are decrypted, others encrypted.
 JobCode JobForDroppedFile(std::string_view path);
@@ -79,6 +82,19 @@ class ReplaceForAll final : public UserPrompt {
   std::optional<BoxResult> for_all_;
 };
 
+// How a run takes its files; by default as a drop on the main window.
+struct DropOptions {
+  // Every file gets this job (a folder's walk takes the files it takes);
+  // kNoJob: each file follows its name (JobForDroppedFile).
+  JobCode job = kNoJob;
+  // Every existing output may be replaced without a question.
+  bool replace_agreed = false;
+  // Where each output goes (BatchRun's OutputNamer); empty: beside its file.
+  OutputNamer namer;
+  // Each file's outcome as it is told, besides the tally.
+  std::function<void(const BatchFileOutcome&)> outcome;
+};
+
 class DropRun final : public BatchRunView {
  public:
   // What the window's worker does for the run: runs a job after those
@@ -94,7 +110,7 @@ class DropRun final : public BatchRunView {
 
   // The files and folders dropped, looked at for the bar: how many files,
   // their bytes, and how many of their outputs exist already.
-  void Start(std::vector<std::string> dropped);
+  void Start(std::vector<std::string> dropped, DropOptions options = {});
   std::size_t files() const { return files_; }
   std::int64_t bytes() const { return bytes_; }
 
@@ -117,6 +133,7 @@ class DropRun final : public BatchRunView {
  private:
   class Keys;
   bool FeedOne();
+  JobCode JobFor(std::string_view path) const;
 
   ProgramState& state_;
   UserPrompt& prompt_;
@@ -125,6 +142,7 @@ class DropRun final : public BatchRunView {
   std::unique_ptr<ReplaceForAll> questions_;
   std::unique_ptr<BatchRun> run_;
   DropTally tally_;
+  DropOptions options_;
 
   std::vector<std::string> dropped_;
   std::size_t next_dropped_ = 0;

@@ -251,6 +251,8 @@ void ResolveFolders(ProgramState& s, const ProcessInputs& in, StartUpChecks* che
 
   FormPath(s.notepad_path, settings, "notepad.txt");
   LoadNotepad(s);
+  FormPath(s.simple_window_path, settings, "simple_window.txt");
+  LoadSimpleWindow(s);
   if (checks != nullptr) *checks = std::move(found);
 }
 

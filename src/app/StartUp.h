@@ -25,6 +25,9 @@ struct ProcessInputs {
   // The files named as plain arguments, once the window toolkit has taken
   // its own options (-style and the like) out of argv; unset: those of args.
   std::optional<std::vector<std::string>> files = std::nullopt;
+  // Start-up has run already (the program chose its window after it): a
+  // window takes the state as it is.
+  bool started = false;
 };
 
 ProcessInputs ReadProcessInputs(int argc, char** argv);

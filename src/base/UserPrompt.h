@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexo {
 
@@ -62,6 +63,12 @@ class FileChooser {
   virtual std::optional<std::string> ChooseOpenFile(std::string_view initial) = 0;
   // A file that need not exist.
   virtual std::optional<std::string> ChooseSaveFile(std::string_view initial) = 0;
+  // One or more existing files; none when cancelled. Choosers that take
+  // one file at a time give that one.
+  virtual std::vector<std::string> ChooseOpenFiles(std::string_view initial) {
+    std::optional<std::string> chosen = ChooseOpenFile(initial);
+    return chosen ? std::vector<std::string>{*chosen} : std::vector<std::string>{};
+  }
 };
 
 }  // namespace vexo

@@ -207,6 +207,10 @@ void LoadNotepad(SettingsRecord& s) {
   }
 }
 
+void LoadSimpleWindow(SettingsRecord& s) {
+  LoadFlag(s, s.use_simple_window, s.simple_window_path.view(), kFlagCapacity);
+}
+
 WriteResult SetFlag(SettingsRecord& s, Flag flag, bool on) {
   // Each flag's field and file, in the order of Flag.
   struct FlagPlace {
@@ -218,6 +222,7 @@ WriteResult SetFlag(SettingsRecord& s, Flag flag, bool on) {
       {&SettingsRecord::email_pref, &SettingsRecord::email_pref_path},
       {&SettingsRecord::ema1_diagnostic, &SettingsRecord::ema1_diagnostic_path},
       {&SettingsRecord::use_notepad, &SettingsRecord::notepad_path},
+      {&SettingsRecord::use_simple_window, &SettingsRecord::simple_window_path},
   };
   const FlagPlace& place = kPlaces[static_cast<std::size_t>(flag)];
   s.*place.field = on ? 1 : 0;

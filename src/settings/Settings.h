@@ -38,12 +38,15 @@ struct SettingsRecord {
   FixedText<1000> a1_cmd_switches_path;
   FixedText<1000> ema1_diagnostic_path;
   FixedText<1000> notepad_path;
+  FixedText<1000> simple_window_path;
 
   // Settings values.
   std::int32_t process_cmd_pref = 0;
   std::int32_t email_pref = 0;
   std::int32_t ema1_diagnostic = 0;
   std::int32_t use_notepad = 1;
+  // 1: the program opens in the simple window rather than the main window.
+  std::int32_t use_simple_window = 0;
   FixedText<1000> a1_cmd_base;
   FixedText<1000> a1_cmd_switches;
   FixedText<1000> browse_directory;
@@ -114,9 +117,12 @@ void LoadBrowseDirectories(SettingsRecord& record);
 // use_notepad = 1 only when notepad.txt holds exactly "1"; a missing file is
 // created holding "1".
 void LoadNotepad(SettingsRecord& record);
+// use_simple_window from simple_window.txt as a flag (1 selects it); a
+// missing file leaves the main window in use.
+void LoadSimpleWindow(SettingsRecord& record);
 
 // The flags a check box sets.
-enum class Flag { kProcessCmdPref, kEmailPref, kEma1Diagnostic, kUseNotepad };
+enum class Flag { kProcessCmdPref, kEmailPref, kEma1Diagnostic, kUseNotepad, kUseSimpleWindow };
 
 // Stores 1 or 0 in the field, then writes "1" or "0" to the flag's file.
 // Returns the writer's result, which callers may ignore: a failed write

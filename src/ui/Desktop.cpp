@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/FileSide.h"
 #include "app/WindowLines.h"
 #include "ui/Framework.h"
 
@@ -51,6 +52,20 @@ bool ShowInFileManager(const std::string& path) {
   // A file manager started for the call may take a moment; not longer.
   const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
   return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void ShowInFolderOrTell(QObject* owner, const std::string& path, const std::string& failed_caption,
+                        UserPrompt& prompt) {
+  if (path.empty() || ShowInFileManager(path)) return;
+  // No file manager answered: the folder itself, through the desktop's opener.
+  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  std::unique_ptr<WatchedProgram> opener = OpenWatched(folder.empty() ? "." : folder);
+  if (!opener) {
+    prompt.MessageBox(folder + "\r\n\r\n" + ProgramFailureText(kOpenerProgram, std::nullopt), failed_caption,
+                      BoxStyle::kOkExclamation);
+    return;
+  }
+  WatchAndTell(owner, std::move(opener), std::string(kOpenerProgram), failed_caption, folder, prompt);
 }
 
 }  // namespace vexo

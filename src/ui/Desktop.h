@@ -29,5 +29,10 @@ void WatchAndTell(QObject* owner, std::unique_ptr<WatchedProgram> program, const
 // False when there is no session bus or no file manager answered; the
 // caller then opens the folder itself.
 bool ShowInFileManager(const std::string& path);
+// Shows `path` in the file manager, or opens its folder through the
+// desktop's opener when no file manager answered; a failure is told in a
+// box with `failed_caption`.
+void ShowInFolderOrTell(QObject* owner, const std::string& path, const std::string& failed_caption,
+                        UserPrompt& prompt);
 
 }  // namespace vexo

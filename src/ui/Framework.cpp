@@ -293,6 +293,29 @@ std::optional<std::string> ChooseFile(std::string_view initial, bool save) {
 
 std::optional<std::string> QtFileChooser::ChooseOpenFile(std::string_view initial) { return ChooseFile(initial, false); }
 
+std::vector<std::string> QtFileChooser::ChooseOpenFiles(std::string_view initial) {
+  QString dir, file;
+  SplitInitial(initial, dir, file);
+  QFileDialog dlg(QApplication::activeWindow(), QString(), dir);
+  dlg.setFileMode(QFileDialog::ExistingFiles);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  std::vector<std::string> chosen;
+  if (dlg.exec() != QDialog::Accepted) return chosen;
+  for (const QString& path : dlg.selectedFiles()) chosen.push_back(FromQ(path));
+  return chosen;
+}
+
+void CloseBoxesAboutTheJob() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box == nullptr || !box->isVisible()) continue;
+    const QVariant id = box->property(kPromptIdProperty);
+    if (!id.isValid()) continue;
+    if (id.toInt() == static_cast<int>(PromptId::kBusy)) box->done(QMessageBox::Ok);
+    if (id.toInt() == static_cast<int>(PromptId::kStopJobAndQuit)) box->done(QMessageBox::Yes);
+  }
+}
+
 std::optional<std::string> QtFileChooser::ChooseSaveFile(std::string_view initial) { return ChooseFile(initial, true); }
 
 }  // namespace vexo

@@ -109,6 +109,11 @@ class QtFileChooser final : public FileChooser {
  public:
   std::optional<std::string> ChooseOpenFile(std::string_view initial) override;
   std::optional<std::string> ChooseSaveFile(std::string_view initial) override;
+  std::vector<std::string> ChooseOpenFiles(std::string_view initial) override;
 };
+
+// Closes the boxes that speak of a running job once it has ended: Busy is
+// closed as OK, the question whether to stop it and quit as Yes.
+void CloseBoxesAboutTheJob();
 
 }  // namespace vexo

@@ -116,6 +116,13 @@ void CSetDlg::BuildUi() {
   Bind(IDC_SET_MINIHELP, miniHelp);
   auto* useNotepad = new QCheckBox(QStringLiteral("Use &NOTEPAD.Exe For MiniHelp"), this);
   Bind(IDC_SET_USE_NOTEPAD, useNotepad);
+  auto* useSimple = new QCheckBox(QStringLiteral("Use The &Simple Window"), this);
+  useSimple->setToolTip(QStringLiteral("VexoSafe Opens In The Simple Window: Drop A File, Type The Key, Press Enter"));
+  Bind(IDC_SET_USE_SIMPLE_WINDOW, useSimple);
+  auto* boxes = new QVBoxLayout;
+  boxes->addWidget(useNotepad);
+  boxes->addWidget(useSimple);
+  boxes->addStretch(1);
   QWidget* email = BuildEmailGroup();
   QWidget* actions = BuildActionsGroup();
 
@@ -127,7 +134,7 @@ void CSetDlg::BuildUi() {
   // The check box beside the buttons, the two groups under them; room the
   // window gains goes below everything, never between the rows.
   auto* top = new QGridLayout(this);
-  top->addWidget(useNotepad, 0, 0, Qt::AlignTop);
+  top->addLayout(boxes, 0, 0);
   top->addLayout(right, 0, 1);
   top->addWidget(email, 1, 0, 1, 2);
   top->addWidget(actions, 2, 0, 1, 2);
@@ -139,10 +146,12 @@ void CSetDlg::BuildUi() {
   connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   connect(miniHelp, &QPushButton::clicked, this, [this] { OnMiniHelp(); });
   connect(useNotepad, &QCheckBox::clicked, this, [this] { OnUseNotepad(); });
+  connect(useSimple, &QCheckBox::clicked, this, [this] { OnUseSimpleWindow(); });
 }
 
 void CSetDlg::DoDataExchange(DataExchange& dx) {
   DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_NOTEPAD), m_useNotepad);
+  DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_SIMPLE_WINDOW), m_useSimpleWindow);
   DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_MAPI), m_useMapi);
   DDX_Check(dx, ControlAs<QCheckBox>(IDC_SET_USE_EMAIL_CLIENT), m_useEmailClient);
   DDX_Text(dx, ControlAs<QLabel>(IDC_SET_DEFAULT_CLIENT_LINE), m_defaultClient);
@@ -156,6 +165,7 @@ void CSetDlg::DoDataExchange(DataExchange& dx) {
 bool CSetDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_useNotepad = state_.use_notepad == 1 ? 1 : 0;
+  m_useSimpleWindow = state_.use_simple_window == 1 ? 1 : 0;
   m_useMapi = state_.email_pref == 0 ? 1 : 0;
   m_useEmailClient = 1 - m_useMapi;
   // The e-mail client texts live only in their files: read afresh.
@@ -188,6 +198,11 @@ void CSetDlg::OnMiniHelp() { RunMiniHelp(state_, prompt_, *m_textBrowser, "MiniH
 void CSetDlg::OnUseNotepad() {
   UpdateData(true);
   SetFlag(state_, Flag::kUseNotepad, m_useNotepad != 0);
+}
+
+void CSetDlg::OnUseSimpleWindow() {
+  UpdateData(true);
+  SetFlag(state_, Flag::kUseSimpleWindow, m_useSimpleWindow != 0);
 }
 
 void CSetDlg::OnUseMapi() {

@@ -18,6 +18,7 @@ enum SettingsControl : int {
   IDC_SET_CANCEL = 2,
   IDC_SET_MINIHELP = 1039,
   IDC_SET_USE_NOTEPAD = 1041,
+  IDC_SET_USE_SIMPLE_WINDOW = 1066,
   IDC_SET_USE_MAPI = 1044,
   IDC_SET_USE_EMAIL_CLIENT = 1045,
   IDC_SET_EMAIL_COMMAND = 1046,
@@ -45,6 +46,7 @@ class CSetDlg : public CDialog {
   // Handlers, public so that tests can drive them like a click would.
   void OnMiniHelp();
   void OnUseNotepad();
+  void OnUseSimpleWindow();
   void OnUseMapi();
   void OnUseEmailClient();
   void OnViewDefaultClient();
@@ -71,6 +73,7 @@ class CSetDlg : public CDialog {
 
   // One value per control, exchanged in this order.
   int m_useNotepad = 0;
+  int m_useSimpleWindow = 0;
   int m_useMapi = 0;
   int m_useEmailClient = 0;
   std::string m_defaultClient;  // kept from one showing to the next

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,21 +11,51 @@
 #include "app/KeyHandlers.h"
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
+#include "base/FileHelpers.h"
 #include "ui/Framework.h"
 #include "ui/StopSignals.h"
+#include "ui/SimpleWindow.h"
 #include "ui/TarnelDlg.h"
 
 namespace vexo {
 
+namespace {
+
+// --simple and --classic choose the window of one start; they are taken out
+// of the arguments before anything else reads them. Unset: the setting.
+std::optional<bool> TakeWindowChoice(std::vector<char*>& args) {
+  std::optional<bool> simple;
+  std::vector<char*> kept;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (i > 0 && !options_ended && arg == "--") options_ended = true;
+    if (i > 0 && !options_ended && (arg == "--simple" || arg == "--classic")) {
+      simple = arg == "--simple";
+      continue;
+    }
+    kept.push_back(args[i]);
+  }
+  args = std::move(kept);
+  return simple;
+}
+
+}  // namespace
+
 int CTarnelApp::InitInstance(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  const std::optional<bool> simple_asked = TakeWindowChoice(args);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
   // Without VEXOSAFE the program works in the user's data folder, where its
   // help files are put on the first run. Then the process inputs are read,
   // before Qt sees the arguments.
   PrepareBaseFolder();
-  ProcessInputs inputs = ReadProcessInputs(argc, argv);
-  QApplication app(argc, argv);
-  // Qt has taken its own options out of argv: what is left names the files.
-  inputs.files = CommandLineFiles(std::vector<std::string>(argv, argv + argc));
+  ProcessInputs inputs = ReadProcessInputs(count, args.data());
+  QApplication app(count, args.data());
+  // Qt has taken its own options out of the arguments: what is left names
+  // the files.
+  inputs.files = CommandLineFiles(std::vector<std::string>(args.data(), args.data() + count));
   QApplication::setApplicationName(QStringLiteral("VexoSafe"));
   // The desktop matches the window to its entry (name and icon) by this.
   QApplication::setDesktopFileName(QStringLiteral("vexosafe"));
@@ -39,14 +70,37 @@ int CTarnelApp::InitInstance(int argc, char** argv) {
   // SIGTERM and SIGHUP (a logout) and SIGINT end the program as Quit
   // would, with no unfinished file left behind.
   StopSignalWatch stop_signals;
+  // Start-up runs once, before the window is chosen: the setting decides
+  // unless the command line did.
+  RunWindowStartUp(*state, inputs, prompt);
+  inputs.started = true;
+  bool simple = simple_asked ? *simple_asked : state->use_simple_window == 1;
   int ended_by_signal = 0;
-  {
-    CTarnelDlg dlg(*state, prompt, chooser, std::move(inputs));
-    QObject::connect(&stop_signals, &StopSignalWatch::stopAsked, &dlg, [&dlg](int signal_number) {
-      dlg.OnStopSignal(signal_number);
-    });
-    dlg.DoModal();
-    ended_by_signal = dlg.EndedBySignal();
+  while (true) {
+    int result = 0;
+    // What the next window takes over: the key in force is in the state;
+    // the files are handed on.
+    std::vector<std::string> files;
+    if (simple) {
+      SimpleWindow window(*state, prompt, chooser, inputs);
+      QObject::connect(&stop_signals, &StopSignalWatch::stopAsked, &window,
+                       [&window](int signal_number) { window.OnStopSignal(signal_number); });
+      result = window.Run();
+      ended_by_signal = window.EndedBySignal();
+      // The main window holds one file.
+      if (window.files().size() == 1 && FolderExists(window.files().front()) != 1) files = window.files();
+    } else {
+      CTarnelDlg dlg(*state, prompt, chooser, inputs);
+      QObject::connect(&stop_signals, &StopSignalWatch::stopAsked, &dlg,
+                       [&dlg](int signal_number) { dlg.OnStopSignal(signal_number); });
+      result = dlg.DoModal();
+      ended_by_signal = dlg.EndedBySignal();
+      if (!state->original_path.empty()) files.push_back(state->original_path.str());
+    }
+    if (result != kSwitchWindow || ended_by_signal != 0) break;
+    simple = !simple;
+    inputs.files = std::move(files);
+    state->file_to_decrypt.Clear();
   }
   return ended_by_signal != 0 ? 128 + ended_by_signal : 0;
 }

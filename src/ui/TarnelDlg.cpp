@@ -111,6 +111,17 @@ void CAboutDlg::DoDataExchange(DataExchange& dx) {
   DDX_Text(dx, ControlAs<QLabel>(IDC_ABOUT_VERSION), m_version);
 }
 
+// ----------------------------------------------------------------- Start-up
+
+void RunWindowStartUp(ProgramState& state, const ProcessInputs& inputs, UserPrompt& prompt) {
+  StartUpChecks checks;
+  // A refused base folder is told, and the window goes on with nothing saved.
+  std::vector<StartUpNotice> notices = StartUpNotices(StartUpCore(state, inputs, &checks), checks);
+  if (std::optional<StartUpNotice> engine = EngineNotice(inputs)) notices.push_back(std::move(*engine));
+  for (const StartUpNotice& notice : notices)
+    prompt.MessageBox(notice.text, notice.caption, BoxStyle::kOkExclamation);
+}
+
 // -------------------------------------------------------------- Main window
 
 CTarnelDlg::CTarnelDlg(ProgramState& state, UserPrompt& prompt, FileChooser& chooser, ProcessInputs inputs,
@@ -155,6 +166,7 @@ void CTarnelDlg::SendTick() {
 
 void CTarnelDlg::StopThreads() {
   stopping_ = true;
+  if (batch_) batch_->StopFeeding();
   if (pump_) pump_->Stop();
   if (worker_) worker_->Stop();
   while (ticks_in_flight_ > 0) QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -194,20 +206,14 @@ void CTarnelDlg::OnBatchReports() {
 // The batch's reports, in the order its jobs ran: each is the window's
 // last job now, noted for the summary; its failure is named there.
 void CTarnelDlg::TakeBatchReports() {
-  if (stopping_ || !worker_) return;
-  WorkerThread::BatchReports taken = worker_->TakeBatchReports();
-  for (const JobReport& report : taken.reports) {
-    state_.SetFinishedJob(report);
-    ShowStatus(report.status_text);
-    if (drop_) drop_->OnJobReport(report);
-  }
-  if (!taken.ended || !batch_.active) return;
-  EndBatch(drop_ ? drop_->Finish() : std::string());
+  if (stopping_ || !batch_) return;
+  WindowBatch::Taken taken = batch_->TakeReports();
+  if (taken.last_status) ShowStatus(*taken.last_status);
+  if (taken.ended) EndBatch(std::move(taken.summary));
 }
 
 void CTarnelDlg::EndBatch(std::string summary) {
-  drop_.reset();
-  batch_ = DropBatch{};
+  batch_.reset();
   UpdateJobControls(true);
   ShowResult(false);
   UpdateLock();
@@ -216,14 +222,10 @@ void CTarnelDlg::EndBatch(std::string summary) {
 
 void CTarnelDlg::OnJobDone(bool final) {
   if (stopping_) return;
-  if (batch_.active) {
+  if (batch_) {
     // A job of the batch: its report comes with the batch's; the bar goes on.
-    if (final) {
-      ++batch_.files_done;
-      batch_.bytes_done += state_.TakeReportCopy().bytes_done;
-    }
+    if (final) batch_->OnJobEnded();
     UpdateJobControls(final);
-    if (final) FeedBatch();
     return;
   }
   UpdateJobControls(final);
@@ -266,7 +268,7 @@ void CTarnelDlg::UpdateJobControls(bool final) {
   auto* cancel = Control(IDC_CANCEL_JOB);
   if (!bar || !rate || !cancel) return;
   const bool job_running = JobBusy() && !final;
-  const bool busy = job_running || batch_.active;
+  const bool busy = job_running || batch_;
   cancel->setEnabled(busy);
   UpdateLock();
   const JobReport report = state_.TakeReportCopy();
@@ -278,8 +280,9 @@ void CTarnelDlg::UpdateJobControls(bool final) {
       bar->setTextVisible(true);
       ShowResult(true);
     }
-    if (batch_.active) {
-      ShowBatchProgress(report, job_running);
+    if (batch_) {
+      bar->setValue(batch_->Percent(report, job_running));
+      ShowValue(rate, kRateName, ToQ(batch_->ProgressText(report, job_running)));
       return;
     }
     bar->setValue(ProgressPercent(report.bytes_done, report.bytes_total));
@@ -296,21 +299,7 @@ void CTarnelDlg::UpdateJobControls(bool final) {
   ShowValue(rate, kRateName, QString());
 }
 
-// The whole batch on one bar: files done of all, bytes, speed, time left.
-void CTarnelDlg::ShowBatchProgress(const JobReport& report, bool job_running) {
-  auto* bar = ControlAs<QProgressBar>(IDC_PROGRESS);
-  auto* rate = ControlAs<QLabel>(IDC_PROGRESS_TEXT);
-  if (!bar || !rate) return;
-  const std::int64_t done = batch_.bytes_done + (job_running ? report.bytes_done : 0);
-  const std::int64_t total = std::max(batch_.bytes_total, done);
-  const std::size_t files = std::max(batch_.files, batch_.files_done);
-  bar->setValue(total > 0 ? ProgressPercent(done, total)
-                          : static_cast<int>(files > 0 ? batch_.files_done * 100 / files : 0));
-  const double seconds = static_cast<double>(batch_.clock.elapsed()) / 1000.0;
-  ShowValue(rate, kRateName, ToQ(BatchProgressText(batch_.files_done, files, done, total, seconds)));
-}
-
-bool CTarnelDlg::Locked() const { return JobBusy() || batch_.active; }
+bool CTarnelDlg::Locked() const { return JobBusy() || batch_ != nullptr; }
 
 
 
@@ -322,7 +311,7 @@ void CTarnelDlg::UpdateLock() {
     if (QWidget* w = Control(id)) w->setEnabled(open);
   // A box that only said a job was running, or asked whether to stop it,
   // has nothing left to say once it has ended.
-  if (open) CloseBoxesAboutTheJob();
+  if (open) vexo::CloseBoxesAboutTheJob();
 }
 
 void CTarnelDlg::ShowResult(bool running) {
@@ -337,17 +326,6 @@ void CTarnelDlg::ShowResult(bool running) {
   const bool unchecked = !running && report.key_unchecked && report.last_result == JobResult::kOk;
   ShowValue(note, kResultNoteName, unchecked ? ToQ(kKeyUncheckedNote) : QString());
   note->setVisible(unchecked);
-}
-
-void CTarnelDlg::CloseBoxesAboutTheJob() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* box = qobject_cast<QMessageBox*>(widget);
-    if (box == nullptr || !box->isVisible()) continue;
-    const QVariant id = box->property(kPromptIdProperty);
-    if (!id.isValid()) continue;
-    if (id.toInt() == static_cast<int>(PromptId::kBusy)) box->done(QMessageBox::Ok);
-    if (id.toInt() == static_cast<int>(PromptId::kStopJobAndQuit)) box->done(QMessageBox::Yes);
-  }
 }
 
 void CTarnelDlg::ShowKeyInForce() {
@@ -678,12 +656,7 @@ void CTarnelDlg::DoDataExchange(DataExchange& dx) {
 
 bool CTarnelDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  StartUpChecks checks;
-  // A refused base folder is told, and the window goes on with nothing saved.
-  std::vector<StartUpNotice> notices = StartUpNotices(StartUpCore(state_, inputs_, &checks), checks);
-  if (std::optional<StartUpNotice> engine = EngineNotice(inputs_)) notices.push_back(std::move(*engine));
-  for (const StartUpNotice& notice : notices)
-    prompt_.MessageBox(notice.text, notice.caption, BoxStyle::kOkExclamation);
+  if (!inputs_.started) RunWindowStartUp(state_, inputs_, prompt_);
   // Files named without -ftd= (what a file manager runs): one .vxo file
   // opens exactly as with -ftd=; any other is the ORIGINAL as if dropped on
   // the window, and several are done in turn like a drop, once the window
@@ -763,7 +736,14 @@ void CTarnelDlg::OnKey() {
 
 void CTarnelDlg::OnSettings() {
   if (Locked()) return;
+  const bool simple_before = state_.use_simple_window == 1;
   m_setDlg->DoModal();
+  // The simple window, just chosen in Settings, takes over now.
+  if (!simple_before && state_.use_simple_window == 1 && !Locked()) {
+    StopThreads();
+    EndDialog(kSwitchWindow);
+    return;
+  }
   ReturnFocusTo(IDC_SETTINGS);
 }
 
@@ -841,25 +821,16 @@ void CTarnelDlg::OnActionEmail() {
 }
 
 void CTarnelDlg::OnShowInFolder() {
-  const std::string path = state_.TakeReportCopy().resulting_path;
-  if (path.empty() || ShowInFileManager(path)) return;
-  // No file manager answered: the folder itself, through the desktop's opener.
-  const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-  std::unique_ptr<WatchedProgram> opener = OpenWatched(folder.empty() ? "." : folder);
-  if (!opener) {
-    prompt_.MessageBox(folder + "\r\n\r\n" + ProgramFailureText(kOpenerProgram, std::nullopt),
-                       kShowFolderFailedCaption, BoxStyle::kOkExclamation);
-    return;
-  }
-  WatchAndTell(this, std::move(opener), std::string(kOpenerProgram), std::string(kShowFolderFailedCaption), folder,
-               prompt_);
+  ShowInFolderOrTell(this, state_.TakeReportCopy().resulting_path, std::string(kShowFolderFailedCaption), prompt_);
 }
 
 void CTarnelDlg::OnCancelJob() {
-  // The files not started yet stay as they are; the summary counts them.
-  if (drop_) drop_->Stop();
+  if (batch_) {
+    // The files not started yet stay as they are; the summary counts them.
+    batch_->Stop();
+    return;
+  }
   if (worker_) worker_->CancelJob();
-  FeedBatch();  // nothing more: the batch ends with what was done
 }
 
 void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
@@ -881,40 +852,21 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
 // it: no file waits for a tick, and the window answers all the while.
 void CTarnelDlg::StartBatch(const std::vector<std::string>& dropped) {
   if (!worker_) return;
-  DropRun::Worker worker{[this](JobCode code, JobInput input) { worker_->QueueBatchJob(code, std::move(input)); },
-                         [this] { return worker_->QueuedBatchJobs(); }};
-  drop_ = std::make_unique<DropRun>(state_, prompt_, std::move(worker));
-  drop_->Start(dropped);
-  batch_ = DropBatch{};
-  batch_.active = true;
-  batch_.files = drop_->files();
-  batch_.bytes_total = drop_->bytes();
-  batch_.clock.start();
-  worker_->BeginBatch();
+  batch_ = std::make_unique<WindowBatch>(state_, prompt_, *worker_);
+  batch_->Start(dropped);
   UpdateJobControls(false);
   UpdateLock();
-  FeedBatch();
-}
-
-void CTarnelDlg::FeedBatch() {
-  if (!batch_.active || batch_.ending || !drop_ || !worker_) return;
-  constexpr std::size_t kAhead = 8;
-  if (!drop_->Feed(kAhead)) return;
-  // Every file was handed on: what the batch holds is placed, and its last
-  // reports end it.
-  batch_.ending = true;
-  worker_->EndBatch();
+  batch_->Feed();
 }
 
 bool CTarnelDlg::ConfirmQuit() {
-  if (!JobBusy() && !batch_.active) return true;
+  if (!JobBusy() && !batch_) return true;
   // Closed as Yes when the job ends while it is open: the user asked to quit.
   if (prompt_.Show(PromptId::kStopJobAndQuit, kQuitDuringJobText, kQuitDuringJobCaption,
                    BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
     return false;
   // The job stops at its next chunk and its unfinished file goes before the
   // window does.
-  if (drop_) drop_->Stop();
   StopThreads();
   return true;
 }
@@ -924,7 +876,6 @@ void CTarnelDlg::OnStopSignal(int signal_number) {
   ended_by_signal_ = signal_number;
   // The job stops at its next chunk and its unfinished file goes before
   // anything closes.
-  if (drop_) drop_->Stop();
   StopThreads();
   // A box or dialog open over the window would keep it waiting for a person
   // who may be gone (a logout); each is closed as No or Cancel would.

@@ -11,6 +11,7 @@
 
 #include "app/WorkerThread.h"
 #include "app/DropRun.h"
+#include "app/WindowBatch.h"
 #include "app/FileSide.h"
 #include "app/ProgramState.h"
 #include "app/RequestCycle.h"
@@ -85,6 +86,14 @@ inline constexpr int IDM_ABOUTBOX = 0x10;
 
 // The program's icon, drawn rather than loaded so it needs no file.
 QIcon AppIcon();
+
+// Every start-up step, with a box for each notice it leaves (a refused
+// folder or setting): what a window does first unless the program did it
+// before choosing the window.
+void RunWindowStartUp(ProgramState& state, const ProcessInputs& inputs, UserPrompt& prompt);
+
+// What a window returns when the user asked for the other window.
+inline constexpr int kSwitchWindow = 2;
 
 class CAboutDlg : public CDialog {
   Q_OBJECT
@@ -208,20 +217,14 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   // The result area after a job ends (empty while one runs).
   void ShowResult(bool running);
   void ShowKeyInForce();
-  // Closes the boxes that speak of a running job (Busy, the quit question).
-  void CloseBoxesAboutTheJob();
   // While files are dragged over the window, the ORIGINAL field shows it
   // takes them.
   void ShowDropTarget(bool on);
   // Runs a dialog-opening handler and gives the focus back to `id`.
   void ReturnFocusTo(int id);
   void StartBatch(const std::vector<std::string>& dropped);
-  // Hands the batch's next files to the worker; once none is left, asks the
-  // worker to end the batch.
-  void FeedBatch();
   void EndBatch(std::string summary);
   void TakeBatchReports();
-  void ShowBatchProgress(const JobReport& report, bool job_running);
   void StartThreads();
   void StopThreads();
   void SendTick();  // on the pump's thread
@@ -246,20 +249,10 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   std::atomic<bool> stopping_{false};
   std::atomic<int> ticks_in_flight_{0};
 
-  // The files of a drop, from the drop until the batch's summary.
-  std::unique_ptr<DropRun> drop_;
-  // Dropped files done as one batch: their outputs are flushed, renamed and
-  // synced together by the worker, and one bar shows them all.
-  struct DropBatch {
-    bool active = false;  // from the drop until the batch's last report
-    bool ending = false;  // every file had its turn; the rest is being placed
-    std::size_t files = 0;
-    std::size_t files_done = 0;    // jobs ended
-    std::int64_t bytes_total = 0;  // as measured at the drop
-    std::int64_t bytes_done = 0;   // by the jobs ended
-    QElapsedTimer clock;
-  };
-  DropBatch batch_;
+  // Dropped files done as one batch, from the drop until its summary:
+  // their outputs are flushed, renamed and synced together by the worker,
+  // and one bar shows them all.
+  std::unique_ptr<WindowBatch> batch_;
   bool original_edited_ = false;        // typed into since editing last ended
   bool job_shown_running_ = false;      // the progress row shows a job
   int ended_by_signal_ = 0;

@@ -19,10 +19,11 @@ grep -q "^\.TH VEXOSAFE 1 .* \"VexoSafe $version\" " "$page" || { echo "the page
 
 text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null | tr -s ' \n' '  ')
 fail=0
-for phrase in "vexosafe -ftd=FILE.vxo" "vexosafe [--] FILE..." "ARGUMENTS" "FILE.vxo as ORIGINAL" \
+for phrase in "vexosafe -ftd=FILE.vxo" "[--] FILE..." "ARGUMENTS" "FILE.vxo as ORIGINAL" \
               "Key dialog opens" "Encrypt With VexoSafe" "Decrypt With VexoSafe" \
               VEXOSAFE VEXOSAFE_MASTER_KEY VEXO_CIPHER_ENGINE XDG_DATA_HOME \
-              "base/settings/" "base/keys/NICK.key" "base/log/" "/usr/share/vexosafe/help/" "vexo(1)"; do
+              "base/settings/" "base/keys/NICK.key" "base/log/" "/usr/share/vexosafe/help/" "vexo(1)" \
+              "--simple" "--classic" "Use The Simple Window"; do
   if [[ $text != *"$phrase"* ]]; then
     echo "the manual page does not mention: $phrase" >&2
     fail=1

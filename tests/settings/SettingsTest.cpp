@@ -137,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagFileCase{"notepad.txt", "0", &ProgramState::use_notepad, 0},
                       FlagFileCase{"notepad.txt", "yes", &ProgramState::use_notepad, 0},
                       FlagFileCase{"notepad.txt", "", &ProgramState::use_notepad, 0},
-                      FlagFileCase{"notepad.txt", std::string(2001, '1'), &ProgramState::use_notepad, 0}));
+                      FlagFileCase{"notepad.txt", std::string(2001, '1'), &ProgramState::use_notepad, 0},
+                      FlagFileCase{"simple_window.txt", "1\n", &ProgramState::use_simple_window, 1},
+                      FlagFileCase{"simple_window.txt", "0", &ProgramState::use_simple_window, 0}));
 
 TEST_F(SettingsTest, TextsAreTakenByteForByte) {
   Put("a1_cmd_base.txt", "  /usr/bin/tool --x \r\n");
@@ -174,7 +176,8 @@ TEST_F(SettingsTest, SetFlagStoresAndWritesAtOnce) {
   } flags[] = {{Flag::kProcessCmdPref, "process_cmd_pref.txt", &ProgramState::process_cmd_pref},
                {Flag::kEmailPref, "email_pref.txt", &ProgramState::email_pref},
                {Flag::kEma1Diagnostic, "ema1_diagnostic.txt", &ProgramState::ema1_diagnostic},
-               {Flag::kUseNotepad, "notepad.txt", &ProgramState::use_notepad}};
+               {Flag::kUseNotepad, "notepad.txt", &ProgramState::use_notepad},
+               {Flag::kUseSimpleWindow, "simple_window.txt", &ProgramState::use_simple_window}};
   for (const auto& f : flags) {
     EXPECT_EQ(SetFlag(*state, f.flag, true), WriteResult::kOk) << f.file;
     EXPECT_EQ((*state).*f.field, 1) << f.file;

@@ -151,6 +151,10 @@ class SettingsDialogTest : public QObject {
     f.Click(IDC_SET_USE_PROCESS_CMD);
     QCOMPARE(f.state->process_cmd_pref, 1);
     QCOMPARE(f.Setting("process_cmd_pref.txt"), std::string("1"));
+    QVERIFY(!f.Box(IDC_SET_USE_SIMPLE_WINDOW)->isChecked());
+    f.Click(IDC_SET_USE_SIMPLE_WINDOW);
+    QCOMPARE(f.state->use_simple_window, 1);
+    QCOMPARE(f.Setting("simple_window.txt"), std::string("1"));
     QTest::keyClicks(f.Edit(IDC_SET_A1_COMMAND), QStringLiteral("typed"));
 
     f.Click(2);
