@@ -87,12 +87,15 @@ int WindowBatch::Percent(const JobReport& report, bool job_running) const {
   return static_cast<int>(files > 0 ? files_done_ * 100 / files : 0);
 }
 
+double WindowBatch::Seconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
 std::string WindowBatch::ProgressText(const JobReport& report, bool job_running) const {
   const std::int64_t done = BytesDone(report, job_running);
   const std::int64_t total = std::max(bytes_total_, done);
   const std::size_t files = std::max(files_, files_done_);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  return BatchProgressText(files_done_, files, done, total, seconds);
+  return BatchProgressText(files_done_, files, done, total, Seconds());
 }
 
 }  // namespace vexo

@@ -59,6 +59,8 @@ class WindowBatch {
   int Percent(const JobReport& report, bool job_running) const;
   std::string ProgressText(const JobReport& report, bool job_running) const;
   std::size_t files() const { return files_; }
+  // Since the start.
+  double Seconds() const;
   std::size_t files_done() const { return files_done_; }
 
  private:

@@ -23,18 +23,22 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "app/DropRun.h"
 #include "app/FileSide.h"
 #include "app/Help.h"
+#include "app/JobReport.h"
 #include "app/KeyRing.h"
 #include "app/SimpleLines.h"
 #include "app/WindowLines.h"
@@ -183,7 +187,7 @@ void SimpleWindow::BuildUi() {
   column->addWidget(primary_);
   column->addWidget(progress_row_);
   QLayout* resultButtons = BuildResultArea();
-  column->addWidget(result_);
+  column->addWidget(result_area_);
   column->addWidget(result_note_);
   column->addLayout(resultButtons);
   BuildMenu();
@@ -356,6 +360,15 @@ QLayout* SimpleWindow::BuildResultArea() {
   result_ = new QLabel(this);
   result_->setWordWrap(true);
   result_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A batch's lists can be long: the result scrolls rather than pushing the
+  // window past the screen.
+  result_area_ = new QScrollArea(this);
+  result_area_->setWidget(result_);
+  result_area_->setWidgetResizable(true);
+  result_area_->setFrameShape(QFrame::NoFrame);
+  result_area_->setMaximumHeight(result_->fontMetrics().lineSpacing() * 8);
+  result_area_->hide();
   result_note_ = new QLabel(this);
   result_note_->setWordWrap(true);
   result_note_->hide();
@@ -433,6 +446,8 @@ void SimpleWindow::BuildMenu() {
 void SimpleWindow::StartUp() {
   if (started_) return;
   started_ = true;
+  // Never larger than the screen it opens on.
+  if (QScreen* shown_on = screen()) resize(size().boundedTo(shown_on->availableGeometry().size()));
   if (!inputs_.started) RunWindowStartUp(state_, inputs_, prompt_);
   worker_ = std::make_unique<WorkerThread>(state_, *this, clock_, WorkerThread::kPollInterval, io_);
   FillSavedKeys();
@@ -649,7 +664,13 @@ void SimpleWindow::ShowLine(QLabel* line, const std::string& text) {
   const QString shown = ToQ(text);
   if (line->text() == shown) return;
   line->setText(shown);
-  line->setVisible(!shown.isEmpty());
+  if (line == result_) {
+    result_area_->setVisible(!shown.isEmpty());
+    const int lines = static_cast<int>(shown.count(QLatin1Char('\n'))) + 1;
+    result_area_->setMinimumHeight(line->fontMetrics().lineSpacing() * std::min(lines, 8) + 4);
+  } else {
+    line->setVisible(!shown.isEmpty());
+  }
   if (shown.isEmpty()) return;
   // Read out as it appears.
   QAccessibleEvent changed(line, QAccessible::NameChanged);
@@ -800,7 +821,10 @@ void SimpleWindow::OnJobDone(bool final) {
   const JobReport report = state_.TakeReportCopy();
   const bool job_running = JobBusy(state_) && !final;
   progress_->setValue(batch_->Percent(report, job_running));
-  ShowLine(rate_, batch_->ProgressText(report, job_running));
+  // One file: its speed and time left; several: files done of all too.
+  const bool one_file = files_.size() == 1 && !had_folder_;
+  ShowLine(rate_, one_file ? ProgressRateText(report.bytes_done, report.bytes_total, batch_->Seconds())
+                           : batch_->ProgressText(report, job_running));
 }
 
 void SimpleWindow::TakeBatchReports() {
@@ -985,6 +1009,12 @@ void SimpleWindow::closeEvent(QCloseEvent* event) {
   StopThreads();
   closing_ = true;
   QDialog::closeEvent(event);
+}
+
+void SimpleWindow::changeEvent(QEvent* event) {
+  // The eye follows the theme's text colour.
+  if (event->type() == QEvent::PaletteChange && show_key_ != nullptr) show_key_->setIcon(EyeIcon(palette()));
+  QDialog::changeEvent(event);
 }
 
 void SimpleWindow::reject() {

@@ -28,11 +28,13 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTreeWidget;
 class QDragEnterEvent;
 class QDropEvent;
 class QCloseEvent;
 class QKeyEvent;
+class QEvent;
 class QLayout;
 
 namespace vexo {
@@ -130,6 +132,7 @@ class SimpleWindow : public QDialog, public JobReportListener {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void reject() override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -237,6 +240,7 @@ class SimpleWindow : public QDialog, public JobReportListener {
   QLabel* rate_ = nullptr;
   QPushButton* stop_ = nullptr;
   QLabel* result_ = nullptr;
+  QScrollArea* result_area_ = nullptr;  // scrolls the result
   QLabel* result_note_ = nullptr;
   QPushButton* show_folder_ = nullptr;
   QPushButton* replace_now_ = nullptr;

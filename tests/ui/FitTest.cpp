@@ -2,11 +2,13 @@
 // 640x512 screen in the dialogs' own units). The suite sets up that screen
 // for itself: Qt's offscreen platform reads its screens from a file.
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QtTest>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "UiTestSupport.h"
@@ -15,6 +17,7 @@
 #include "ui/Key.h"
 #include "ui/MinihelpDlg.h"
 #include "ui/SetDlg.h"
+#include "ui/SimpleWindow.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -27,8 +30,11 @@ class FitTest : public QObject {
 
   // Where `dlg` goes past the screen, as it opens and at its smallest.
   static QStringList Overflow(CDialog& dlg) {
+    return Overflow(dlg, [&dlg] { dlg.ShowModeless(); });
+  }
+  static QStringList Overflow(QDialog& dlg, const std::function<void()>& show) {
     QStringList problems;
-    dlg.ShowModeless();
+    show();
     QApplication::processEvents();
     const QSize screen = dlg.screen()->availableGeometry().size();
     const QString title = dlg.windowTitle();
@@ -83,6 +89,14 @@ class FitTest : public QObject {
     problems << Overflow(browser);
     CAboutDlg about;
     problems << Overflow(about);
+    // The simple window with every row it can show: encrypting a file, a
+    // key typed, the result of a batch.
+    SimpleWindow simple(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}});
+    problems << Overflow(simple, [&] {
+      simple.ShowModeless();
+      simple.SetFiles({dir.Write("a-rather-long-file-name-for-a-report.pdf", "report")});
+      simple.keyField()->setText(QStringLiteral("Sesame42"));
+    });
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     QVERIFY(prompt.broken().empty());
   }

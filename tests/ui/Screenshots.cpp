@@ -1,9 +1,11 @@
 // Renders the main window (idle, and while a file is being encrypted), the
-// Key, Settings and Actions dialogs under the offscreen platform and saves
-// them as PNG files, for the README:
+// Key, Settings and Actions dialogs and the simple window in each of its
+// states under the offscreen platform and saves them as PNG files, for the
+// README:
 //   QT_QPA_PLATFORM=offscreen vexo_screenshots docs/
-// With --scale-200 it renders only the main window after a job, drawn at
-// twice the size as on a high-density screen (main-window-200.png).
+// With --scale-200 it renders only the main window after a job and the
+// simple window ready to encrypt, drawn at twice the size as on a
+// high-density screen (main-window-200.png, simple-window-200.png).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -17,12 +19,15 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +37,7 @@
 #include "ui/Framework.h"
 #include "ui/Key.h"
 #include "ui/SetDlg.h"
+#include "ui/SimpleWindow.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -60,6 +66,116 @@ class BoxCamera : public QObject {
   QTimer timer_;
 };
 
+// A dark desktop theme's colours.
+QPalette DarkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  dark.setColor(QPalette::ButtonText, QColor(0xdd, 0xdd, 0xdd));
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  return dark;
+}
+
+void WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The simple window in each of its states, light and dark; with `scale_200`
+// only the window ready to encrypt, at twice the size.
+bool SimpleShots(const QString& out, bool scale_200) {
+  test::TempDir dir;
+  auto state = std::make_unique<ProgramState>();
+  test::ScriptedPrompt prompt;
+  test::ScriptedChooser chooser;
+  JobIo slow = ReferenceJobIo();
+  slow.min_report_interval = std::chrono::milliseconds(50);
+  const std::string report = dir.folder() + "report.pdf";
+  std::ofstream(report, std::ios::binary) << std::string(48231, 'r');
+  bool ok = true;
+  auto shot = [&ok, &out](QWidget& w, const char* name) {
+    QApplication::processEvents();
+    ok = w.grab().save(out + QString::fromLatin1(name)) && ok;
+  };
+  auto ready = [&](SimpleWindow& w) {
+    w.SetFiles({report});
+    w.keyField()->clear();
+    w.keyAgainField()->clear();
+    QTest::keyClicks(w.keyField(), QStringLiteral("Correct4Horse"));
+    QTest::keyClicks(w.keyAgainField(), QStringLiteral("Correct4Horse"));
+    QTest::keyClicks(w.saveAsField(), QStringLiteral("home"));
+  };
+  auto done = [&](SimpleWindow& w) {
+    w.saveAsField()->clear();
+    w.StartJob();
+    WaitFor([&w] { return !w.Running() && !w.resultLine()->text().isEmpty(); }, 60000);
+  };
+  {
+    SimpleWindow w(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}}, nullptr,
+                   nullptr, &slow);
+    w.ShowModeless();
+    if (scale_200) {
+      ready(w);
+      shot(w, "simple-window-200.png");
+      return ok;
+    }
+    shot(w, "simple-window.png");
+    ready(w);
+    shot(w, "simple-ready.png");
+    w.keyAgainField()->clear();
+    QTest::keyClicks(w.keyField(), QStringLiteral("!"));
+    shot(w, "simple-refused-key.png");
+    QTest::keyClick(w.keyField(), Qt::Key_Backspace);
+    QTest::keyClicks(w.keyAgainField(), QStringLiteral("Correct4Horse"));
+    done(w);
+    shot(w, "simple-done.png");
+    w.StartJob();  // the output exists now
+    WaitFor([&w] { return !w.Running() && w.replaceButton()->isVisible(); }, 60000);
+    shot(w, "simple-exists.png");
+
+    // A large file on its way, and a folder with a file the run refuses.
+    const std::string big = dir.folder() + "holiday-photos.tar";
+    std::ofstream(big, std::ios::binary).close();
+    ok = truncate(big.c_str(), 24 << 20) == 0 && ok;
+    w.SetFiles({big});
+    w.StartJob();
+    WaitFor([&w] { return w.progressBar()->value() >= 4; }, 120000);
+    shot(w, "simple-running.png");
+    w.StopJob();
+    WaitFor([&w] { return !w.Running(); }, 20000);
+    const std::string album = dir.folder() + "Holiday Album/";
+    std::filesystem::create_directories(album);
+    for (const char* name : {"beach.jpg", "dinner.jpg", "harbour.jpg", "map.pdf"})
+      std::ofstream(album + name, std::ios::binary) << std::string(30000, 'p');
+    std::ofstream(album + "map.pdf.vxo") << "older";
+    w.SetFiles({album.substr(0, album.size() - 1)});
+    w.StartJob();
+    WaitFor([&w] { return !w.Running() && !w.resultLine()->text().isEmpty(); }, 60000);
+    shot(w, "simple-batch.png");
+    w.hide();
+  }
+  // The same window in a dark theme.
+  const QPalette light = QApplication::palette();
+  QApplication::setPalette(DarkPalette());
+  std::filesystem::remove(report + ".vxo");
+  {
+    SimpleWindow w(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}});
+    w.ShowModeless();
+    ready(w);
+    shot(w, "simple-ready-dark.png");
+    done(w);
+    shot(w, "simple-done-dark.png");
+    w.hide();
+  }
+  QApplication::setPalette(light);
+  return ok && prompt.broken().empty();
+}
+
 // A folder dropped on the window with real boxes: the question for all
 // existing outputs, then the summary; and the drop highlight in a dark
 // palette.
@@ -84,16 +200,7 @@ bool BatchShots(const QString& out) {
   while (!camera.ok() && waited.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
   bool ok = camera.ok();
 
-  QPalette dark;
-  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-  dark.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
-  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-  dark.setColor(QPalette::ButtonText, QColor(0xdd, 0xdd, 0xdd));
-  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-  dark.setColor(QPalette::HighlightedText, Qt::white);
-  QApplication::setPalette(dark);
+  QApplication::setPalette(DarkPalette());
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(album + "map.pdf"))});
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -147,6 +254,8 @@ int main(int argc, char** argv) {
   bool ok = !main_window.ControlAs<QLabel>(IDC_RESULT)->text().isEmpty();
   if (scale_200) {
     ok = main_window.grab().save(out + QStringLiteral("main-window-200.png")) && ok;
+    main_window.hide();
+    ok = SimpleShots(out, true) && ok;
     return ok ? 0 : 1;
   }
   ok = main_window.grab().save(out + QStringLiteral("main-window.png")) && ok;
@@ -188,6 +297,7 @@ int main(int argc, char** argv) {
   ok = key.grab().save(out + QStringLiteral("key-dialog.png")) && ok;
   key.hide();
   main_window.hide();
+  ok = SimpleShots(out, false) && ok;
   ok = BatchShots(out) && ok;
   return ok ? 0 : 1;
 }
