@@ -311,6 +311,23 @@ std::vector<std::string> CommandLineFiles(const std::vector<std::string>& args) 
   return files;
 }
 
+std::optional<bool> TakeWindowChoice(std::vector<std::string>& args) {
+  std::optional<bool> simple;
+  std::vector<std::string> kept;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string& arg = args[i];
+    if (i > 0 && !options_ended && arg == "--") options_ended = true;
+    if (i > 0 && !options_ended && (arg == "--simple" || arg == "--classic")) {
+      simple = arg == "--simple";
+      continue;
+    }
+    kept.push_back(std::move(arg));
+  }
+  args = std::move(kept);
+  return simple;
+}
+
 std::string SelectCipherEngine(const ProcessInputs& in) {
   std::string refusal;
   SetActiveCipherEngine(ChooseCipherEngine(in.cipher_engine ? in.cipher_engine->c_str() : nullptr, refusal));

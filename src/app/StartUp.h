@@ -79,6 +79,12 @@ void ReadCommandLine(ProgramState& state, const std::vector<std::string>& args);
 // file. Paths are taken as given.
 std::vector<std::string> CommandLineFiles(const std::vector<std::string>& args);
 
+// --simple and --classic choose the window of one start: they are taken out
+// of the arguments (before "--" only; the last one counts) before anything
+// else reads them. True for the simple window, false for the main window,
+// unset when neither was given.
+std::optional<bool> TakeWindowChoice(std::vector<std::string>& args);
+
 // Every start-up step that needs no window, in order. Returns the master key
 // setting's outcome: kRefused when the setting was refused and the default
 // is in force, which a front end tells the user (StartUpNotices). What the

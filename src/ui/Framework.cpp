@@ -305,6 +305,13 @@ std::vector<std::string> QtFileChooser::ChooseOpenFiles(std::string_view initial
   return chosen;
 }
 
+void CloseDialogsOver(QWidget* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog != nullptr && dialog != window && dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
+  }
+}
+
 void CloseBoxesAboutTheJob() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(widget);

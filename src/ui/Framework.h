@@ -116,4 +116,8 @@ class QtFileChooser final : public FileChooser {
 // closed as OK, the question whether to stop it and quit as Yes.
 void CloseBoxesAboutTheJob();
 
+// Closes every dialog and box open over `window` (all of them when null) as
+// No or Cancel would: nobody may be there to answer (a logout).
+void CloseDialogsOver(QWidget* window);
+
 }  // namespace vexo

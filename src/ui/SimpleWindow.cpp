@@ -993,10 +993,7 @@ void SimpleWindow::OnStopSignal(int signal_number) {
   if (ended_by_signal_ != 0) return;
   ended_by_signal_ = signal_number;
   StopThreads();
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
-  }
+  CloseDialogsOver(this);
   closing_ = true;
   QDialog::reject();
 }

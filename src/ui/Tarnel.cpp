@@ -21,30 +21,30 @@ namespace vexo {
 
 namespace {
 
-// --simple and --classic choose the window of one start; they are taken out
-// of the arguments before anything else reads them. Unset: the setting.
-std::optional<bool> TakeWindowChoice(std::vector<char*>& args) {
-  std::optional<bool> simple;
-  std::vector<char*> kept;
-  bool options_ended = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (i > 0 && !options_ended && arg == "--") options_ended = true;
-    if (i > 0 && !options_ended && (arg == "--simple" || arg == "--classic")) {
-      simple = arg == "--simple";
-      continue;
-    }
-    kept.push_back(args[i]);
+// The prompt of start-up's notices: none is shown once a signal asked the
+// program to end.
+class StartUpPrompt final : public UserPrompt {
+ public:
+  StartUpPrompt(UserPrompt& inner, const int& ended_by_signal) : inner_(inner), ended_by_signal_(ended_by_signal) {}
+  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override {
+    if (ended_by_signal_ != 0) return IsQuestion(style) ? BoxResult::kNo : BoxResult::kOk;
+    return inner_.Show(id, text, caption, style);
   }
-  args = std::move(kept);
-  return simple;
-}
+
+ private:
+  UserPrompt& inner_;
+  const int& ended_by_signal_;
+};
 
 }  // namespace
 
 int CTarnelApp::InitInstance(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  const std::optional<bool> simple_asked = TakeWindowChoice(args);
+  // The window's own options go first; the arguments left (their own
+  // storage, kept for the whole run as Qt asks) are what the rest reads.
+  std::vector<std::string> given(argv, argv + argc);
+  const std::optional<bool> simple_asked = TakeWindowChoice(given);
+  std::vector<char*> args;
+  for (std::string& arg : given) args.push_back(arg.data());
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   // Without VEXOSAFE the program works in the user's data folder, where its
@@ -71,12 +71,22 @@ int CTarnelApp::InitInstance(int argc, char** argv) {
   // would, with no unfinished file left behind.
   StopSignalWatch stop_signals;
   // Start-up runs once, before the window is chosen: the setting decides
-  // unless the command line did.
-  RunWindowStartUp(*state, inputs, prompt);
+  // unless the command line did. A signal while one of its notices is open
+  // closes it, shows no other and opens no window.
+  int ended_by_signal = 0;
+  {
+    StartUpPrompt notices(prompt, ended_by_signal);
+    const QMetaObject::Connection early =
+        QObject::connect(&stop_signals, &StopSignalWatch::stopAsked, [&ended_by_signal](int signal_number) {
+          if (ended_by_signal == 0) ended_by_signal = signal_number;
+          CloseDialogsOver(nullptr);
+        });
+    RunWindowStartUp(*state, inputs, notices);
+    QObject::disconnect(early);
+  }
   inputs.started = true;
   bool simple = simple_asked ? *simple_asked : state->use_simple_window == 1;
-  int ended_by_signal = 0;
-  while (true) {
+  while (ended_by_signal == 0) {
     int result = 0;
     // What the next window takes over: the key in force is in the state;
     // the files are handed on.

@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -179,6 +180,9 @@ bool CTarnelDlg::JobBusy() const { return vexo::JobBusy(state_); }
 void CTarnelDlg::OnRequestTick() {
   if (stopping_) return;
   ++ticks_taken_;
+  // A box the tick shows keeps it on the stack until the box closes.
+  ++tick_depth_;
+  const auto tick_ended = qScopeGuard([this] { --tick_depth_; });
   Refusal refusal;
   const RequestOutcome outcome = vexo::OnRequestTick(state_, prompt_, *this, &refusal);
   if (outcome == RequestOutcome::kJobRaised) {
@@ -874,15 +878,23 @@ bool CTarnelDlg::ConfirmQuit() {
 void CTarnelDlg::OnStopSignal(int signal_number) {
   if (ended_by_signal_ != 0) return;
   ended_by_signal_ = signal_number;
-  // The job stops at its next chunk and its unfinished file goes before
-  // anything closes.
-  StopThreads();
+  // The job stops at its next chunk; its unfinished file goes before the
+  // window does.
+  if (worker_) worker_->Stop();
   // A box or dialog open over the window would keep it waiting for a person
   // who may be gone (a logout); each is closed as No or Cancel would.
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    auto* dialog = qobject_cast<QDialog*>(widget);
-    if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
+  CloseDialogsOver(this);
+  EndAfterStopSignal();
+}
+
+void CTarnelDlg::EndAfterStopSignal() {
+  // A tick that showed a box is still on the stack below this one, and the
+  // pump waits for it: the threads are stopped once it has returned.
+  if (tick_depth_ > 0) {
+    QTimer::singleShot(0, this, [this] { EndAfterStopSignal(); });
+    return;
   }
+  StopThreads();
   CDialog::OnCancel();
 }
 

@@ -227,6 +227,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   void TakeBatchReports();
   void StartThreads();
   void StopThreads();
+  void EndAfterStopSignal();
   void SendTick();  // on the pump's thread
 
   ProgramState& state_;
@@ -257,6 +258,7 @@ class CTarnelDlg : public CDialog, public MainView, public JobReportListener, pu
   bool job_shown_running_ = false;      // the progress row shows a job
   int ended_by_signal_ = 0;
   std::size_t ticks_taken_ = 0;
+  int tick_depth_ = 0;  // ticks on the UI thread's stack (a box open in one)
   bool drop_shown_ = false;             // the window shows it takes a drag
   QGridLayout* buttons_ = nullptr;      // the right-hand buttons
   QElapsedTimer job_clock_;

@@ -614,5 +614,27 @@ INSTANTIATE_TEST_SUITE_P(
         FilesCase{{"/bin/vexosafe", "-v", "a", "--", "-b", "--", ""}, {"a", "-b", "--"}},
         FilesCase{{"/bin/vexosafe", "", "-"}, {}}));
 
+TEST(WindowChoice, TheOptionsAreTakenOutAndTheLastCounts) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<bool> simple;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{"vexosafe"}, std::nullopt, {"vexosafe"}},
+      {{"vexosafe", "--simple", "-ftd=/x/a.vxo"}, true, {"vexosafe", "-ftd=/x/a.vxo"}},
+      {{"vexosafe", "a.txt", "--classic"}, false, {"vexosafe", "a.txt"}},
+      {{"vexosafe", "--classic", "--simple", "a"}, true, {"vexosafe", "a"}},
+      // After "--" it is a file's name; the program's own path is never an option.
+      {{"vexosafe", "--", "--simple"}, std::nullopt, {"vexosafe", "--", "--simple"}},
+      {{"--simple"}, std::nullopt, {"--simple"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    EXPECT_EQ(TakeWindowChoice(args), c.simple) << c.args.size();
+    EXPECT_EQ(args, c.left);
+  }
+}
+
 }  // namespace
 }  // namespace vexo

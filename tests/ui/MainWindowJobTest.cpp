@@ -210,6 +210,28 @@ class MainWindowJobTest : public QObject {
     QVERIFY(f.prompt.broken().empty());
   }
 
+  // A box the request's tick shows (here: no key) holds the tick, and the
+  // pump waiting for it, until the box closes: the signal closes the box
+  // and the window once the tick has returned, never waiting on itself.
+  void aStopSignalWhileATicksBoxIsOpenEndsTheWindow() {
+    QtUserPrompt boxes;
+    Fixture f(BulkJobIo(), &boxes);
+    StopSignalWatch watch;
+    connect(&watch, &StopSignalWatch::stopAsked, f.dlg.get(), [&f](int n) { f.dlg->OnStopSignal(n); });
+    f.state->key_text.Clear();
+    f.Drop({QUrl::fromLocalFile(QString::fromStdString(f.Write("one.txt", "one")))});
+    bool box_seen = false;
+    vexo::test::WhenModalAppears([&box_seen](QWidget* box) {
+      box_seen = qobject_cast<QMessageBox*>(box) != nullptr;
+      raise(SIGTERM);
+    });
+    f.Click(IDC_NOW);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->isVisible(), 10000);
+    QVERIFY(box_seen);
+    QCOMPARE(f.dlg->EndedBySignal(), SIGTERM);
+    QCOMPARE(FolderNames(f.files), std::set<std::string>{"one.txt"});
+  }
+
   void olderUnfinishedFilesAreToldOnce() {
     Fixture f;
     const std::string small = f.Write("small.txt", "a small file");
