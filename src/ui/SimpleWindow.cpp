@@ -454,7 +454,8 @@ void SimpleWindow::StartUp() {
   TakeKeyInForce();
   // A file named with -ftd=, or files named as they are.
   std::vector<std::string> files;
-  if (!state_.file_to_decrypt.empty()) {
+  const bool to_decrypt = !state_.file_to_decrypt.empty();
+  if (to_decrypt) {
     files.push_back(state_.file_to_decrypt.str());
     state_.file_to_decrypt.Clear();
   } else {
@@ -462,6 +463,11 @@ void SimpleWindow::StartUp() {
   }
   if (!files.empty()) {
     SetFiles(std::move(files));
+    // -ftd= names a file to decrypt, whatever its name.
+    if (to_decrypt && mode_ != kDecryptJob) {
+      SetMode(kDecryptJob);
+      OfferKeyFromHeader();
+    }
   } else {
     Refresh();
     choose_->setFocus();
@@ -577,6 +583,7 @@ void SimpleWindow::SetIfExists(IfExists how) {
 void SimpleWindow::OnKeyEdited() {
   key_from_store_ = false;
   key_file_.clear();
+  saved_->setCurrentIndex(0);
   ShowLine(file_note_, "");
   Refresh();
 }
@@ -699,8 +706,6 @@ void SimpleWindow::Refresh() {
   ShowLine(strength_, judged.refused ? std::string() : judged.strength);
   key_->setStyleSheet(judged.refused ? QStringLiteral("QLineEdit { border: 2px solid #d0342c; }") : QString());
   key_->setAccessibleDescription(ToQ(judged.problem));
-  if (judged.refused && key_->echoMode() == QLineEdit::Normal && judged.bad_at >= 0 && !key_->hasSelectedText())
-    key_->setSelection(judged.bad_at, 1);
 
   const std::string again = FromQ(key_again_->text());
   const std::string save_as = encrypting ? FromQ(save_as_->text()) : std::string();
@@ -728,9 +733,10 @@ bool SimpleWindow::SaveKeyIfAsked() {
   const std::string nickname = FromQ(save_as_->text());
   if (mode_ != kEncryptJob || nickname.empty()) return true;
   lines_->Clear();
-  const std::string key = state_.key_text.str();
+  std::string key = state_.key_text.str();
   const NicknameSave step = SaveKeyUnder(KeyToSave{state_.keys_folder.view(), state_.master_key_text.view(), key, ""},
                                          *lines_, nickname, clock_, {});
+  WipeBytes(key.data(), key.size());
   if (!step.saved || *step.saved != KeySaveResult::kSaved) {
     const std::string why = step.saved ? std::string(KeySaveFailureCaption(*step.saved)) : lines_->last_caption;
     ShowLine(result_, "The Key Was Not Saved: " + why);
