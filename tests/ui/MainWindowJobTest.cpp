@@ -37,26 +37,9 @@
 using namespace vexo;
 using vexo::test::ScriptedChooser;
 using vexo::test::ScriptedPrompt;
+using vexo::test::FolderNames;
+using vexo::test::SlowJobIo;
 using vexo::test::TempDir;
-
-namespace {
-
-// The 32-byte reference job: slow enough to be caught running, and it looks
-// for a stop after every block.
-JobIo SlowJobIo() {
-  JobIo io = ReferenceJobIo();
-  io.min_report_interval = std::chrono::milliseconds(50);
-  return io;
-}
-
-// Every name in the folder.
-std::set<std::string> FolderNames(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-}  // namespace
 
 class MainWindowJobTest : public QObject {
   Q_OBJECT

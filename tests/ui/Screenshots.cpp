@@ -93,8 +93,7 @@ bool SimpleShots(const QString& out, bool scale_200) {
   auto state = std::make_unique<ProgramState>();
   test::ScriptedPrompt prompt;
   test::ScriptedChooser chooser;
-  JobIo slow = ReferenceJobIo();
-  slow.min_report_interval = std::chrono::milliseconds(50);
+  JobIo slow = test::SlowJobIo();
   const std::string report = dir.folder() + "report.pdf";
   std::ofstream(report, std::ios::binary) << std::string(48231, 'r');
   bool ok = true;
@@ -229,8 +228,7 @@ int main(int argc, char** argv) {
   test::ScriptedPrompt prompt;
   test::ScriptedChooser chooser;
   // The reference job, 32 bytes at a time: slow enough to be caught at work.
-  JobIo slow = ReferenceJobIo();
-  slow.min_report_interval = std::chrono::milliseconds(50);
+  JobIo slow = test::SlowJobIo();
   CTarnelDlg main_window(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}}, nullptr,
                          nullptr, &slow);
   main_window.ShowModeless();

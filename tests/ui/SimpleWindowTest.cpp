@@ -27,24 +27,9 @@
 using namespace vexo;
 using vexo::test::ScriptedChooser;
 using vexo::test::ScriptedPrompt;
+using vexo::test::FolderNames;
+using vexo::test::SlowJobIo;
 using vexo::test::TempDir;
-
-namespace {
-
-// The 32-byte reference job, slow enough to be stopped while it runs.
-JobIo SlowJobIo() {
-  JobIo io = ReferenceJobIo();
-  io.min_report_interval = std::chrono::milliseconds(50);
-  return io;
-}
-
-std::set<std::string> FolderNames(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-}  // namespace
 
 class SimpleWindowTest : public QObject {
   Q_OBJECT

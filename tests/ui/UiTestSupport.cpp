@@ -48,6 +48,18 @@ std::string TempDir::Read(const std::string& path) {
   return ss.str();
 }
 
+JobIo SlowJobIo() {
+  JobIo io = ReferenceJobIo();
+  io.min_report_interval = std::chrono::milliseconds(50);
+  return io;
+}
+
+std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
 void WhenModalAppears(std::function<void(QWidget*)> answer, int timeout_ms) {
   auto* timer = new QTimer(qApp);
   auto left = std::make_shared<int>(timeout_ms / 20);

@@ -7,10 +7,12 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/UserPrompt.h"
+#include "container/FileJob.h"
 #include "support/PromptScript.h"
 
 class QWidget;
@@ -41,6 +43,13 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The 32-byte reference job, reporting often: slow enough to be caught
+// running and stopped, and it looks for a stop after every block.
+JobIo SlowJobIo();
+
+// Every name in the folder.
+std::set<std::string> FolderNames(const std::string& folder);
 
 // Runs `answer` on the next modal dialog that appears (polled from the event
 // loop), so a test can drive a dialog opened with DoModal.
