@@ -689,6 +689,19 @@ void SimpleWindow::Refresh() {
   const bool encrypting = mode_ == kEncryptJob;
   encrypt_->setChecked(encrypting);
   decrypt_->setChecked(!encrypting);
+  // The mode in force stands out in the selection's colours, which every
+  // theme makes readable, and in bold.
+  for (QPushButton* b : {encrypt_, decrypt_}) {
+    QPalette colours = palette();
+    QFont font = b->font();
+    font.setBold(b->isChecked());
+    if (b->isChecked()) {
+      colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
+      colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+    }
+    b->setPalette(colours);
+    b->setFont(font);
+  }
   for (QWidget* w : std::initializer_list<QWidget*>{encrypt_, decrypt_, choose_, files_view_, key_, saved_,
                                                     key_again_, save_as_, exists_row_})
     w->setEnabled(!running);
@@ -1016,8 +1029,10 @@ void SimpleWindow::closeEvent(QCloseEvent* event) {
 
 void SimpleWindow::changeEvent(QEvent* event) {
   // The eye follows the theme's text colour.
-  if (event->type() == QEvent::PaletteChange && show_key_ != nullptr) show_key_->setIcon(EyeIcon(palette()));
   QDialog::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange || show_key_ == nullptr) return;
+  show_key_->setIcon(EyeIcon(palette()));
+  Refresh();
 }
 
 void SimpleWindow::reject() {

@@ -68,7 +68,9 @@ class BoxCamera : public QObject {
 
 // A dark desktop theme's colours.
 QPalette DarkPalette() {
-  QPalette dark;
+  // From the button and window colours, so that the shades drawn around
+  // controls (light, mid, dark) are the theme's too.
+  QPalette dark(QColor(0x3a, 0x3a, 0x3a), QColor(0x2b, 0x2b, 0x2b));
   dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
   dark.setColor(QPalette::WindowText, QColor(0xdd, 0xdd, 0xdd));
   dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
@@ -165,10 +167,19 @@ bool SimpleShots(const QString& out, bool scale_200) {
   {
     SimpleWindow w(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}});
     w.ShowModeless();
+    shot(w, "simple-window-dark.png");
     ready(w);
     shot(w, "simple-ready-dark.png");
+    w.keyAgainField()->clear();
+    QTest::keyClicks(w.keyField(), QStringLiteral("!"));
+    shot(w, "simple-refused-key-dark.png");
+    QTest::keyClick(w.keyField(), Qt::Key_Backspace);
+    QTest::keyClicks(w.keyAgainField(), QStringLiteral("Correct4Horse"));
     done(w);
     shot(w, "simple-done-dark.png");
+    w.StartJob();  // the output exists now
+    WaitFor([&w] { return !w.Running() && w.replaceButton()->isVisible(); }, 60000);
+    shot(w, "simple-exists-dark.png");
     w.hide();
   }
   QApplication::setPalette(light);

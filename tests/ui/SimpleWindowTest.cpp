@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -20,6 +21,7 @@
 
 #include "UiTestSupport.h"
 #include "app/ProgramState.h"
+#include "ui/Framework.h"
 #include "ui/Key.h"
 #include "ui/SimpleWindow.h"
 #include "ui/TarnelDlg.h"
@@ -226,6 +228,24 @@ class SimpleWindowTest : public QObject {
     QCOMPARE(FolderNames(p.files), std::set<std::string>{"big.bin"});
     QVERIFY(w->isVisible());
     QVERIFY(p.prompt.shown().empty());
+  }
+
+  // Quitting during a job asks; the question closes itself, as Yes, when
+  // the job ends first.
+  void theQuitQuestionClosesItselfWhenTheJobEnds() {
+    Program p(SlowJobIo());
+    QtUserPrompt boxes;
+    auto w = std::make_unique<SimpleWindow>(*p.state, boxes, p.chooser, p.Inputs({p.Write("mid.bin", std::string(300000, 'm'))}),
+                                            nullptr, nullptr, &p.io);
+    w->ShowModeless();
+    TypeKeyAndEnter(*w, QStringLiteral("Sesame42"));
+    QVERIFY(w->Running());
+    QString caption;
+    vexo::test::WhenModalAppears([&caption](QWidget* box) { caption = box->windowTitle(); });
+    QTimer::singleShot(0, w.get(), [&w] { w->close(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 60000);
+    QCOMPARE(caption, QString::fromLatin1(kQuitDuringJobCaption.data(), kQuitDuringJobCaption.size()));
+    QVERIFY(std::filesystem::exists(p.files + "mid.bin.vxo"));
   }
 
   void aWrongKeyPutsTheFocusInTheKeyField() {
