@@ -63,7 +63,8 @@ constexpr std::string_view kVxo = ".vxo";
 constexpr const char* kChooseSavedKey = "Choose A Saved Key";
 constexpr std::string_view kShowFolderFailed = "Cannot Show The Folder";
 
-std::string NameOf(const std::string& path) {
+std::string NameOf(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();  // a folder named with its slash
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
