@@ -1,14 +1,17 @@
 // The window on many files, as a user meets it: vexosafe started with FILE
 // arguments, the key typed into the Key dialog that opens, and the time
-// from the key's OK to the batch's summary. bench/window_many_files.sh runs
-// it beside `vexo encrypt` of the same files.
+// from the key's OK to the batch's summary. With --simple, the simple
+// window: the key typed twice, and the time from Enter to its result line.
+// bench/window_many_files.sh runs it beside `vexo encrypt` of the same
+// files.
 //
-//   bench_window BASE_FOLDER KEY FILE...
+//   bench_window [--simple] BASE_FOLDER KEY FILE...
 //
 // Prints the seconds, or exits 1 when no summary came within a minute.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -22,6 +25,7 @@
 #include "app/StartUp.h"
 #include "ui/Framework.h"
 #include "ui/Key.h"
+#include "ui/SimpleWindow.h"
 #include "ui/TarnelDlg.h"
 
 namespace {
@@ -56,9 +60,41 @@ class NoChooser final : public vexo::FileChooser {
 
 }  // namespace
 
+// The simple window: the files chosen by the command line, the key typed
+// twice, Enter; the seconds to the result line, or -1.
+double RunSimpleWindow(vexo::ProgramState& state, vexo::UserPrompt& prompt, vexo::FileChooser& chooser,
+                       const vexo::ProcessInputs& inputs, const QString& key, std::string& result) {
+  vexo::SimpleWindow window(state, prompt, chooser, inputs);
+  window.ShowModeless();
+  window.keyField()->setText(key);
+  window.keyAgainField()->setText(key);
+  QElapsedTimer clock;
+  double seconds = -1;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (window.Running() || window.resultLine()->text().isEmpty()) return;
+    seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    result = window.resultLine()->text().toStdString();
+    QApplication::quit();
+  });
+  QTimer::singleShot(0, [&] {
+    clock.start();
+    window.StartJob();
+    watch.start(1);
+  });
+  QTimer::singleShot(60000, qApp, &QApplication::quit);
+  QApplication::exec();
+  return seconds;
+}
+
 int main(int argc, char** argv) {
+  const bool simple = argc > 1 && std::string(argv[1]) == "--simple";
+  if (simple) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: bench_window BASE_FOLDER KEY FILE...\n");
+    std::fprintf(stderr, "usage: bench_window [--simple] BASE_FOLDER KEY FILE...\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -72,6 +108,17 @@ int main(int argc, char** argv) {
   NoChooser chooser;
   vexo::ProgramState state;
   vexo::ProcessInputs inputs{base, base, args};
+  if (simple) {
+    std::string result;
+    const double seconds = RunSimpleWindow(state, prompt, chooser, inputs, key, result);
+    if (seconds < 0) {
+      std::fprintf(stderr, "no result came\n");
+      return 1;
+    }
+    std::printf("%.4f\n", seconds);
+    std::fprintf(stderr, "%s\n", result.c_str());
+    return 0;
+  }
   auto window = std::make_unique<vexo::CTarnelDlg>(state, prompt, chooser, inputs);
 
   // The Key dialog opens for the files: the key is typed and OK pressed.

@@ -3,8 +3,9 @@
 # FILES files of 4 KiB given on vexosafe's command line, the key typed in
 # the Key dialog, timed from the key's OK to the batch's summary
 # (bench_window, under Qt's offscreen platform unless QT_QPA_PLATFORM says
-# otherwise), and `vexo encrypt` of the same files. Prints the median of
-# each over ROUNDS rounds and the ratio.
+# otherwise), the same in the simple window (the key typed twice, from
+# Enter to its result line), and `vexo encrypt` of the same files. Prints
+# the median of each over ROUNDS rounds and the ratios.
 #
 #   bench/window_many_files.sh BUILD_DIR [ROUNDS]
 #
@@ -32,11 +33,15 @@ mapfile -t list < <(find "$folder/files" -type f | sort)
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 window_times=()
+simple_times=()
 vexo_times=()
 for ((r = 1; r <= rounds; r++)); do
   find "$folder/files" -name '*.vxo' -delete
   sync
   window_times+=("$("$build/bench/bench_window" "$folder/base/" "$key" "${list[@]}" 2>/dev/null)")
+  find "$folder/files" -name '*.vxo' -delete
+  sync
+  simple_times+=("$("$build/bench/bench_window" --simple "$folder/base/" "$key" "${list[@]}" 2>/dev/null)")
   find "$folder/files" -name '*.vxo' -delete
   sync
   start=$EPOCHREALTIME
@@ -45,6 +50,8 @@ for ((r = 1; r <= rounds; r++)); do
   vexo_times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
 done
 window=$(printf '%s\n' "${window_times[@]}" | median)
+simple=$(printf '%s\n' "${simple_times[@]}" | median)
 cli=$(printf '%s\n' "${vexo_times[@]}" | median)
 echo "window against vexo, $files files of 4 KiB, $rounds rounds, median wall time"
 awk -v w="$window" -v c="$cli" 'BEGIN { printf "  window (key OK to summary) %.3f s, vexo encrypt %.3f s: %.2fx\n", w, c, (c > 0 ? w / c : 0) }'
+awk -v w="$simple" -v c="$cli" 'BEGIN { printf "  simple window (Enter to result) %.3f s: %.2fx\n", w, (c > 0 ? w / c : 0) }'

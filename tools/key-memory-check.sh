@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The key left in memory: stops vexo at its exit (exit_group) after a job
-# with each cipher engine the processor has, and the window after a batch
+# with each cipher engine the processor has, and both windows after a batch
 # (bench_window, under Qt's offscreen platform), and looks through their
 # writable memory for the key as the jobs use it ('0'-extended to 64
 # characters). Any copy fails. Needs gdb and an optimised build without
@@ -73,6 +73,9 @@ if [[ -x $build/bench/bench_window ]]; then
   rm -f "$folder/second.bin.vxo"
   scan "the window's worker" "$folder/plain.bin.vxo" "$build/bench/bench_window" "$folder/base/" "$key" \
     "$folder/plain.bin" "$folder/second.bin"
+  rm -f "$folder/plain.bin.vxo" "$folder/second.bin.vxo"
+  scan "the simple window's worker" "$folder/plain.bin.vxo" "$build/bench/bench_window" --simple "$folder/base/" \
+    "$key" "$folder/plain.bin" "$folder/second.bin"
 else
   echo "note: bench_window is not built; the window was not looked at" >&2
 fi
