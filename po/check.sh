@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Every translation compiles cleanly (msgfmt --check), has no untranslated
+# or fuzzy message, and the template is current with the files it is made
+# from. Exits 1 with the reason otherwise.
+#   po/check.sh
+set -euo pipefail
+po=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+"$po/update-template.sh" "$work/current.pot"
+normal() { msgcat --no-location --sort-output --no-wrap "$1" | grep -v '^"POT-Creation-Date: '; }
+if ! diff <(normal "$po/vexosafe.pot") <(normal "$work/current.pot") > "$work/diff"; then
+  echo "po/vexosafe.pot is not current: run po/update-template.sh" >&2
+  cat "$work/diff" >&2
+  fail=1
+fi
+while read -r lang; do
+  [[ -n $lang ]] || continue
+  file=$po/$lang.po
+  if ! stats=$(LC_ALL=C msgfmt --check --statistics -o /dev/null "$file" 2>&1); then
+    echo "$lang.po: $stats" >&2
+    fail=1
+    continue
+  fi
+  if [[ $stats == *untranslated* || $stats == *fuzzy* ]]; then
+    echo "$lang.po: $stats" >&2
+    fail=1
+  fi
+  # Every message of the template is in the translation.
+  if ! msgcmp "$file" "$po/vexosafe.pot" 2> "$work/cmp"; then
+    echo "$lang.po lacks messages of the template:" >&2
+    cat "$work/cmp" >&2
+    fail=1
+  fi
+  echo "$lang: $stats"
+done < "$po/LINGUAS"
+exit $fail

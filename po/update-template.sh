@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes the template (vexosafe.pot) from the files POTFILES names, then
+# merges it into every translation named in LINGUAS. Run from anywhere:
+#   po/update-template.sh [OUTPUT.pot]
+# With OUTPUT the template is written there and no translation is touched
+# (the check uses this to see that the template is current).
+set -euo pipefail
+po=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$po")
+out=${1:-$po/vexosafe.pot}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$top"
+# Desktop entries and the file managers' action files are key files; the
+# XML files are read by the rules gettext ships for them (AppStream, MIME).
+mapfile -t files < "$po/POTFILES"
+keyfiles=() xml=()
+for f in "${files[@]}"; do
+  case $f in
+    *.desktop | *.nemo_action) keyfiles+=("$f") ;;
+    *.xml) xml+=("$f") ;;
+    *) echo "no rule for $f" >&2; exit 1 ;;
+  esac
+done
+common=(--from-code=UTF-8 --package-name=vexosafe --msgid-bugs-address=https://vexosafe.org/ --no-wrap)
+xgettext "${common[@]}" -L Desktop -o "$work/keyfiles.pot" "${keyfiles[@]}"
+xgettext "${common[@]}" -o "$work/xml.pot" "${xml[@]}"
+msgcat --use-first --no-wrap -o "$work/all.pot" "$work/keyfiles.pot" "$work/xml.pot"
+# The creation date changes at every run: it is left out, so the template
+# changes only when a message does.
+grep -v '^"POT-Creation-Date: ' "$work/all.pot" > "$out"
+[[ $# -gt 0 ]] && exit 0
+while read -r lang; do
+  [[ -n $lang ]] || continue
+  msgmerge --quiet --update --backup=none --no-wrap "$po/$lang.po" "$out"
+done < "$po/LINGUAS"
