@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -303,6 +305,19 @@ std::vector<std::string> QtFileChooser::ChooseOpenFiles(std::string_view initial
   if (dlg.exec() != QDialog::Accepted) return chosen;
   for (const QString& path : dlg.selectedFiles()) chosen.push_back(FromQ(path));
   return chosen;
+}
+
+std::vector<std::string> DroppedLocalPaths(const QMimeData* data, QString& refused) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+      if (refused.isEmpty()) refused = url.toDisplayString();
+      continue;
+    }
+    paths.push_back(url.toLocalFile().toStdString());
+  }
+  return paths;
 }
 
 void CloseDialogsOver(QWidget* window) {

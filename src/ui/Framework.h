@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/UserPrompt.h"
@@ -20,6 +21,8 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+
+class QMimeData;
 
 namespace vexo {
 
@@ -115,6 +118,10 @@ class QtFileChooser final : public FileChooser {
 // Closes the boxes that speak of a running job once it has ended: Busy is
 // closed as OK, the question whether to stop it and quit as Yes.
 void CloseBoxesAboutTheJob();
+
+// The files dropped, as local paths; `refused` gets the first address that
+// is not a file on this computer.
+std::vector<std::string> DroppedLocalPaths(const QMimeData* data, QString& refused);
 
 // Closes every dialog and box open over `window` (all of them when null) as
 // No or Cancel would: nobody may be there to answer (a logout).

@@ -58,10 +58,8 @@ namespace vexo {
 
 namespace {
 
-constexpr std::string_view kVxo = ".vxo";
 // The first entry of the saved-keys list, which loads nothing.
 constexpr const char* kChooseSavedKey = "Choose A Saved Key";
-constexpr std::string_view kShowFolderFailed = "Cannot Show The Folder";
 
 std::string NameOf(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();  // a folder named with its slash
@@ -93,21 +91,6 @@ QIcon EyeIcon(const QPalette& palette) {
   return QIcon(pm);
 }
 
-// The dropped addresses as local paths; `refused` gets the first that is
-// not a file on this computer.
-std::vector<std::string> LocalPaths(const QMimeData* data, QString& refused) {
-  std::vector<std::string> paths;
-  if (!data || !data->hasUrls()) return paths;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
-      if (refused.isEmpty()) refused = url.toDisplayString();
-      continue;
-    }
-    paths.push_back(FromQ(url.toLocalFile()));
-  }
-  return paths;
-}
-
 }  // namespace
 
 // The prompt of the window's runs: nothing is shown; the last box is kept
@@ -115,19 +98,10 @@ std::vector<std::string> LocalPaths(const QMimeData* data, QString& refused) {
 // is then refused, and the result line offers the ways out).
 class SimpleWindow::LinePrompt final : public UserPrompt {
  public:
-  BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override {
-    last_id = id;
-    last_text = std::string(text);
+  BoxResult Show(PromptId, std::string_view, std::string_view caption, BoxStyle style) override {
     last_caption = std::string(caption);
     return IsQuestion(style) ? BoxResult::kNo : BoxResult::kOk;
   }
-  void Clear() {
-    last_id = PromptId::kNotice;
-    last_text.clear();
-    last_caption.clear();
-  }
-  PromptId last_id = PromptId::kNotice;
-  std::string last_text;
   std::string last_caption;
 };
 
@@ -486,7 +460,12 @@ void SimpleWindow::ChooseFiles() {
 
 void SimpleWindow::SetFiles(std::vector<std::string> paths) {
   if (Running() || paths.empty()) return;
-  files_ = std::move(paths);
+  chosen_.clear();
+  for (std::string& path : paths) {
+    const bool folder = FolderExists(path) == 1;
+    const std::int64_t length = folder ? 0 : std::max<std::int64_t>(0, FileLength64(path));
+    chosen_.push_back(Chosen{std::move(path), folder, length});
+  }
   output_existed_ = false;
   last_written_.clear();
   ShowLine(result_, "");
@@ -494,24 +473,22 @@ void SimpleWindow::SetFiles(std::vector<std::string> paths) {
   result_note_->hide();
   // The mode follows the files: only .vxo files are decrypted.
   counts_ = {};
-  had_folder_ = false;
-  for (const std::string& path : files_) {
-    if (FolderExists(path) == 1) {
-      had_folder_ = true;
+  for (const Chosen& given : chosen_) {
+    if (given.folder) {
       WalkCalls calls;
       calls.file = [this](WalkedFile& file) {
-        Count& c = EndsWithIgnoreCase(file.path, kVxo) ? counts_.sealed : counts_.plain;
+        Count& c = JobForDroppedFile(file.path) == kDecryptJob ? counts_.sealed : counts_.plain;
         ++c.files;
         c.bytes += std::max<std::int64_t>(0, file.length);
         return true;
       };
       WalkCounts counts;
-      WalkFolder(path, kNoJob, calls, counts);
+      WalkFolder(given.path, kNoJob, calls, counts);
       continue;
     }
-    Count& c = EndsWithIgnoreCase(path, kVxo) ? counts_.given_sealed : counts_.given_plain;
+    Count& c = JobForDroppedFile(given.path) == kDecryptJob ? counts_.given_sealed : counts_.given_plain;
     ++c.files;
-    c.bytes += std::max<std::int64_t>(0, FileLength64(path));
+    c.bytes += given.length;
   }
   const bool all_sealed = counts_.plain.files == 0 && counts_.given_plain.files == 0 &&
                           counts_.sealed.files + counts_.given_sealed.files > 0;
@@ -533,30 +510,38 @@ std::int64_t SimpleWindow::FileBytes() const {
   return counts_.given_plain.bytes + counts_.given_sealed.bytes + walked.bytes;
 }
 
-std::string SimpleWindow::OutputFor(const std::string& path) const {
-  if (FolderExists(path) == 1) return "Beside Each File";
-  if (if_exists_ != IfExists::kKeepBoth) return NameOf(ResultingPathFor(mode_, path));
-  return NameOf(KeepBothPath(mode_, path, [](const std::string& p) { return KindOfEntry(p) != EntryKind::kNothing; }));
+std::vector<std::string> SimpleWindow::files() const {
+  std::vector<std::string> paths;
+  for (const Chosen& given : chosen_) paths.push_back(given.path);
+  return paths;
+}
+
+bool SimpleWindow::OneFile() const { return chosen_.size() == 1 && !chosen_.front().folder; }
+
+std::string SimpleWindow::OutputFor(const Chosen& given) const {
+  if (given.folder) return "Beside Each File";
+  if (if_exists_ != IfExists::kKeepBoth) return NameOf(ResultingPathFor(mode_, given.path));
+  return NameOf(
+      KeepBothPath(mode_, given.path, [](const std::string& p) { return KindOfEntry(p) != EntryKind::kNothing; }));
 }
 
 void SimpleWindow::FillFilesView() {
   files_view_->clear();
-  if (files_.empty()) return;
-  auto row = [this](const std::string& path) {
+  if (chosen_.empty()) return;
+  auto row = [this](const Chosen& given) {
     auto* item = new QTreeWidgetItem;
-    const bool folder = FolderExists(path) == 1;
-    item->setText(0, ToQ(NameOf(path) + (folder ? "/" : "")));
-    item->setText(1, folder ? QString() : ToQ(ReadableSize(std::max<std::int64_t>(0, FileLength64(path)))));
-    item->setText(2, ToQ(OutputFor(path)));
-    item->setToolTip(0, ToQ(path));
+    item->setText(0, ToQ(NameOf(given.path) + (given.folder ? "/" : "")));
+    item->setText(1, given.folder ? QString() : ToQ(ReadableSize(given.length)));
+    item->setText(2, ToQ(OutputFor(given)));
+    item->setToolTip(0, ToQ(given.path));
     return item;
   };
-  if (files_.size() == 1 && !had_folder_) {
-    files_view_->addTopLevelItem(row(files_.front()));
+  if (OneFile()) {
+    files_view_->addTopLevelItem(row(chosen_.front()));
   } else {
     auto* all = new QTreeWidgetItem;
     all->setText(0, ToQ(FilesLine(FileCount(), FileBytes())));
-    for (const std::string& path : files_) all->addChild(row(path));
+    for (const Chosen& given : chosen_) all->addChild(row(given));
     files_view_->addTopLevelItem(all);
     all->setExpanded(false);
   }
@@ -595,34 +580,30 @@ void SimpleWindow::FillSavedKeys() {
   for (const std::string& name : ListKeys(state_.keys_folder.view())) saved_->addItem(ToQ(name));
 }
 
-// The key `file_name` of the saved keys into the field; the line tells.
-static bool LoadSaved(const ProgramState& state, const std::string& file_name, std::string& key,
-                      std::string& problem) {
+bool SimpleWindow::TakeSavedKey(const std::string& file_name, std::string& line) {
+  std::string key;
   std::string nickname;
   const KeyLoadResult loaded =
-      LoadKeyInto(state.keys_folder.view(), state.master_key_text.view(), file_name, key, nickname);
+      LoadKeyInto(state_.keys_folder.view(), state_.master_key_text.view(), file_name, key, nickname);
   if (const KeyLoadFailureWords* failure = KeyLoadFailure(loaded)) {
-    problem = std::string(failure->line);
+    line = std::string(failure->line);
     return false;
-  }
-  return true;
-}
-
-void SimpleWindow::OnSavedKeyChosen(int index) {
-  if (Running() || index <= 0) return;
-  const std::string file_name = FromQ(saved_->itemText(index)) + ".key";
-  std::string key;
-  std::string problem;
-  if (!LoadSaved(state_, file_name, key, problem)) {
-    ShowLine(file_note_, problem);
-    return;
   }
   key_->setText(ToQ(key));
   WipeBytes(key.data(), key.size());
   key_again_->clear();
   key_from_store_ = true;
   key_file_ = file_name;
-  ShowLine(file_note_, SavedKeyLoadedLine(file_name));
+  line = SavedKeyLoadedLine(file_name);
+  return true;
+}
+
+void SimpleWindow::OnSavedKeyChosen(int index) {
+  if (Running() || index <= 0) return;
+  std::string line;
+  const bool taken = TakeSavedKey(FromQ(saved_->itemText(index)) + ".key", line);
+  ShowLine(file_note_, line);
+  if (!taken) return;
   Refresh();
   primary_->setFocus();
 }
@@ -637,29 +618,15 @@ void SimpleWindow::TakeKeyInForce() {
 
 void SimpleWindow::OfferKeyFromHeader() {
   if (mode_ != kDecryptJob) return;
-  const std::string* first = nullptr;
-  for (const std::string& path : files_)
-    if (FolderExists(path) != 1) {
-      first = &path;
-      break;
-    }
-  if (first == nullptr) return;
+  const auto first = std::find_if(chosen_.begin(), chosen_.end(), [](const Chosen& given) { return !given.folder; });
+  if (first == chosen_.end()) return;
   std::string note;
   ParsedHeader header;
   const bool typed = !key_->text().isEmpty() && !key_from_store_;
-  if (!typed && ReadFileHeader(*first, header) == HeaderReadResult::kOk && IsBareFileName(header.nickname) &&
-      KeyFileExists(state_.keys_folder.view(), header.nickname)) {
-    std::string key;
-    if (LoadSaved(state_, header.nickname, key, note)) {
-      key_->setText(ToQ(key));
-      WipeBytes(key.data(), key.size());
-      key_again_->clear();
-      key_from_store_ = true;
-      key_file_ = header.nickname;
-      note = SavedKeyLoadedLine(header.nickname);
-    }
-  }
-  if (files_.size() == 1 && KeyUncheckableFile(*first)) {
+  if (!typed && ReadFileHeader(first->path, header) == HeaderReadResult::kOk && IsBareFileName(header.nickname) &&
+      KeyFileExists(state_.keys_folder.view(), header.nickname))
+    TakeSavedKey(header.nickname, note);
+  if (OneFile() && KeyUncheckableFile(first->path)) {
     if (!note.empty()) note += "\n";
     note += kKeyUncheckableAheadLine;
   }
@@ -706,8 +673,8 @@ void SimpleWindow::Refresh() {
   for (QWidget* w : std::initializer_list<QWidget*>{encrypt_, decrypt_, choose_, files_view_, key_, saved_,
                                                     key_again_, save_as_, exists_row_})
     w->setEnabled(!running);
-  drop_area_->setVisible(files_.empty());
-  files_view_->setVisible(!files_.empty());
+  drop_area_->setVisible(chosen_.empty());
+  files_view_->setVisible(!chosen_.empty());
   const bool needs_again = encrypting && !key_from_store_;
   key_again_label_->setVisible(needs_again);
   key_again_->setVisible(needs_again);
@@ -723,12 +690,12 @@ void SimpleWindow::Refresh() {
 
   const std::string again = FromQ(key_again_->text());
   const std::string save_as = encrypting ? FromQ(save_as_->text()) : std::string();
-  const std::string missing = MissingLine(SimpleInputs{!files_.empty(), key, again, needs_again, save_as,
+  const std::string missing = MissingLine(SimpleInputs{!chosen_.empty(), key, again, needs_again, save_as,
                                                        state_.keys_folder.view()});
   ShowLine(hint_, running ? std::string() : missing);
 
-  const std::string first = files_.size() == 1 && !had_folder_ ? NameOf(files_.front()) : std::string();
-  const std::string text = PrimaryText(mode_, first, files_.size() == 1 && !had_folder_ ? 1 : FileCount());
+  const std::string first = OneFile() ? NameOf(chosen_.front().path) : std::string();
+  const std::string text = PrimaryText(mode_, first, OneFile() ? 1 : FileCount());
   // The job's own first letter: Alt+E encrypts, Alt+D decrypts.
   primary_->setText(QStringLiteral("&") + ToQ(text));
   primary_->setAccessibleName(ToQ(text));
@@ -746,7 +713,7 @@ void SimpleWindow::Refresh() {
 bool SimpleWindow::SaveKeyIfAsked() {
   const std::string nickname = FromQ(save_as_->text());
   if (mode_ != kEncryptJob || nickname.empty()) return true;
-  lines_->Clear();
+  lines_->last_caption.clear();
   std::string key = state_.key_text.str();
   const NicknameSave step = SaveKeyUnder(KeyToSave{state_.keys_folder.view(), state_.master_key_text.view(), key, ""},
                                          *lines_, nickname, clock_, {});
@@ -766,19 +733,28 @@ bool SimpleWindow::SaveKeyIfAsked() {
   return true;
 }
 
+void SimpleWindow::PutKeyInForce() {
+  std::string key = FromQ(key_->text());
+  if (key.empty()) {
+    state_.key_text.Clear();
+    state_.nickname.Clear();
+  } else if (!JudgeTypedKey(key).refused) {
+    state_.key_text.Assign(key);
+    state_.key_check_result = KeyCheckCode::kAccepted;
+    // The header names the key's file only when the key came from it.
+    if (key_from_store_ && !key_file_.empty())
+      state_.nickname.Assign(key_file_);
+    else
+      state_.nickname.Clear();
+  }
+  WipeBytes(key.data(), key.size());
+}
+
 void SimpleWindow::StartJob() {
   if (Running() || !worker_) return;
   Refresh();
   if (!primary_->isEnabled()) return;
-  // The key in the field is the key in force, as the Key dialog would make it.
-  std::string key = FromQ(key_->text());
-  state_.key_text.Assign(key);
-  WipeBytes(key.data(), key.size());
-  state_.key_check_result = KeyCheckCode::kAccepted;
-  if (key_from_store_ && !key_file_.empty())
-    state_.nickname.Assign(key_file_);
-  else
-    state_.nickname.Clear();
+  PutKeyInForce();
   if (!SaveKeyIfAsked()) return;
 
   outcomes_.clear();
@@ -786,7 +762,7 @@ void SimpleWindow::StartJob() {
   last_written_.clear();
   ShowLine(result_, "");
   result_note_->hide();
-  lines_->Clear();
+  lines_->last_caption.clear();
   DropOptions options;
   options.job = mode_;
   options.replace_agreed = if_exists_ == IfExists::kReplace;
@@ -803,7 +779,7 @@ void SimpleWindow::StartJob() {
   }
   options.outcome = [this](const BatchFileOutcome& outcome) { outcomes_.push_back(outcome); };
   batch_ = std::make_unique<WindowBatch>(state_, *lines_, *worker_);
-  batch_->Start(files_, std::move(options));
+  batch_->Start(files(), std::move(options));
   progress_->setValue(0);
   ShowLine(rate_, "");
   Refresh();
@@ -837,13 +813,11 @@ void SimpleWindow::OnBatchReports() {
 void SimpleWindow::OnJobDone(bool final) {
   if (stopping_ || !batch_) return;
   if (final) batch_->OnJobEnded();
-  if (!batch_) return;
   const JobReport report = state_.TakeReportCopy();
   const bool job_running = JobBusy(state_) && !final;
   progress_->setValue(batch_->Percent(report, job_running));
   // One file: its speed and time left; several: files done of all too.
-  const bool one_file = files_.size() == 1 && !had_folder_;
-  ShowLine(rate_, one_file ? ProgressRateText(report.bytes_done, report.bytes_total, batch_->Seconds())
+  ShowLine(rate_, OneFile() ? ProgressRateText(report.bytes_done, report.bytes_total, batch_->Seconds())
                            : batch_->ProgressText(report, job_running));
 }
 
@@ -866,7 +840,7 @@ void SimpleWindow::EndRun(std::string summary) {
   std::string line;
   bool unchecked = false;
   bool wrong_key = false;
-  if (outcomes_.size() == 1 && !had_folder_) {
+  if (OneFile() && outcomes_.size() == 1) {
     const BatchFileOutcome& outcome = outcomes_.front();
     switch (outcome.verdict) {
       case BatchVerdict::kDone:
@@ -966,25 +940,13 @@ void SimpleWindow::OpenAbout() {
 }
 
 void SimpleWindow::ShowInFolder() {
-  ShowInFolderOrTell(this, last_written_, std::string(kShowFolderFailed), prompt_);
+  ShowInFolderOrTell(this, last_written_, std::string(kShowFolderFailedCaption), prompt_);
 }
 
 void SimpleWindow::SwitchToClassic() {
   if (Running()) return;
   // The key in the field goes over as the key in force.
-  std::string key = FromQ(key_->text());
-  if (key.empty()) {
-    state_.key_text.Clear();
-    state_.nickname.Clear();
-  } else if (!JudgeTypedKey(key).refused) {
-    state_.key_text.Assign(key);
-    state_.key_check_result = KeyCheckCode::kAccepted;
-    if (key_from_store_ && !key_file_.empty())
-      state_.nickname.Assign(key_file_);
-    else
-      state_.nickname.Clear();
-  }
-  WipeBytes(key.data(), key.size());
+  PutKeyInForce();
   StopThreads();
   closing_ = true;
   done(kSwitchWindow);
@@ -1051,7 +1013,7 @@ void SimpleWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void SimpleWindow::dropEvent(QDropEvent* event) {
   QString refused;
-  std::vector<std::string> paths = LocalPaths(event->mimeData(), refused);
+  std::vector<std::string> paths = DroppedLocalPaths(event->mimeData(), refused);
   event->acceptProposedAction();
   if (!refused.isEmpty()) {
     // A drop is taken whole or not at all.

@@ -103,7 +103,7 @@ class SimpleWindow : public QDialog, public JobReportListener {
   int EndedBySignal() const { return ended_by_signal_; }
 
   bool Running() const { return batch_ != nullptr; }
-  const std::vector<std::string>& files() const { return files_; }
+  std::vector<std::string> files() const;
   JobCode mode() const { return mode_; }
   ProgramState& state() { return state_; }
 
@@ -139,6 +139,12 @@ class SimpleWindow : public QDialog, public JobReportListener {
 
  private:
   class LinePrompt;
+  // A file or folder chosen, as looked at once when chosen.
+  struct Chosen {
+    std::string path;
+    bool folder = false;
+    std::int64_t length = 0;  // a file's
+  };
   // Files and their bytes.
   struct Count {
     std::size_t files = 0;
@@ -168,13 +174,21 @@ class SimpleWindow : public QDialog, public JobReportListener {
   // A .vxo file whose header names a saved key: that key is loaded.
   void OfferKeyFromHeader();
   void FillFilesView();
-  std::string OutputFor(const std::string& path) const;
+  std::string OutputFor(const Chosen& given) const;
+  // One file was chosen, and no folder.
+  bool OneFile() const;
+  // Loads the saved key of that key file into the field; `line` says so, or
+  // why it could not be loaded.
+  bool TakeSavedKey(const std::string& file_name, std::string& line);
   // The files the job in the mode takes, and their bytes.
   std::size_t FileCount() const;
   std::int64_t FileBytes() const;
   // Puts every control in the state the window is in.
   void Refresh();
   void ShowLine(QLabel* line, const std::string& text);
+  // The key in the field becomes the key in force, as the Key dialog would
+  // make it: an empty field leaves none, a refused key changes nothing.
+  void PutKeyInForce();
   bool SaveKeyIfAsked();
   void OnJobDone(bool final);
   void TakeBatchReports();
@@ -202,9 +216,8 @@ class SimpleWindow : public QDialog, public JobReportListener {
   bool closing_ = false;  // the window closes for good
   int ended_by_signal_ = 0;
 
-  std::vector<std::string> files_;
+  std::vector<Chosen> chosen_;
   Counts counts_;
-  bool had_folder_ = false;
   JobCode mode_ = kEncryptJob;
   IfExists if_exists_ = IfExists::kAsk;
   // The key in the field came from the saved keys (or the Key dialog): it

@@ -915,25 +915,6 @@ void CTarnelDlg::keyPressEvent(QKeyEvent* event) {
   CDialog::keyPressEvent(event);
 }
 
-namespace {
-
-// The dropped files as local paths; `refused` gets the first address that
-// is not a file on this computer.
-std::vector<std::string> DroppedPaths(const QMimeData* data, QString& refused) {
-  std::vector<std::string> paths;
-  if (!data || !data->hasUrls()) return paths;
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
-      if (refused.isEmpty()) refused = url.toDisplayString();
-      continue;
-    }
-    paths.push_back(url.toLocalFile().toStdString());
-  }
-  return paths;
-}
-
-}  // namespace
-
 void CTarnelDlg::dragEnterEvent(QDragEnterEvent* event) {
   if (!event->mimeData() || !event->mimeData()->hasUrls()) return;
   event->acceptProposedAction();
@@ -964,7 +945,7 @@ void CTarnelDlg::dragMoveEvent(QDragMoveEvent* event) {
 void CTarnelDlg::dropEvent(QDropEvent* event) {
   ShowDropTarget(false);
   QString refused;
-  const std::vector<std::string> paths = DroppedPaths(event->mimeData(), refused);
+  const std::vector<std::string> paths = DroppedLocalPaths(event->mimeData(), refused);
   event->acceptProposedAction();
   if (!refused.isEmpty()) {
     // A drop is taken whole or not at all.

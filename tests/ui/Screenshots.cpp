@@ -111,10 +111,25 @@ bool SimpleShots(const QString& out, bool scale_200) {
     QTest::keyClicks(w.keyAgainField(), QStringLiteral("Correct4Horse"));
     QTest::keyClicks(w.saveAsField(), QStringLiteral("home"));
   };
-  auto done = [&](SimpleWindow& w) {
+  // Waiting, ready, a refused character, done, and the output then
+  // existing: `theme` ("" or "-dark") ends each file's name.
+  auto states = [&](SimpleWindow& w, const std::string& theme) {
+    auto named = [&theme](const char* state) { return "simple-" + std::string(state) + theme + ".png"; };
+    shot(w, named("window").c_str());
+    ready(w);
+    shot(w, named("ready").c_str());
+    w.keyAgainField()->clear();
+    QTest::keyClicks(w.keyField(), QStringLiteral("!"));
+    shot(w, named("refused-key").c_str());
+    QTest::keyClick(w.keyField(), Qt::Key_Backspace);
+    QTest::keyClicks(w.keyAgainField(), QStringLiteral("Correct4Horse"));
     w.saveAsField()->clear();
     w.StartJob();
     WaitFor([&w] { return !w.Running() && !w.resultLine()->text().isEmpty(); }, 60000);
+    shot(w, named("done").c_str());
+    w.StartJob();  // the output exists now
+    WaitFor([&w] { return !w.Running() && w.replaceButton()->isVisible(); }, 60000);
+    shot(w, named("exists").c_str());
   };
   {
     SimpleWindow w(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}}, nullptr,
@@ -125,19 +140,7 @@ bool SimpleShots(const QString& out, bool scale_200) {
       shot(w, "simple-window-200.png");
       return ok;
     }
-    shot(w, "simple-window.png");
-    ready(w);
-    shot(w, "simple-ready.png");
-    w.keyAgainField()->clear();
-    QTest::keyClicks(w.keyField(), QStringLiteral("!"));
-    shot(w, "simple-refused-key.png");
-    QTest::keyClick(w.keyField(), Qt::Key_Backspace);
-    QTest::keyClicks(w.keyAgainField(), QStringLiteral("Correct4Horse"));
-    done(w);
-    shot(w, "simple-done.png");
-    w.StartJob();  // the output exists now
-    WaitFor([&w] { return !w.Running() && w.replaceButton()->isVisible(); }, 60000);
-    shot(w, "simple-exists.png");
+    states(w, "");
 
     // A large file on its way, and a folder with a file the run refuses.
     const std::string big = dir.folder() + "holiday-photos.tar";
@@ -167,19 +170,7 @@ bool SimpleShots(const QString& out, bool scale_200) {
   {
     SimpleWindow w(*state, prompt, chooser, ProcessInputs{dir.folder(), dir.folder(), {"vexosafe"}});
     w.ShowModeless();
-    shot(w, "simple-window-dark.png");
-    ready(w);
-    shot(w, "simple-ready-dark.png");
-    w.keyAgainField()->clear();
-    QTest::keyClicks(w.keyField(), QStringLiteral("!"));
-    shot(w, "simple-refused-key-dark.png");
-    QTest::keyClick(w.keyField(), Qt::Key_Backspace);
-    QTest::keyClicks(w.keyAgainField(), QStringLiteral("Correct4Horse"));
-    done(w);
-    shot(w, "simple-done-dark.png");
-    w.StartJob();  // the output exists now
-    WaitFor([&w] { return !w.Running() && w.replaceButton()->isVisible(); }, 60000);
-    shot(w, "simple-exists-dark.png");
+    states(w, "-dark");
     w.hide();
   }
   QApplication::setPalette(light);
