@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Translate.h"
+
 namespace vexo {
 
 // A program and its arguments, started without a shell.
@@ -67,10 +69,13 @@ enum class ShellLineResult : int {
 // What Action 1 and the e-mail client say when they refuse a command that
 // would hand a file name to a second shell (with the caption "Cannot Quote
 // The File Name").
+// In English: translated where it is shown.
 inline constexpr std::string_view kSecondShellText =
-    "A File Placeholder In The Switches Would Reach A Second Shell (sh -c, bash -c, eval, trap, let, "
-    "declare -i, [[ ]], $[ ] And The Like), Which Reads The File Name As Commands. Hand The File To A "
-    "Script File Instead, For Example: sh /path/to/script.sh [original]";
+    // TRANSLATORS: The shell's words in parentheses, the command in the
+    // example and the placeholder [original] stay as they are.
+    N_("A File Placeholder In The Switches Would Reach A Second Shell (sh -c, bash -c, eval, trap, let, "
+       "declare -i, [[ ]], $[ ] And The Like), Which Reads The File Name As Commands. Hand The File To A "
+       "Script File Instead, For Example: sh /path/to/script.sh [original]");
 
 // True when starting the run directly would hand a path to a program that
 // reads it as code once more: a shell with -c (also behind env, nohup,

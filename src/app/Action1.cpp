@@ -8,6 +8,7 @@
 #include "actions/SafeCommand.h"
 #include "actions/Templates.h"
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 #include "platform/Process.h"
 
 namespace vexo {
@@ -15,7 +16,7 @@ namespace vexo {
 namespace {
 
 ActionResult TooLong(UserPrompt& prompt) {
-  prompt.MessageBox(kCommandTooLongText, kCommandTooLongCaption, BoxStyle::kOkExclamation);
+  prompt.MessageBox(Tr(kCommandTooLongText), Tr(kCommandTooLongCaption), BoxStyle::kOkExclamation);
   return ActionResult::kTooLong;
 }
 
@@ -33,7 +34,7 @@ ActionResult RunThroughBatchFile(const ProgramState& state, const std::string& l
 }
 
 ActionResult SecondShell(UserPrompt& prompt) {
-  prompt.MessageBox(kSecondShellText, kUnquotableCaption, BoxStyle::kOkExclamation);
+  prompt.MessageBox(Tr(kSecondShellText), Tr(kUnquotableCaption), BoxStyle::kOkExclamation);
   return ActionResult::kUnquotable;
 }
 
@@ -41,7 +42,7 @@ ActionResult SecondShell(UserPrompt& prompt) {
 
 ActionResult RunAction1(ProgramState& state, UserPrompt& prompt) {
   if (state.a1_cmd_base.empty()) {
-    prompt.MessageBox(kAction1NotDesignatedText, kAction1NotDesignatedCaption, BoxStyle::kOk);
+    prompt.MessageBox(Tr(kAction1NotDesignatedText), Tr(kAction1NotDesignatedCaption), BoxStyle::kOk);
     return ActionResult::kNotDesignated;
   }
   // Both fields hold at most kCommandCapacity bytes, so the copies fit.
@@ -66,11 +67,11 @@ ActionResult RunAction1(ProgramState& state, UserPrompt& prompt) {
     const ShellLineResult made = MakeShellLine(line, command.view(), switches_template.view(), original, resulting);
     if (made == ShellLineResult::kSecondShell) return SecondShell(prompt);
     if (made != ShellLineResult::kOk) {
-      prompt.MessageBox(kUnquotableText, kUnquotableCaption, BoxStyle::kOkExclamation);
+      prompt.MessageBox(Tr(kUnquotableText), Tr(kUnquotableCaption), BoxStyle::kOkExclamation);
       return ActionResult::kUnquotable;
     }
     if (line.size() > static_cast<std::size_t>(kCommandCapacity)) return TooLong(prompt);
-    if (state.ema1_diagnostic == 1) prompt.MessageBox(line, kFinalAssembledCaption, BoxStyle::kOk);
+    if (state.ema1_diagnostic == 1) prompt.MessageBox(line, Tr(kFinalAssembledCaption), BoxStyle::kOk);
     return RunThroughBatchFile(state, line);
   }
 
@@ -78,7 +79,7 @@ ActionResult RunAction1(ProgramState& state, UserPrompt& prompt) {
     return SecondShell(prompt);
   const DirectRun run = MakeDirectRun(command.view(), switches_template.view(), original, resulting);
   if (state.ema1_diagnostic == 1)
-    prompt.MessageBox(ShowDirectRun(command.view(), run), kFinalAssembledCaption, BoxStyle::kOk);
+    prompt.MessageBox(ShowDirectRun(command.view(), run), Tr(kFinalAssembledCaption), BoxStyle::kOk);
   return SpawnDetached(run.program, run.args) ? ActionResult::kStarted : ActionResult::kCannotStart;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/ProgramState.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 
 namespace vexo {
@@ -23,19 +24,27 @@ enum class ActionResult : int {
   kDeclined = -8,         // the user answered No
 };
 
+// The words of the Action 1 button's boxes (the e-mail client's too): English,
+// marked for the catalogue and shown as Tr(kCommandTooLongText).
 inline constexpr std::string_view kAction1NotDesignatedText =
-    "Please Visit The 'Settings' Dialog Box and Designate The 'Action 1' Command and Switches.";
-inline constexpr std::string_view kAction1NotDesignatedCaption = "'Action 1' Has Not Been Designated";
-inline constexpr std::string_view kFinalAssembledCaption = "Final Assembled String";
+    // TRANSLATORS: 'Settings' is the name of a dialog, 'Action 1' of a button.
+    N_("Please Visit The 'Settings' Dialog Box and Designate The 'Action 1' Command and Switches.");
+// TRANSLATORS: 'Action 1' is the name of a button.
+inline constexpr std::string_view kAction1NotDesignatedCaption = N_("'Action 1' Has Not Been Designated");
+// TRANSLATORS: the caption of a box showing the command line about to be run.
+inline constexpr std::string_view kFinalAssembledCaption = N_("Final Assembled String");
 inline constexpr std::string_view kCommandTooLongText =
-    "The Assembled Command Line Is Longer Than 1000 Characters. Shorten The Command Or Switches In The "
-    "Settings Dialog.";
-inline constexpr std::string_view kCommandTooLongCaption = "Command Line Too Long";
+    N_("The Assembled Command Line Is Longer Than 1000 Characters. Shorten The Command Or Switches In The "
+       "Settings Dialog.");
+inline constexpr std::string_view kCommandTooLongCaption = N_("Command Line Too Long");
 inline constexpr std::string_view kUnquotableText =
-    "A File Placeholder In The 'Action 1' Switches Follows $( ), ${ }, Back-Quotes, (( )) Or A "
-    "Here-Document, Where The File Name Cannot Be Quoted Safely. Move The Placeholder, Or Turn Off "
-    "'Use Process.Cmd' In The Settings Dialog.";
-inline constexpr std::string_view kUnquotableCaption = "Cannot Quote The File Name";
+    // TRANSLATORS: $( ), ${ }, (( )) and Here-Document are parts of shell
+    // commands: keep them as they are. 'Action 1' is the name of a button, 'Use
+    // Process.Cmd' of a choice in the Settings dialog.
+    N_("A File Placeholder In The 'Action 1' Switches Follows $( ), ${ }, Back-Quotes, (( )) Or A "
+       "Here-Document, Where The File Name Cannot Be Quoted Safely. Move The Placeholder, Or Turn Off "
+       "'Use Process.Cmd' In The Settings Dialog.");
+inline constexpr std::string_view kUnquotableCaption = N_("Cannot Quote The File Name");
 
 // The Action 1 button: checks and assembles the command line, shows it when
 // ema1_diagnostic is 1, then starts it directly (process_cmd_pref other than

@@ -1,5 +1,7 @@
 #include "app/BatchRun.h"
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -7,12 +9,11 @@
 #include "base/FileHelpers.h"
 #include "base/PendingFile.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
 namespace {
-
-constexpr std::string_view kCrLf = "\r\n";
 
 // Questions reach the user as they come; a refusal's box is kept with the
 // file's outcome and told in the file's turn.
@@ -28,8 +29,9 @@ class QuestionsOnly final : public UserPrompt {
   UserPrompt& inner_;
 };
 
+// `caption` is marked English, translated here; `text` is translated already.
 Refusal OwnRefusal(std::string_view caption, std::string text) {
-  return Refusal{PromptId::kNotice, std::string(caption), std::move(text), BoxStyle::kOkExclamation, false};
+  return Refusal{PromptId::kNotice, std::string(Tr(caption)), std::move(text), BoxStyle::kOkExclamation, false};
 }
 
 }  // namespace
@@ -102,16 +104,30 @@ bool BatchRun::PlaceOf(const std::string& path, const WalkedFile* walked, bool o
   return true;
 }
 
+namespace {
+
+// The ORIGINAL or the RESULTING path longer than a path may be.
+std::optional<Refusal> PathTooLong(const std::string& path, const std::string& resulting) {
+  for (const std::string* p : {&path, &resulting}) {
+    if (p->size() > kPathCapacity) {
+      return OwnRefusal(kPathTooLongCaption,
+                        // TRANSLATORS: %s is a path, on a line of its own; \r\n is a line break.
+                        Fill(_("%s\r\nIs Longer Than 1000 Bytes."), {*p}));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void BatchRun::Check(JobCode job, const std::string& path, WalkedFile* walked) {
   BatchFileOutcome outcome;
   outcome.verdict = BatchVerdict::kRefused;
   outcome.path = path;
   outcome.job = job;
   const std::string resulting = namer_ ? namer_(job, path) : ResultingPathFor(job, path);
-  for (const std::string* p : {&path, &resulting}) {
-    if (p->size() > kPathCapacity)
-      return Refuse(std::move(outcome), OwnRefusal(kPathTooLongCaption, *p + std::string(kCrLf) +
-                                                                          "Is Longer Than 1000 Bytes."));
+  if (std::optional<Refusal> too_long = PathTooLong(path, resulting)) {
+    return Refuse(std::move(outcome), std::move(*too_long));
   }
 
   // Before any work: two files of the run never make one output, and a
@@ -122,17 +138,22 @@ void BatchRun::Check(JobCode job, const std::string& path, WalkedFile* walked) {
   if (output_known) {
     if (const auto earlier = outputs_.find(output_place); earlier != outputs_.end()) {
       return Refuse(std::move(outcome),
-                    OwnRefusal(kOutputTakenCaption, resulting + std::string(kCrLf) +
-                                                        "Is Already The RESULTING File Of " + earlier->second +
-                                                        ", Given Earlier In This Run."));
+                    OwnRefusal(kOutputTakenCaption,
+                               // TRANSLATORS: %1$s is the RESULTING file's path, on a line of its own (\r\n
+                               // is a line break); %2$s the path of the file given earlier.
+                               Fill(_("%1$s\r\nIs Already The RESULTING File Of %2$s, Given Earlier In This Run."),
+                                    {resulting, earlier->second})));
     }
   }
   if (PlaceOf(path, walked, false, resulting, input_place)) {
     if (const auto earlier = outputs_.find(input_place); earlier != outputs_.end()) {
-      return Refuse(std::move(outcome),
-                    OwnRefusal(kInputIsOutputCaption, path + std::string(kCrLf) +
-                                                          "Is The RESULTING File Of " + earlier->second +
-                                                          ", Made By This Run. It Is Not Taken As An ORIGINAL."));
+      return Refuse(
+          std::move(outcome),
+          OwnRefusal(kInputIsOutputCaption,
+                     // TRANSLATORS: %1$s is a file's path, on a line of its own (\r\n is a line break); %2$s
+                     // the path of the file it was made from.
+                     Fill(_("%1$s\r\nIs The RESULTING File Of %2$s, Made By This Run. It Is Not Taken As An ORIGINAL."),
+                          {path, earlier->second})));
     }
   }
 

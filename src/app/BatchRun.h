@@ -21,6 +21,7 @@
 #include "app/FileRequest.h"
 #include "app/FolderWalk.h"
 #include "app/JobReport.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 #include "container/FileHeader.h"
 
@@ -138,9 +139,10 @@ class BatchRun {
   std::map<std::string, std::pair<dev_t, ino_t>> folders_;
 };
 
-// Texts of the run's own refusals.
-inline constexpr std::string_view kOutputTakenCaption = "RESULTING File Already Made By This Run";
-inline constexpr std::string_view kInputIsOutputCaption = "ORIGINAL File Is Made By This Run";
-inline constexpr std::string_view kPathTooLongCaption = "Path Too Long";
+// Captions of the run's own refusals: marked English, translated where they
+// are shown (Tr).
+inline constexpr std::string_view kOutputTakenCaption = N_("RESULTING File Already Made By This Run");
+inline constexpr std::string_view kInputIsOutputCaption = N_("ORIGINAL File Is Made By This Run");
+inline constexpr std::string_view kPathTooLongCaption = N_("Path Too Long");
 
 }  // namespace vexo

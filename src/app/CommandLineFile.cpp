@@ -6,6 +6,7 @@
 #include "base/FileHelpers.h"
 #include "app/RequestCycle.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -19,7 +20,7 @@ void LoadCommandLineFile(ProgramState& s, UserPrompt& prompt, FileSideView& view
   BoundedCopy(s.original_name, name.view(), 1000);
 
   if (FileLength64(path) > kFileLengthLimit) {
-    prompt.MessageBox(path, kTooBigForProgramCaption, BoxStyle::kOkExclamation);
+    prompt.MessageBox(path, Tr(kTooBigForProgramCaption), BoxStyle::kOkExclamation);
     return;
   }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "platform/MailClient.h"
 #include "settings/Settings.h"
 
@@ -55,7 +56,7 @@ void ViewDefaultClient(ProgramState& state) {
 std::optional<EmailClientCommand> LoadDefaultClient(ProgramState& state, UserPrompt& prompt) {
   const std::optional<EmailClientCommand> client = ClientFromExecLine(state.default_client_cmd.view());
   if (!client) {
-    prompt.MessageBox(kNoDefaultClientText, kNoDefaultClientCaption, BoxStyle::kOk);
+    prompt.MessageBox(Tr(kNoDefaultClientText), Tr(kNoDefaultClientCaption), BoxStyle::kOk);
     return std::nullopt;
   }
   SaveText(state, TextSetting::kAlternateEmailCmdBase, client->command);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/ProgramState.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 
 namespace vexo {
@@ -16,8 +17,9 @@ namespace vexo {
 // command line held.
 inline constexpr std::string_view kDefaultClientSwitches = "/a";
 
-inline constexpr std::string_view kNoDefaultClientText = "Can't Find Registry Entry For The Default Email Client.";
-inline constexpr std::string_view kNoDefaultClientCaption = "Cannot Proceed";
+// Load Default Client without a client: English, shown as Tr(kNoDefaultClientText).
+inline constexpr std::string_view kNoDefaultClientText = N_("Can't Find Registry Entry For The Default Email Client.");
+inline constexpr std::string_view kNoDefaultClientCaption = N_("Cannot Proceed");
 
 struct EmailClientCommand {
   std::string command;

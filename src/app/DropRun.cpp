@@ -4,6 +4,7 @@
 #include "app/KeyInForce.h"
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -24,13 +25,18 @@ void AddLine(std::vector<std::string>& lines, const std::string& path, std::stri
 }  // namespace
 
 std::string ReasonOfMessage(const JobReport& report) {
-  if (report.job_message_caption.find('/') == std::string::npos) return report.job_message_caption;
+  // A failure that names RESULTING as its caption says why in its text. The
+  // caption is told from the report's path, never from its words.
+  const std::string& caption = report.job_message_caption;
+  if (caption.empty() || caption != report.resulting_path) return caption;
   return report.job_message_text.substr(0, report.job_message_text.find(kCrLf));
 }
 
 std::string NotLocalText(std::string_view what) {
-  return std::string(what) +
-         "\r\nIs Not A File On This Computer. Please Save It To A Folder First, Then Drop Or Browse For That File.";
+  return Fill(
+      // TRANSLATORS: %s is what was dropped (an address), on a line of its own; \r\n is a line break.
+      _("%s\r\nIs Not A File On This Computer. Please Save It To A Folder First, Then Drop Or Browse For That File."),
+      {what});
 }
 
 JobCode JobForDroppedFile(std::string_view path) {
@@ -57,21 +63,39 @@ void DropTally::NoteSkipped(const std::string& path, std::string_view reason) {
 }
 
 std::string DropTally::Summary() const {
-  std::string text = "Files Done: " + std::to_string(done()) + "\r\nFiles Refused: " + std::to_string(refused_) +
-                     "\r\nFiles Failed: " + std::to_string(failed_);
-  if (skipped_ != 0) text += "\r\nFiles Skipped: " + std::to_string(skipped_);
-  if (stopped_ != 0) text += "\r\nFiles Stopped Or Not Started: " + std::to_string(stopped_);
-  if (tell_kinds_)
-    text += "\r\nFiles Encrypted: " + std::to_string(encrypted_) + "\r\nFiles Decrypted: " + std::to_string(decrypted_);
+  // One line of counts: "Files Done: 4".
+  auto count_line = [](std::string_view pattern, std::size_t n) { return Fill(pattern, {std::to_string(n)}); };
+  // TRANSLATORS: a line of the summary of a drop; %s is a number of files.
+  std::string text = count_line(_("Files Done: %s"), done());
+  // TRANSLATORS: a line of the summary of a drop; %s is a number of files.
+  text.append(kCrLf).append(count_line(_("Files Refused: %s"), refused_));
+  // TRANSLATORS: a line of the summary of a drop; %s is a number of files.
+  text.append(kCrLf).append(count_line(_("Files Failed: %s"), failed_));
+  // TRANSLATORS: a line of the summary of a drop; %s is a number of files.
+  if (skipped_ != 0) text.append(kCrLf).append(count_line(_("Files Skipped: %s"), skipped_));
+  // TRANSLATORS: a line of the summary of a drop; %s is a number of files.
+  if (stopped_ != 0) text.append(kCrLf).append(count_line(_("Files Stopped Or Not Started: %s"), stopped_));
+  if (tell_kinds_) {
+    // TRANSLATORS: a line of the summary of a drop; %s is a number of files.
+    text.append(kCrLf).append(count_line(_("Files Encrypted: %s"), encrypted_));
+    // TRANSLATORS: a line of the summary of a drop; %s is a number of files.
+    text.append(kCrLf).append(count_line(_("Files Decrypted: %s"), decrypted_));
+  }
   auto list = [&text](std::string_view heading, const std::vector<std::string>& lines, std::size_t count) {
     if (lines.empty()) return;
     text.append("\r\n\r\n").append(heading);
-    for (const std::string& line : lines) text.append("\r\n").append(line);
-    if (count > lines.size()) text.append("\r\nAnd " + std::to_string(count - lines.size()) + " More");
+    for (const std::string& line : lines) text.append(kCrLf).append(line);
+    if (count > lines.size()) {
+      // TRANSLATORS: after a list of file names cut short; %s is how many more files there are.
+      text.append(kCrLf).append(Fill(_("And %s More"), {std::to_string(count - lines.size())}));
+    }
   };
-  list("Refused:", refused_lines_, refused_);
-  list("Failed:", failed_lines_, failed_);
-  list("Skipped:", skipped_lines_, skipped_);
+  // TRANSLATORS: the heading of a list of files (each "PATH: reason") in the summary of a drop.
+  list(_("Refused:"), refused_lines_, refused_);
+  // TRANSLATORS: the heading of a list of files (each "PATH: reason") in the summary of a drop.
+  list(_("Failed:"), failed_lines_, failed_);
+  // TRANSLATORS: the heading of a list of files (each "PATH: reason") in the summary of a drop.
+  list(_("Skipped:"), skipped_lines_, skipped_);
   return text;
 }
 
@@ -80,10 +104,18 @@ std::string DropTally::Summary() const {
 BoxResult ReplaceForAll::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
   if (id != PromptId::kReplaceOutput || existing_ < 2) return inner_.Show(id, text, caption, style);
   if (for_all_) return *for_all_;
-  const std::string asked = "This Question Concerns " + std::to_string(existing_) +
-                            " Files Of This Batch Whose RESULTING File Exists. Yes To All And No To All Answer "
-                            "It For Every One Of Them.\r\n\r\n" +
-                            std::string(text);
+  // The question itself follows, after a paragraph break.
+  const std::string asked =
+      Fill(NTr(
+               // TRANSLATORS: %s is a number of files (always more than one); "Yes To All" and "No To All"
+               // are the names of the box's buttons.
+               "This Question Concerns %s File Of This Batch Whose RESULTING File Exists. Yes To All And No To "
+               "All Answer It For Every One Of Them.",
+               "This Question Concerns %s Files Of This Batch Whose RESULTING File Exists. Yes To All And No To "
+               "All Answer It For Every One Of Them.",
+               existing_),
+           {std::to_string(existing_)}) +
+      "\r\n\r\n" + std::string(text);
   const BoxResult answer = inner_.Show(id, asked, caption, BoxStyle::kYesNoAllExclamationDefaultNo);
   switch (answer) {
     case BoxResult::kYesToAll:
@@ -161,7 +193,8 @@ void DropRun::Start(std::vector<std::string> dropped, DropOptions options) {
   walk_calls_.lengths = false;
   walk_calls_.skipped = [this](const std::string& path, WalkSkip why) { run_->AddSkipped(path, why); };
   walk_calls_.unreadable = [this](const std::string& path) {
-    run_->AddFailed(path, Refusal{PromptId::kNotice, "This Folder Cannot Be Read", "", BoxStyle::kOk, false});
+    run_->AddFailed(path, Refusal{PromptId::kNotice, std::string(_("This Folder Cannot Be Read")), "", BoxStyle::kOk,
+                                  false});
   };
 }
 

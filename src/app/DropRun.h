@@ -18,16 +18,18 @@
 #include "app/BatchRun.h"
 #include "app/FolderWalk.h"
 #include "app/ProgramState.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 
 namespace vexo {
 
-inline constexpr std::string_view kQueueSummaryCaption = "Dropped Files Processed";
+// Captions: marked English, translated where they are shown (Tr).
+inline constexpr std::string_view kQueueSummaryCaption = N_("Dropped Files Processed");
 // A drop that names something other than a file on this computer.
-inline constexpr std::string_view kNotLocalCaption = "Only Files On This Computer Can Be Dropped";
+inline constexpr std::string_view kNotLocalCaption = N_("Only Files On This Computer Can Be Dropped");
 std::string NotLocalText(std::string_view what);
 // Why a job failed, from its message: the caption, or the text's first line
-// when the caption is a path.
+// when the caption is the RESULTING path.
 std::string ReasonOfMessage(const JobReport& report);
 
 // The job a file of a drop gets: .vxo files are decrypted, others encrypted.

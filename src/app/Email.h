@@ -9,34 +9,44 @@
 
 #include "app/Action1.h"
 #include "app/ProgramState.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 #include "platform/Process.h"
 
 namespace vexo {
 
+// The words of the Email button's boxes: English, marked for the catalogue
+// and shown as Tr(kNoAttachmentText).
 inline constexpr std::string_view kNoAttachmentText =
-    "In order to send a file as an email attachement,\r\n"
-    "you must first encrypt a file so that the encrypted\r\n"
-    "version of the file is showing in Edit 2, the lower\r\n"
-    "edit box, also known as RESULTING FILE\r\n";
-inline constexpr std::string_view kNoAttachmentCaption = "File To-Be-Attached Has Not Been Designated";
-inline constexpr std::string_view kFileDoesNotExistCaption = "File Does Not Exist";
-inline constexpr std::string_view kEmailClientNotDesignatedText = "Email Client Has Not Been Designated";
+    // TRANSLATORS: \r\n ends each line of the box; Edit 2 is the second file
+    // field of the main window.
+    N_("In order to send a file as an email attachement,\r\n"
+       "you must first encrypt a file so that the encrypted\r\n"
+       "version of the file is showing in Edit 2, the lower\r\n"
+       "edit box, also known as RESULTING FILE\r\n");
+inline constexpr std::string_view kNoAttachmentCaption = N_("File To-Be-Attached Has Not Been Designated");
+inline constexpr std::string_view kFileDoesNotExistCaption = N_("File Does Not Exist");
+inline constexpr std::string_view kEmailClientNotDesignatedText = N_("Email Client Has Not Been Designated");
 inline constexpr std::string_view kEmailClientNotDesignatedCaption =
-    "Please Visit The 'Settings' Dialog Box and Designate The Email Client (Command and Switches).";
+    // TRANSLATORS: 'Settings' is the name of a dialog.
+    N_("Please Visit The 'Settings' Dialog Box and Designate The Email Client (Command and Switches).");
 inline constexpr std::string_view kMailProgramMissingText =
-    "xdg-email Could Not Be Started. Install xdg-utils, Or Choose 'Use Email Client Below' In The Settings "
-    "Dialog.";
-inline constexpr std::string_view kMailProgramMissingCaption = "Cannot Start The Mail Program";
+    // TRANSLATORS: xdg-email and xdg-utils are the names of a program and of its
+    // package: keep them as they are. 'Use Email Client Below' is the name of a
+    // choice in the Settings dialog.
+    N_("xdg-email Could Not Be Started. Install xdg-utils, Or Choose 'Use Email Client Below' In The Settings "
+       "Dialog.");
+inline constexpr std::string_view kMailProgramMissingCaption = N_("Cannot Start The Mail Program");
 // Asked first in decrypt mode: the file would leave without its protection.
 inline constexpr std::string_view kSendUnprotectedText =
-    "The RESULTING File Is The DECRYPTED File. It Will Be Sent Unprotected. Send It Anyway?";
-inline constexpr std::string_view kSendUnprotectedCaption = "Send The Decrypted File?";
+    N_("The RESULTING File Is The DECRYPTED File. It Will Be Sent Unprotected. Send It Anyway?");
+inline constexpr std::string_view kSendUnprotectedCaption = N_("Send The Decrypted File?");
 // The mail program or the e-mail client started but ended in failure.
-inline constexpr std::string_view kMailProgramFailedCaption = "The Mail Program Failed";
-inline constexpr std::string_view kEmailClientFailedCaption = "The Email Client Failed";
+inline constexpr std::string_view kMailProgramFailedCaption = N_("The Mail Program Failed");
+inline constexpr std::string_view kEmailClientFailedCaption = N_("The Email Client Failed");
 // The e-mail client named in Settings could not be started.
-inline constexpr std::string_view kEmailClientCannotStartCaption = "Cannot Start The Email Client";
+inline constexpr std::string_view kEmailClientCannotStartCaption = N_("Cannot Start The Email Client");
+// The command on a line of its own, then why; in the user's language.
 std::string EmailClientCannotStartText(std::string_view command);
 
 // The name a mail program would show for the attachment: the part after the
@@ -64,7 +74,7 @@ MailHandOff DesktopMailHandOff(std::string_view path);
 struct MailWatch {
   std::unique_ptr<WatchedProgram> program;
   std::string name;     // as the user knows it: "xdg-email", or the client command
-  std::string caption;  // of the box when it ends in failure
+  std::string caption;  // of the box when it ends in failure, in the user's language
 };
 [[nodiscard]] ActionResult SendEmail(ProgramState& state, UserPrompt& prompt, MailWatch* watch = nullptr);
 

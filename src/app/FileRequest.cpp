@@ -10,6 +10,7 @@
 #include "base/FileHelpers.h"
 #include "base/PendingFile.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "container/FileHeader.h"
 
 namespace vexo {
@@ -26,27 +27,34 @@ struct Box {
   PromptId id = PromptId::kNotice;
 };
 
-// The refusals. Where the text is a path or a number, the entry holds only
-// the caption and the text is filled in at the call.
-constexpr Box kNoOriginal{"You Have Not Specified An ORIGINAL File", "Need More Data From You  ", BoxStyle::kOk};
-constexpr Box kNoResulting{"You Have Not Specified A RESULTING File", "Need More Data From You  ", BoxStyle::kOk};
-constexpr Box kOriginalMissing{"", "ORIGINAL File Does NOT Exist  ", BoxStyle::kOk};
+// The refusals, in English: shown as Tr(box.caption) and Tr(box.text). Where
+// the text is a path or a number, the entry holds only the caption and the
+// text is filled in at the call.
+constexpr Box kNoOriginal{N_("You Have Not Specified An ORIGINAL File"), N_("Need More Data From You  "),
+                          BoxStyle::kOk};
+constexpr Box kNoResulting{N_("You Have Not Specified A RESULTING File"), N_("Need More Data From You  "),
+                           BoxStyle::kOk};
+constexpr Box kOriginalMissing{"", N_("ORIGINAL File Does NOT Exist  "), BoxStyle::kOk};
 constexpr Box kSameFile{"", kSameFileCaption, BoxStyle::kOk};
 constexpr Box kOriginalNotRegular{"", kOriginalNotRegularCaption, BoxStyle::kOkExclamation};
-constexpr Box kResultingNotRegular{"", "RESULTING Is Not A Regular File", BoxStyle::kOkExclamation};
+constexpr Box kResultingNotRegular{"", N_("RESULTING Is Not A Regular File"), BoxStyle::kOkExclamation};
 constexpr Box kTooBigForProgram{"", kTooBigForProgramCaption, BoxStyle::kOkExclamation};
 constexpr Box kTooBigToEncrypt{"", kTooBigToEncryptCaption, BoxStyle::kOkExclamation};
-constexpr Box kNoKeyEncrypt{"Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key.",
+// TRANSLATORS: 'Key' is the name of a button of the main window.
+constexpr Box kNoKeyEncrypt{N_("Please Click The 'Key' Button To Go To The Key Dialog And Enter A Key."),
                             kNoKeyEncryptCaption, BoxStyle::kOkExclamation, PromptId::kNoKey};
-constexpr Box kNoKeyDecrypt{"Please Enter A Key In The Key Dialog Box.", kNoKeyDecryptCaption,
+constexpr Box kNoKeyDecrypt{N_("Please Enter A Key In The Key Dialog Box."), kNoKeyDecryptCaption,
                             BoxStyle::kOkExclamation, PromptId::kNoKey};
-constexpr Box kKeyTooLong{"", "Key Length Not Allowed", BoxStyle::kOkExclamation};
-constexpr Box kResultingNameTooLong{"", "RESULTING File Name Too Long", BoxStyle::kOkExclamation};
+constexpr Box kKeyTooLong{"", N_("Key Length Not Allowed"), BoxStyle::kOkExclamation};
+constexpr Box kResultingNameTooLong{"", N_("RESULTING File Name Too Long"), BoxStyle::kOkExclamation};
 
 std::string NameTooLongText(std::string_view resulting, std::size_t need, long allowed) {
-  return std::string(resulting) + std::string(kCrLf) + "Its Name Needs " + std::to_string(need) +
-         " Bytes (With The Ending Of Its Unfinished File), But This Folder Allows Names Of At Most " +
-         std::to_string(allowed) + " Bytes. Please Choose A Shorter Name.";
+  return std::string(resulting) + std::string(kCrLf) +
+         // TRANSLATORS: said of the RESULTING file named on the line before; %1$s
+         // and %2$s are numbers of bytes.
+         Fill(_("Its Name Needs %1$s Bytes (With The Ending Of Its Unfinished File), But This Folder Allows Names "
+                "Of At Most %2$s Bytes. Please Choose A Shorter Name."),
+              {std::to_string(need), std::to_string(allowed)});
 }
 
 struct ReadFailureBox {
@@ -56,47 +64,55 @@ struct ReadFailureBox {
 
 // Reading the head of a file to decrypt.
 constexpr std::array<ReadFailureBox, 5> kHeadReadFailures{{
-    {HeaderReadResult::kCannotOpen, {"Does File Exist?", "Error Trying To Read-Open Encrypted File", BoxStyle::kOk}},
+    {HeaderReadResult::kCannotOpen,
+     {N_("Does File Exist?"), N_("Error Trying To Read-Open Encrypted File"), BoxStyle::kOk}},
     {HeaderReadResult::kNoLength,
-     {"Error Getting Encrypted File Length", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
-    {HeaderReadResult::kReadFailed, {"Read Error", "Error Trying To Read Encrypted File", BoxStyle::kOk}},
-    {HeaderReadResult::kPastEnd, {"Read Error", "Requesting File Size That Is Too Big.", BoxStyle::kOk}},
+     {N_("Error Getting Encrypted File Length"), N_("Error Trying To Read Encrypted File"), BoxStyle::kOk}},
+    {HeaderReadResult::kReadFailed, {N_("Read Error"), N_("Error Trying To Read Encrypted File"), BoxStyle::kOk}},
+    {HeaderReadResult::kPastEnd, {N_("Read Error"), N_("Requesting File Size That Is Too Big."), BoxStyle::kOk}},
     {HeaderReadResult::kPastCapacity,
-     {"Read Error", "Requested Read Length Greater Than Declared Data Array.", BoxStyle::kOk}},
+     {N_("Read Error"), N_("Requested Read Length Greater Than Declared Data Array."), BoxStyle::kOk}},
 }};
 
-// The question for an existing RESULTING file.
-constexpr std::string_view kExistsEncryptLead = "The RESULTING File Is The ENCRYPTED File That You Will Be Creating.";
-constexpr std::string_view kExistsDecryptLead = "The RESULTING File Is The DECRYPTED File That You Will Be Creating.";
-constexpr std::string_view kExistsAlready = "There Is Already A File On Your Hard Disk Of That Name. It Is:  ";
+// The question for an existing RESULTING file, one paragraph each.
+constexpr std::string_view kExistsEncryptLead =
+    N_("The RESULTING File Is The ENCRYPTED File That You Will Be Creating.");
+constexpr std::string_view kExistsDecryptLead =
+    N_("The RESULTING File Is The DECRYPTED File That You Will Be Creating.");
+// TRANSLATORS: the path of the existing file follows on a line of its own.
+constexpr std::string_view kExistsAlready = N_("There Is Already A File On Your Hard Disk Of That Name. It Is:  ");
 constexpr std::string_view kExistsEncryptAsk =
-    "Do You Want To Delete That Existing File And Proceed To Create A New [Encrypted] File Of That Name, Or Do You "
-    "Want To Manually Change The Name Or Location [Folder] Of The RESULTING File?";
+    N_("Do You Want To Delete That Existing File And Proceed To Create A New [Encrypted] File Of That Name, Or Do "
+       "You Want To Manually Change The Name Or Location [Folder] Of The RESULTING File?");
 constexpr std::string_view kExistsDecryptAsk =
-    "Do You Want To Delete That Existing File And Proceed To Create A New [Decrypted] File Of That Name, Or Do You "
-    "Want To Manually Change The Name Or Location [Folder] Of The RESULTING File?";
-constexpr std::string_view kExistsYes = "Click  YES  To DELETE Existing File.";
+    N_("Do You Want To Delete That Existing File And Proceed To Create A New [Decrypted] File Of That Name, Or Do "
+       "You Want To Manually Change The Name Or Location [Folder] Of The RESULTING File?");
+// TRANSLATORS: YES is the name of the box's Yes button.
+constexpr std::string_view kExistsYes = N_("Click  YES  To DELETE Existing File.");
 constexpr std::string_view kExistsNo =
-    "Click  NO  To Allow You To Change The Name Or Location [Folder] Of The RESULTING File.";
+    // TRANSLATORS: NO is the name of the box's No button.
+    N_("Click  NO  To Allow You To Change The Name Or Location [Folder] Of The RESULTING File.");
 
 // Same-file message lines.
-constexpr std::string_view kSameFileLine1 = "The ORIGINAL File and RESULTING File Are The Same.";
-constexpr std::string_view kSameFileLine2 = "You Must Change The RESULTING File Name Or Folder (Location)";
+constexpr std::string_view kSameFileLine1 = N_("The ORIGINAL File and RESULTING File Are The Same.");
+constexpr std::string_view kSameFileLine2 = N_("You Must Change The RESULTING File Name Or Folder (Location)");
 
 std::string ExistingFileQuestion(std::string_view resulting_path, bool encrypt) {
   std::string q;
-  q.append(encrypt ? kExistsEncryptLead : kExistsDecryptLead).append(kCrLf);
-  q.append(kExistsAlready).append(kCrLf).append(kCrLf);
+  q.append(Tr(encrypt ? kExistsEncryptLead : kExistsDecryptLead)).append(kCrLf);
+  q.append(Tr(kExistsAlready)).append(kCrLf).append(kCrLf);
   q.append(resulting_path).append(kCrLf).append(kCrLf);
-  q.append(encrypt ? kExistsEncryptAsk : kExistsDecryptAsk).append(kCrLf).append(kCrLf);
-  q.append(kExistsYes).append(kCrLf).append(kCrLf);
-  q.append(kExistsNo);
+  q.append(Tr(encrypt ? kExistsEncryptAsk : kExistsDecryptAsk)).append(kCrLf).append(kCrLf);
+  q.append(Tr(kExistsYes)).append(kCrLf).append(kCrLf);
+  q.append(Tr(kExistsNo));
   return q;
 }
 
 std::string KeyTooLongText(std::size_t characters) {
-  return "Your Key Has " + std::to_string(characters * 8) + " Bits (" + std::to_string(characters) +
-         " Characters)." + std::string(kCrLf) + "The Largest Key Allowed Has 512 Bits (64 Characters).";
+  // TRANSLATORS: %1$s is the key's length in bits, %2$s in characters.
+  return Fill(_("Your Key Has %1$s Bits (%2$s Characters)."),
+              {std::to_string(characters * 8), std::to_string(characters)}) +
+         std::string(kCrLf) + std::string(_("The Largest Key Allowed Has 512 Bits (64 Characters)."));
 }
 
 // One request being checked: each step shows its own box and says whether
@@ -106,10 +122,12 @@ class RequestCheck {
   RequestCheck(const FileRequest& request, UserPrompt& prompt)
       : r_(request), prompt_(prompt), encrypt_(request.job == kEncryptJob) {}
 
-  bool Refuse(const Box& box) { return Refuse(box, box.text); }
+  bool Refuse(const Box& box) { return Refuse(box, Tr(box.text)); }
+  // `text` is shown as it is: a path, or a text already in the user's language.
   bool Refuse(const Box& box, std::string_view text) {
-    refusal_ = Refusal{box.id, std::string(box.caption), std::string(text), box.style, false};
-    prompt_.Show(box.id, text, box.caption, box.style);
+    const std::string_view caption = Tr(box.caption);
+    refusal_ = Refusal{box.id, std::string(caption), std::string(text), box.style, false};
+    prompt_.Show(box.id, text, caption, box.style);
     return false;
   }
   Refusal TakeRefusal() { return std::move(refusal_); }
@@ -165,9 +183,10 @@ class RequestCheck {
       // The ORIGINAL may change while the user answers: it is looked at again.
       waited_ = true;
       const std::string question = ExistingFileQuestion(resulting, encrypt_);
-      if (prompt_.Show(PromptId::kReplaceOutput, question, kExistsCaption, BoxStyle::kYesNoExclamationDefaultNo) !=
+      const std::string_view caption = Tr(kExistsCaption);
+      if (prompt_.Show(PromptId::kReplaceOutput, question, caption, BoxStyle::kYesNoExclamationDefaultNo) !=
           BoxResult::kYes) {
-        refusal_ = Refusal{PromptId::kReplaceOutput, std::string(kExistsCaption), question,
+        refusal_ = Refusal{PromptId::kReplaceOutput, std::string(caption), question,
                            BoxStyle::kYesNoExclamationDefaultNo, true};
         return false;
       }
@@ -318,27 +337,34 @@ std::string ExtendKeyText(std::string_view key_text) {
 }
 
 std::string TooBigToEncryptText() {
-  return "Max Allowed File Size Is " + std::to_string(kEncryptLengthLimit) + " Bytes";
+  // TRANSLATORS: %s is a number of bytes.
+  return Fill(_("Max Allowed File Size Is %s Bytes"), {std::to_string(kEncryptLengthLimit)});
 }
 
 std::string OriginalNotRegularText(std::string_view original_path) {
-  return std::string(original_path) + std::string(kCrLf) +
-         "Is A Pipe, Device Or Other Special File. Only A Regular File, Whose Length Is Known Before It Is Read, "
-         "Can Be Encrypted Or Decrypted.";
+  // TRANSLATORS: %s is the path of the ORIGINAL file, on a line of its own
+  // (\r\n is the line break); the sentence after it is said of that file.
+  return Fill(_("%s\r\nIs A Pipe, Device Or Other Special File. Only A Regular File, Whose Length Is Known Before "
+                "It Is Read, Can Be Encrypted Or Decrypted."),
+              {original_path});
 }
 
 std::string ResultingNotRegularText(std::string_view resulting_path) {
-  return std::string(resulting_path) + std::string(kCrLf) +
-         "Is A Folder, Device Or Other Special File, Which Is Never Replaced. Please Choose Another RESULTING "
-         "File.";
+  // TRANSLATORS: %s is the path of the RESULTING file, on a line of its own
+  // (\r\n is the line break); the sentence after it is said of that file.
+  return Fill(_("%s\r\nIs A Folder, Device Or Other Special File, Which Is Never Replaced. Please Choose Another "
+                "RESULTING File."),
+              {resulting_path});
 }
 
 std::string SameFileText(std::string_view original_path, std::string_view resulting_path) {
   std::string text;
-  text.append(kSameFileLine1).append(kCrLf);
-  text.append(kSameFileLine2).append(kCrLf);
-  text.append("ORIGINAL=").append(original_path).append(kCrLf);
-  text.append("RESULTING=").append(resulting_path);
+  text.append(Tr(kSameFileLine1)).append(kCrLf);
+  text.append(Tr(kSameFileLine2)).append(kCrLf);
+  // TRANSLATORS: a label before the ORIGINAL file's path.
+  text.append(_("ORIGINAL=")).append(original_path).append(kCrLf);
+  // TRANSLATORS: a label before the RESULTING file's path.
+  text.append(_("RESULTING=")).append(resulting_path);
   return text;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 #include "container/FileJob.h"
 
@@ -69,8 +70,9 @@ enum class RequestOutcome {
 };
 
 // Why a request was refused, as the check decided it: the box it showed
-// (id, caption, text), or the question the user declined. Front ends tell
-// the reason from this value, never from what the screen showed.
+// (id, caption, text, in the user's language), or the question the user
+// declined. Front ends tell the reason from this value, never from what the
+// screen showed; they decide by the id, never by the words.
 struct Refusal {
   PromptId id = PromptId::kNotice;
   std::string caption;
@@ -101,28 +103,30 @@ CheckedRequest CheckFileRequest(const FileRequest& request, UserPrompt& prompt,
 // key_text followed by '0' up to 64 characters (unchanged when longer).
 std::string ExtendKeyText(std::string_view key_text);
 
-// Captions and texts the other modules share.
-inline constexpr std::string_view kExistsCaption = "RESULTING File ALREADY EXISTS";
-inline constexpr std::string_view kNoKeyEncryptCaption = "You Haven't Entered A Key Yet.";
-inline constexpr std::string_view kNoKeyDecryptCaption = "Need More Data From You.";
+// Captions and texts the other modules share: English, marked for the
+// catalogue and shown as Tr(kExistsCaption). The functions give their text in
+// the user's language.
+inline constexpr std::string_view kExistsCaption = N_("RESULTING File ALREADY EXISTS");
+inline constexpr std::string_view kNoKeyEncryptCaption = N_("You Haven't Entered A Key Yet.");
+inline constexpr std::string_view kNoKeyDecryptCaption = N_("Need More Data From You.");
 
 // The length refusals, shared with the file side and the command-line file.
-inline constexpr std::string_view kTooBigForProgramCaption = "Designated File Is Too Big For This Program";
-inline constexpr std::string_view kTooBigToEncryptCaption = "File You Designated Is Too Big.";
+inline constexpr std::string_view kTooBigForProgramCaption = N_("Designated File Is Too Big For This Program");
+inline constexpr std::string_view kTooBigToEncryptCaption = N_("File You Designated Is Too Big.");
 // "Max Allowed File Size Is 2000000500 Bytes".
 std::string TooBigToEncryptText();
 
 // Refusals of files that are not regular files: the ORIGINAL (at the
 // request) and an existing RESULTING (never replaced).
-inline constexpr std::string_view kOriginalNotRegularCaption = "ORIGINAL Is Not A Regular File";
+inline constexpr std::string_view kOriginalNotRegularCaption = N_("ORIGINAL Is Not A Regular File");
 std::string OriginalNotRegularText(std::string_view original_path);
 std::string ResultingNotRegularText(std::string_view resulting_path);
 // The encrypt job's refusal when the ORIGINAL's length changed since the request.
-inline constexpr std::string_view kOriginalChangedCaption = "ORIGINAL File Changed While Being Encrypted";
+inline constexpr std::string_view kOriginalChangedCaption = N_("ORIGINAL File Changed While Being Encrypted");
 
 // The same-file message, shown with an OK button and no icon wherever the
 // two paths name one file.
-inline constexpr std::string_view kSameFileCaption = "Please Change RESULTING File";
+inline constexpr std::string_view kSameFileCaption = N_("Please Change RESULTING File");
 std::string SameFileText(std::string_view original_path, std::string_view resulting_path);
 
 }  // namespace vexo

@@ -5,6 +5,7 @@
 #include "app/RequestCycle.h"
 #include "app/WindowLines.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "platform/Process.h"
 #include "settings/Settings.h"
 
@@ -42,7 +43,7 @@ void DeriveFromOriginal(ProgramState& s, FileSideView& view) {
 // In decrypt mode the user is warned when both paths name one file.
 bool WarnSameFile(const ProgramState& s, UserPrompt& prompt) {
   if (Encrypting(s) || !IsSameFile(s.original_path.view(), s.resulting_path.view())) return false;
-  prompt.MessageBox(SameFileText(s.original_path.view(), s.resulting_path.view()), kSameFileCaption, BoxStyle::kOk);
+  prompt.MessageBox(SameFileText(s.original_path.view(), s.resulting_path.view()), Tr(kSameFileCaption), BoxStyle::kOk);
   return true;
 }
 
@@ -109,11 +110,11 @@ void OnBrowseForFile(ProgramState& s, UserPrompt& prompt, FileChooser& chooser, 
   // A refused file stays named on the ORIGINAL side; the request cycle
   // refuses the job later.
   if (FileLength64(path) > kFileLengthLimit) {
-    prompt.MessageBox(path, kTooBigForProgramCaption, BoxStyle::kOkExclamation);
+    prompt.MessageBox(path, Tr(kTooBigForProgramCaption), BoxStyle::kOkExclamation);
     return;
   }
   if (Encrypting(s) && FileLength(path) > kEncryptLengthLimit) {
-    prompt.MessageBox(TooBigToEncryptText(), kTooBigToEncryptCaption, BoxStyle::kOkExclamation);
+    prompt.MessageBox(TooBigToEncryptText(), Tr(kTooBigToEncryptCaption), BoxStyle::kOkExclamation);
     return;
   }
   SaveBrowseFolder(s, BrowseFile::kOriginalFolder, FolderOf(path));
@@ -128,7 +129,7 @@ void OnBrowseForFolder(ProgramState& s, UserPrompt& prompt, FileChooser& chooser
   view.Refresh();
   ReadBrowseFile(s, BrowseFile::kResultingFolder);
   if (view.Original().empty()) {
-    prompt.MessageBox(kNoOriginalForFolderText, kErrorCaption, BoxStyle::kOk);
+    prompt.MessageBox(Tr(kNoOriginalForFolderText), Tr(kErrorCaption), BoxStyle::kOk);
     return;
   }
   const auto chosen = chooser.ChooseSaveFile(s.resulting_path.view());
@@ -142,7 +143,7 @@ void OnBrowseForFolder(ProgramState& s, UserPrompt& prompt, FileChooser& chooser
 void OnSameFolder(ProgramState& s, UserPrompt& prompt, FileSideView& view) {
   view.Transfer();
   if (s.original_path.empty() && s.resulting_path.empty()) {
-    prompt.MessageBox(kSameFolderTooEarlyText, kSameFolderTooEarlyCaption, BoxStyle::kOk);
+    prompt.MessageBox(Tr(kSameFolderTooEarlyText), Tr(kSameFolderTooEarlyCaption), BoxStyle::kOk);
     view.SameFolder() = 0;
     view.Refresh();
     return;
@@ -200,13 +201,13 @@ void OnChangeResulting(ProgramState& s, FileSideView& view) {
 
 void OnRunDecryptedFile(const ProgramState& s, UserPrompt& prompt, std::unique_ptr<WatchedProgram>* watch) {
   if (Encrypting(s)) {
-    prompt.MessageBox(kRunDecryptedInEncryptModeText, kErrorCaption, BoxStyle::kOkExclamation);
+    prompt.MessageBox(Tr(kRunDecryptedInEncryptModeText), Tr(kErrorCaption), BoxStyle::kOkExclamation);
     return;
   }
   FixedText<3> tail;
   RightPart(tail, s.resulting_path.view(), 3, 3);
   if (EqualsIgnoreCase(tail.view(), "vxo")) {
-    prompt.MessageBox(kRunDecryptedOnEncryptedText, kErrorCaption, BoxStyle::kOkExclamation);
+    prompt.MessageBox(Tr(kRunDecryptedOnEncryptedText), Tr(kErrorCaption), BoxStyle::kOkExclamation);
     return;
   }
   if (s.resulting_path.empty()) return;
@@ -219,7 +220,7 @@ void OnRunDecryptedFile(const ProgramState& s, UserPrompt& prompt, std::unique_p
   }
   if (!started) {
     prompt.MessageBox(s.resulting_path.str() + "\r\n\r\n" + ProgramFailureText(kOpenerProgram, std::nullopt),
-                      kOpenerFailedCaption, BoxStyle::kOkExclamation);
+                      Tr(kOpenerFailedCaption), BoxStyle::kOkExclamation);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/ProgramState.h"
 #include "app/RequestCycle.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 #include "platform/Process.h"
 
@@ -33,19 +34,25 @@ class FileSideView {
   virtual void SetModeTexts(int mode) = 0;
 };
 
-// Message texts and captions of the file side.
+// Message texts and captions of the file side: marked English, translated
+// where they are shown (Tr).
 inline constexpr std::string_view kNoOriginalForFolderText =
-    "You Must Enter Or Browse-For The 'ORIGINAL' File Before\r\n"
-    "Entering Or Browsing-For The 'RESULTING' File.\r\n\r\n"
-    "'ORIGINAL' File Is The Top Edit Box.\r\n\r\n"
-    "'RESULTING' File Is The Bottom Edit Box.";
-inline constexpr std::string_view kSameFolderTooEarlyText = "Select Your 'ORIGINAL' File Before Checking This Box";
-inline constexpr std::string_view kSameFolderTooEarlyCaption = "User Sequence Error";
+    // TRANSLATORS: \r\n is a line break, \r\n\r\n a paragraph break; 'ORIGINAL'
+    // and 'RESULTING' are the names of the main window's two file boxes.
+    N_("You Must Enter Or Browse-For The 'ORIGINAL' File Before\r\n"
+       "Entering Or Browsing-For The 'RESULTING' File.\r\n\r\n"
+       "'ORIGINAL' File Is The Top Edit Box.\r\n\r\n"
+       "'RESULTING' File Is The Bottom Edit Box.");
+// TRANSLATORS: the box is the check box that puts RESULTING in the ORIGINAL file's folder.
+inline constexpr std::string_view kSameFolderTooEarlyText = N_("Select Your 'ORIGINAL' File Before Checking This Box");
+inline constexpr std::string_view kSameFolderTooEarlyCaption = N_("User Sequence Error");
 inline constexpr std::string_view kRunDecryptedInEncryptModeText =
-    "The 'Run Decrypted File' Feature Is Only Available In The 'Decryption' Mode";
+    // TRANSLATORS: 'Run Decrypted File' is the name of a button of the main window.
+    N_("The 'Run Decrypted File' Feature Is Only Available In The 'Decryption' Mode");
 inline constexpr std::string_view kRunDecryptedOnEncryptedText =
-    "The 'Run Decrypted File' Feature Is Not Available For Encrypted Files";
-inline constexpr std::string_view kErrorCaption = "Error";
+    // TRANSLATORS: 'Run Decrypted File' is the name of a button of the main window.
+    N_("The 'Run Decrypted File' Feature Is Not Available For Encrypted Files");
+inline constexpr std::string_view kErrorCaption = N_("Error");
 
 // The RESULTING file that follows from the ORIGINAL one. Encrypt mode (1):
 // ".vxo" appended to the path and the name. Decrypt mode: when the path ends
@@ -88,7 +95,8 @@ bool OnDropFile(ProgramState& state, UserPrompt& prompt, FileSideView& view, con
 // opener that cannot be started is told (kOpenerFailedCaption). With
 // `watch`, the opener is started as a watched child and handed back there,
 // so the caller can tell the user when it ends in failure.
-inline constexpr std::string_view kOpenerFailedCaption = "Cannot Open The Decrypted File";
+// Marked English (Tr where shown); the opener's name is a program's, never translated.
+inline constexpr std::string_view kOpenerFailedCaption = N_("Cannot Open The Decrypted File");
 inline constexpr std::string_view kOpenerProgram = "xdg-open";
 void OnRunDecryptedFile(const ProgramState& state, UserPrompt& prompt,
                         std::unique_ptr<WatchedProgram>* watch = nullptr);

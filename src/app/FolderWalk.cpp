@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -182,23 +183,33 @@ class FolderWalker::State {
 };
 
 std::string_view WalkSkipReason(WalkSkip why) {
+  // Each reason follows a file's path and ": " in a list of the files a
+  // folder's walk left out.
   switch (why) {
     case WalkSkip::kLink:
-      return "a link, never followed";
+      // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+      return _("a link, never followed");
     case WalkSkip::kSpecial:
-      return "not a regular file";
+      // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+      return _("not a regular file");
     case WalkSkip::kOtherJob:
-      return "not a file of this kind";
+      // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+      return _("not a file of this kind");
     case WalkSkip::kUnfinished:
-      return "named like an unfinished output of an interrupted run; rename it to include it";
+      // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+      return _("named like an unfinished output of an interrupted run; rename it to include it");
     case WalkSkip::kChanged:
-      return "changed into a link or replaced while the folder was walked";
+      // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+      return _("changed into a link or replaced while the folder was walked");
     case WalkSkip::kGone:
-      return "gone while the folder was walked";
+      // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+      return _("gone while the folder was walked");
     case WalkSkip::kTooLong:
-      return "path longer than 1000 bytes";
+      // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+      return _("path longer than 1000 bytes");
   }
-  return "skipped";
+  // TRANSLATORS: why a folder's walk left a file out, after "PATH: ".
+  return _("skipped");
 }
 
 bool LooksUnfinished(std::string_view name) {

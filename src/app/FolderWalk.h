@@ -39,7 +39,7 @@ enum class WalkSkip {
   kGone,        // gone between the listing and its opening
   kTooLong,     // a folder whose path leaves no room for a file's below it
 };
-// The reason in words, for a list of skipped files.
+// The reason in words, in the user's language, for a list of skipped files.
 std::string_view WalkSkipReason(WalkSkip why);
 
 // A file the walk found. With `open_files`, it is open for reading (never

@@ -5,6 +5,7 @@
 
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -18,14 +19,15 @@ struct ReadMessage {
   std::string_view text;
 };
 
+// Shown with the help file's path as the caption.
 constexpr std::array<ReadMessage, 4> kMiniHelpMessages{{
-    {ReadResult::kCannotOpen, "Can't Open MiniHelp File, Probably Not Exist."},
-    {ReadResult::kNoLength, "Error Getting MiniHelp File Length."},
-    {ReadResult::kFailed, "Error Reading MiniHelp File."},
-    {ReadResult::kPastEnd, "Reading Requested More Bytes Than File Length."},
+    {ReadResult::kCannotOpen, N_("Can't Open MiniHelp File, Probably Not Exist.")},
+    {ReadResult::kNoLength, N_("Error Getting MiniHelp File Length.")},
+    {ReadResult::kFailed, N_("Error Reading MiniHelp File.")},
+    {ReadResult::kPastEnd, N_("Reading Requested More Bytes Than File Length.")},
 }};
 
-constexpr std::string_view kMasterHelpMissingText = "Can't Open Master Help File, Probably Not Exist.";
+constexpr std::string_view kMasterHelpMissingText = N_("Can't Open Master Help File, Probably Not Exist.");
 
 }  // namespace
 
@@ -58,11 +60,16 @@ MiniHelpResult ShowMiniHelp(ProgramState& state, UserPrompt& prompt, std::string
   }
   if (rc != ReadResult::kOk) {
     for (const ReadMessage& m : kMiniHelpMessages) {
-      if (m.code == rc) prompt.MessageBox(m.text, path, BoxStyle::kOk);
+      if (m.code == rc) prompt.MessageBox(Tr(m.text), path, BoxStyle::kOk);
     }
     return MiniHelpResult::kFailed;
   }
-  return state.use_notepad != 0 ? MiniHelpResult::kOpenWithProgram : MiniHelpResult::kShowTextBrowser;
+  if (state.use_notepad != 0) return MiniHelpResult::kOpenWithProgram;
+  // The browser shows the text in the user's language, paragraph by
+  // paragraph; the English stays when the translation would not fit.
+  const std::string translated = TrParagraphs(state.browser_text.view());
+  if (translated.size() <= kBrowserCapacity) state.browser_text.Assign(translated);
+  return MiniHelpResult::kShowTextBrowser;
 }
 
 std::string FindMasterHelp(const ProgramState& state, UserPrompt& prompt) {
@@ -75,7 +82,7 @@ std::string FindMasterHelp(const ProgramState& state, UserPrompt& prompt) {
     std::string candidate = folder + std::string(kMasterHelpFile);
     if (FileExists(candidate, "") == 1) return candidate;
   }
-  prompt.MessageBox(kMasterHelpMissingText, own, BoxStyle::kOk);
+  prompt.MessageBox(Tr(kMasterHelpMissingText), own, BoxStyle::kOk);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "container/FileHeader.h"
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -20,7 +21,7 @@ constexpr int kListedFields = 13;
 
 }  // namespace
 
-std::string InfoHeaderSection(std::string_view path) {
+std::string InfoHeaderSection(std::string_view path, std::string_view length_label) {
   if (path.empty() || FileExists(path, "") != 1) return {};
   const std::int64_t length = FileLength64(path);
   if (length < 0) return {};  // not a regular file
@@ -41,7 +42,7 @@ std::string InfoHeaderSection(std::string_view path) {
   // skipped and the next is tried.
   FixedText<kSectionCapacity> section;
   BoundedAppend(section, "\r\n", kSectionCapacity);
-  BoundedAppend(section, "Length Of Designated ORIGINAL File =" + std::to_string(length), kSectionCapacity);
+  BoundedAppend(section, std::string(length_label) + std::to_string(length), kSectionCapacity);
   BoundedAppend(section, "\r\n", kSectionCapacity);
   FixedText<kSectionCapacity> field;
   for (int k = 1; k <= kListedFields; ++k) {
@@ -52,27 +53,42 @@ std::string InfoHeaderSection(std::string_view path) {
   return section.str();
 }
 
+std::string InfoHeaderSection(std::string_view path) { return InfoHeaderSection(path, kInfoLengthLabel); }
+
 std::string BuildInfoReport(const ProgramState& s, std::string_view header_section) {
   struct Line {
     std::string_view label;
     std::string_view value;
   };
+  // Each label is followed at once by its value.
   const Line lines[] = {
-      {"Vexo Version = ", kVersionText},
-      {"Cipher Engine = ", CipherEngineName(ActiveCipherEngine())},
-      {"Environment Var VEXOSAFE=", s.env_base},
-      {"CmdLineInitial=", s.cmdline_initial},
-      {"CmdLine=", s.cmdline},
-      {"CmdLine02=", s.cmdline_params[1]},
-      {"CmdLine03=", s.cmdline_params[2]},
-      {"CmdLine04=", s.cmdline_params[3]},
-      {"ORIGINAL File=", s.original_path},
-      {"RESULTING File=", s.resulting_path},
-      {"NickName=", s.nickname},
-      {"NickName Read=", s.nickname_read},
-      {"InstallDir=", s.base_folder},
-      {"CurrentDir=", s.current_dir},
-      {"Header Of Designated Encrypted File Follows:", {}},
+      // TRANSLATORS: a label of the Info report; the program's version follows.
+      {_("Vexo Version = "), kVersionText},
+      // TRANSLATORS: a label of the Info report; the name of the cipher's code in use follows.
+      {_("Cipher Engine = "), CipherEngineName(ActiveCipherEngine())},
+      // TRANSLATORS: a label of the Info report; VEXOSAFE is the name of a
+      // setting of the environment: keep it as it is. Its value follows.
+      {_("Environment Var VEXOSAFE="), s.env_base},
+      // TRANSLATORS: a label of the Info report; the command line the program was started with follows.
+      {_("CmdLineInitial="), s.cmdline_initial},
+      // TRANSLATORS: a label of the Info report; the command line, its fields split by commas, follows.
+      {_("CmdLine="), s.cmdline},
+      // TRANSLATORS: a label of the Info report; the second field of the command line follows.
+      {_("CmdLine02="), s.cmdline_params[1]},
+      // TRANSLATORS: a label of the Info report; the third field of the command line follows.
+      {_("CmdLine03="), s.cmdline_params[2]},
+      // TRANSLATORS: a label of the Info report; the fourth field of the command line follows.
+      {_("CmdLine04="), s.cmdline_params[3]},
+      {_("ORIGINAL File="), s.original_path},
+      {_("RESULTING File="), s.resulting_path},
+      {_("NickName="), s.nickname},
+      // TRANSLATORS: a label of the Info report; the nickname named in the ORIGINAL file's header follows.
+      {_("NickName Read="), s.nickname_read},
+      // TRANSLATORS: a label of the Info report; the program's base folder follows.
+      {_("InstallDir="), s.base_folder},
+      // TRANSLATORS: a label of the Info report; the working folder follows.
+      {_("CurrentDir="), s.current_dir},
+      {_("Header Of Designated Encrypted File Follows:"), {}},
   };
   std::string report;
   for (const Line& line : lines) {
@@ -83,7 +99,7 @@ std::string BuildInfoReport(const ProgramState& s, std::string_view header_secti
 }
 
 void WriteInfoReport(ProgramState& state) {
-  std::string report = BuildInfoReport(state, InfoHeaderSection(state.original_path));
+  std::string report = BuildInfoReport(state, InfoHeaderSection(state.original_path, Tr(kInfoLengthLabel)));
   // Only extreme paths and command lines get here; cut rather than lose all.
   if (report.size() > state.browser_text.kCapacity) report.resize(state.browser_text.kCapacity);
   state.browser_text.Assign(report);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/JobReport.h"
+#include "base/Translate.h"
 #include "container/FileJob.h"
 
 namespace vexo {
@@ -18,7 +19,7 @@ JobMessage FailureMessage(const JobInput& input, const JobOutcome& outcome);
 // The window's box after a job: the failure's message, and the note on
 // unfinished files (after the failure's text, or alone under its own
 // caption when the job did not fail).
-inline constexpr std::string_view kLeftoversCaption = "Unfinished Files Found";
+inline constexpr std::string_view kLeftoversCaption = N_("Unfinished Files Found");  // Tr where shown
 JobMessage JobEndMessage(const JobInput& input, const JobOutcome& outcome);
 
 // vexo's line on the unfinished files, without the leading "NAME: "; empty

@@ -2,25 +2,21 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 #include "app/JobNotes.h"
 #include "app/RequestCycle.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
 namespace {
 
-constexpr std::string_view kProgressPrefix = "Bytes Processed = ";
-constexpr std::string_view kEncryptDonePrefix = "Encryption Completed.  Bytes Processed = ";
-constexpr std::string_view kDecryptDonePrefix = "Decryption Completed.   Bytes Processed = ";
-
 // Where a failure message takes its path from.
 enum class PathUse {
   kNone,              // no message box at all
-  kOriginalInText,    // text + ORIGINAL path
-  kResultingInText,   // text + RESULTING path
+  kOriginalInText,    // the text, its %s the ORIGINAL path
+  kResultingInText,   // the text, its %s the RESULTING path
   kResultingCaption,  // the text as is, the RESULTING path as caption
   kSameFile,          // the same-file message
 };
@@ -32,26 +28,40 @@ struct FailureText {
   PathUse path;
 };
 
-// Every message box a job can leave for OnJobDone.
+// Every message box a job can leave for OnJobDone, in English; %s in a text
+// is the file's path.
 constexpr std::array<FailureText, 15> kFailureTexts{{
     {JobFailure::kNone, "", "", PathUse::kNone},
-    {JobFailure::kHeaderOpen, "Can't Open File. File Or Directory May Not Exist.", "", PathUse::kResultingCaption},
-    {JobFailure::kHeaderShort, "Problem Writing To File.", "", PathUse::kResultingCaption},
-    {JobFailure::kOpenOriginal, "Can't Open File: ", "Problem Opening ORIGINAL File", PathUse::kOriginalInText},
-    {JobFailure::kOpenResulting, "Can't Open File: ", "Problem Opening RESULTING File", PathUse::kResultingInText},
-    {JobFailure::kRead, "Can't Read File: ", "Problem Reading ORIGINAL File", PathUse::kOriginalInText},
-    {JobFailure::kDamaged, "ORIGINAL File: ", "File Appears Damaged, Not Correct Length.", PathUse::kOriginalInText},
-    {JobFailure::kWriteBadHandle, "File Handle Invalid or File Not Open For Writing: ",
-     "Problem Writing RESULTING File", PathUse::kResultingInText},
-    {JobFailure::kWriteOther, "Insufficient Disk Space For Writing: ", "Problem Writing RESULTING File",
+    {JobFailure::kHeaderOpen, N_("Can't Open File. File Or Directory May Not Exist."), "",
+     PathUse::kResultingCaption},
+    {JobFailure::kHeaderShort, N_("Problem Writing To File."), "", PathUse::kResultingCaption},
+    // TRANSLATORS: %s is a file's path.
+    {JobFailure::kOpenOriginal, N_("Can't Open File: %s"), N_("Problem Opening ORIGINAL File"),
+     PathUse::kOriginalInText},
+    {JobFailure::kOpenResulting, N_("Can't Open File: %s"), N_("Problem Opening RESULTING File"),
      PathUse::kResultingInText},
-    {JobFailure::kRenameFailed, "Can't Give The Finished File Its Name: ", "Problem Writing RESULTING File",
+    // TRANSLATORS: %s is a file's path.
+    {JobFailure::kRead, N_("Can't Read File: %s"), N_("Problem Reading ORIGINAL File"), PathUse::kOriginalInText},
+    // TRANSLATORS: %s is the ORIGINAL file's path.
+    {JobFailure::kDamaged, N_("ORIGINAL File: %s"), N_("File Appears Damaged, Not Correct Length."),
+     PathUse::kOriginalInText},
+    // TRANSLATORS: %s is the RESULTING file's path.
+    {JobFailure::kWriteBadHandle, N_("File Handle Invalid or File Not Open For Writing: %s"),
+     N_("Problem Writing RESULTING File"), PathUse::kResultingInText},
+    // TRANSLATORS: %s is the RESULTING file's path.
+    {JobFailure::kWriteOther, N_("Insufficient Disk Space For Writing: %s"), N_("Problem Writing RESULTING File"),
      PathUse::kResultingInText},
+    // TRANSLATORS: %s is the RESULTING file's path.
+    {JobFailure::kRenameFailed, N_("Can't Give The Finished File Its Name: %s"),
+     N_("Problem Writing RESULTING File"), PathUse::kResultingInText},
     {JobFailure::kResultingAppeared,
-     "A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: ",
+     // TRANSLATORS: %s is the RESULTING file's path.
+     N_("A File Of This Name Appeared While The Job Ran. It Was Kept And Nothing Was Written: %s"),
      kExistsCaption, PathUse::kResultingInText},
-    {JobFailure::kOriginalChanged, "ORIGINAL File: ", kOriginalChangedCaption, PathUse::kOriginalInText},
-    {JobFailure::kWrongKey, "The Key In Force Does Not Fit This File: ", "Wrong Key", PathUse::kOriginalInText},
+    {JobFailure::kOriginalChanged, N_("ORIGINAL File: %s"), kOriginalChangedCaption, PathUse::kOriginalInText},
+    // TRANSLATORS: %s is the path of the file to decrypt.
+    {JobFailure::kWrongKey, N_("The Key In Force Does Not Fit This File: %s"), N_("Wrong Key"),
+     PathUse::kOriginalInText},
     {JobFailure::kSameFile, "", kSameFileCaption, PathUse::kSameFile},
     {JobFailure::kStopped, "", "", PathUse::kNone},
 }};
@@ -64,7 +74,10 @@ void ReportingListener::OnJobProgress(std::int64_t done, std::int64_t total) {
   listener_.OnJobReport();
 }
 
-std::string ProgressStatus(std::int64_t bytes_done) { return std::string(kProgressPrefix) + std::to_string(bytes_done); }
+std::string ProgressStatus(std::int64_t bytes_done) {
+  // TRANSLATORS: the status line while a job runs; %s is a number of bytes.
+  return Fill(_("Bytes Processed = %s"), {std::to_string(bytes_done)});
+}
 
 int ProgressPercent(std::int64_t done, std::int64_t total) {
   if (total <= 0 || done <= 0) return 0;
@@ -74,7 +87,8 @@ int ProgressPercent(std::int64_t done, std::int64_t total) {
 
 std::string BatchProgressText(std::size_t files_done, std::size_t files, std::int64_t done, std::int64_t total,
                               double seconds) {
-  std::string text = std::to_string(files_done) + " Of " + std::to_string(files) + " Files";
+  // TRANSLATORS: progress of a batch: %1$s files done of %2$s in all.
+  std::string text = Fill(_("%1$s Of %2$s Files"), {std::to_string(files_done), std::to_string(files)});
   // A few small files first say nothing of the speed the large ones after
   // them will go at: the speed, and the time left to the bytes still to
   // do, wait for the first megabyte or half second.
@@ -89,32 +103,40 @@ std::string BatchProgressText(std::size_t files_done, std::size_t files, std::in
 std::string ProgressRateText(std::int64_t done, std::int64_t total, double seconds) {
   if (seconds < 0.1 || done <= 0) return {};
   const double rate = static_cast<double>(done) / seconds;  // bytes a second
-  char speed[32];
-  if (rate >= 1e9)
-    std::snprintf(speed, sizeof speed, "%.2f GB/s", rate / 1e9);
-  else if (rate >= 1e6)
-    std::snprintf(speed, sizeof speed, "%.1f MB/s", rate / 1e6);
-  else if (rate >= 1e3)
-    std::snprintf(speed, sizeof speed, "%.0f KB/s", rate / 1e3);
-  else
-    std::snprintf(speed, sizeof speed, "%.0f B/s", rate);
-  std::string text(speed);
+  std::string text;
+  // TRANSLATORS: a speed; %s is a number like "2.41", in gigabytes (1000000000 bytes) a second.
+  if (rate >= 1e9) text = Fill(_("%s GB/s"), {LocalNumber(rate / 1e9, 2)});
+  // TRANSLATORS: a speed; %s is a number like "118.4", in megabytes (1000000 bytes) a second.
+  else if (rate >= 1e6) text = Fill(_("%s MB/s"), {LocalNumber(rate / 1e6, 1)});
+  // TRANSLATORS: a speed; %s is a whole number of kilobytes (1000 bytes) a second.
+  else if (rate >= 1e3) text = Fill(_("%s KB/s"), {LocalNumber(rate / 1e3, 0)});
+  // TRANSLATORS: a speed; %s is a whole number of bytes a second.
+  else text = Fill(_("%s B/s"), {LocalNumber(rate, 0)});
   if (total <= done) return text;
+  // The time left stands after the speed, three spaces apart.
+  text += "   ";
   const double left = static_cast<double>(total - done) / rate;
-  if (left < 1.0) return text + "   Less Than A Second Left";
+  if (left < 1.0) return text.append(_("Less Than A Second Left"));
   if (left < 90.0) {
     const long s = std::lround(left);
-    return text + "   About " + std::to_string(s) + (s == 1 ? " Second Left" : " Seconds Left");
+    // TRANSLATORS: the time a running job still needs; %s is a number of seconds.
+    return text + Fill(NTr("About %s Second Left", "About %s Seconds Left", static_cast<unsigned long>(s)),
+                       {std::to_string(s)});
   }
   const long m = std::lround(left / 60.0);
-  return text + "   About " + std::to_string(m) + " Minutes Left";
+  // TRANSLATORS: the time a running job still needs; %s is a number of minutes, never less than 2.
+  return text + Fill(_("About %s Minutes Left"), {std::to_string(m)});
 }
 
 std::string OutcomeStatus(JobCode code, const JobOutcome& outcome) {
   const bool encrypt = code == kEncryptJob;
   if (outcome.failure != JobFailure::kNone)
-    return std::string(encrypt ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus);
-  return std::string(encrypt ? kEncryptDonePrefix : kDecryptDonePrefix) + std::to_string(outcome.bytes_done);
+    return std::string(Tr(encrypt ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus));
+  const std::string bytes = std::to_string(outcome.bytes_done);
+  // TRANSLATORS: the status line after a job; %s is a number of bytes.
+  if (encrypt) return Fill(_("Encryption Completed.  Bytes Processed = %s"), {bytes});
+  // TRANSLATORS: the status line after a job; %s is a number of bytes.
+  return Fill(_("Decryption Completed.   Bytes Processed = %s"), {bytes});
 }
 
 JobMessage FailureMessage(const JobInput& input, JobFailure failure) {
@@ -124,13 +146,13 @@ JobMessage FailureMessage(const JobInput& input, JobFailure failure) {
       case PathUse::kNone:
         return {};
       case PathUse::kOriginalInText:
-        return {std::string(f.text) + input.original_path, std::string(f.caption)};
+        return {Fill(Tr(f.text), {input.original_path}), std::string(Tr(f.caption))};
       case PathUse::kResultingInText:
-        return {std::string(f.text) + input.resulting_path, std::string(f.caption)};
+        return {Fill(Tr(f.text), {input.resulting_path}), std::string(Tr(f.caption))};
       case PathUse::kResultingCaption:
-        return {std::string(f.text), input.resulting_path};
+        return {std::string(Tr(f.text)), input.resulting_path};
       case PathUse::kSameFile:
-        return {SameFileText(input.original_path, input.resulting_path), std::string(f.caption)};
+        return {SameFileText(input.original_path, input.resulting_path), std::string(Tr(f.caption))};
     }
   }
   return {};

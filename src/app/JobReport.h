@@ -15,7 +15,7 @@
 
 namespace vexo {
 
-// "Bytes Processed = N".
+// "Bytes Processed = N". Every text here is in the user's language.
 std::string ProgressStatus(std::int64_t bytes_done);
 // The running job's share done, 0 to 100 (0 while the total is unknown).
 int ProgressPercent(std::int64_t done, std::int64_t total);

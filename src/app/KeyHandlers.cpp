@@ -7,6 +7,7 @@
 
 #include "base/FileHelpers.h"
 #include "base/Secrets.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -17,57 +18,59 @@ struct LoadFailure {
   KeyLoadFailureWords words;
 };
 
-constexpr std::string_view kKeyFileDamagedCaption = "Key File Damaged";
-constexpr std::string_view kKeyFileRefusedCaption = "Key File Refused";
+constexpr std::string_view kKeyFileDamagedCaption = N_("Key File Damaged");
+constexpr std::string_view kKeyFileRefusedCaption = N_("Key File Refused");
 
 // A name that is not a bare file name is never opened: it is told as a key
-// file that cannot be opened.
+// file that cannot be opened. The line is the box's text and caption as one.
 constexpr std::array<LoadFailure, 12> kLoadFailures{{
     {KeyLoadResult::kNotBareName,
-     {"Does Key Exist?", "Error Trying To Read-Open Key", "Does Key Exist? Error Trying To Read-Open Key"}},
+     {N_("Does Key Exist?"), N_("Error Trying To Read-Open Key"), N_("Does Key Exist? Error Trying To Read-Open Key")}},
     {KeyLoadResult::kCannotOpen,
-     {"Does Key Exist?", "Error Trying To Read-Open Key", "Does Key Exist? Error Trying To Read-Open Key"}},
+     {N_("Does Key Exist?"), N_("Error Trying To Read-Open Key"), N_("Does Key Exist? Error Trying To Read-Open Key")}},
     {KeyLoadResult::kNoLength,
-     {"Error Getting Key File Length", "Error Trying To Read Key",
-      "Error Getting Key File Length. Error Trying To Read Key"}},
-    {KeyLoadResult::kReadFailed, {"Read Error", "Error Trying To Read Key", "Read Error. Error Trying To Read Key"}},
+     {N_("Error Getting Key File Length"), N_("Error Trying To Read Key"),
+      N_("Error Getting Key File Length. Error Trying To Read Key")}},
+    {KeyLoadResult::kReadFailed,
+     {N_("Read Error"), N_("Error Trying To Read Key"), N_("Read Error. Error Trying To Read Key")}},
     {KeyLoadResult::kTooLarge,
-     {"Read Error", "Requested Read Length Greater Than Declared Data Array.",
-      "Read Error. Requested Read Length Greater Than Declared Data Array."}},
+     {N_("Read Error"), N_("Requested Read Length Greater Than Declared Data Array."),
+      N_("Read Error. Requested Read Length Greater Than Declared Data Array.")}},
     {KeyLoadResult::kBadHeaderNumbers,
-     {"The Header Of This Key File Gives A Negative Or Impossible Header Length Or Pad Length.",
+     {N_("The Header Of This Key File Gives A Negative Or Impossible Header Length Or Pad Length."),
       kKeyFileDamagedCaption,
-      "Key File Damaged: The Header Of This Key File Gives A Negative Or Impossible Header Length Or Pad Length."}},
+      N_("Key File Damaged: The Header Of This Key File Gives A Negative Or Impossible Header Length Or Pad "
+         "Length.")}},
     {KeyLoadResult::kPayloadTooLong,
-     {"More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long.", kKeyFileDamagedCaption,
-      "Key File Damaged: More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long."}},
+     {N_("More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long."), kKeyFileDamagedCaption,
+      N_("Key File Damaged: More Than 200 Bytes Follow The Header Of This Key File; No Key Is That Long.")}},
     {KeyLoadResult::kNoPayload,
-     {"The Enciphered Key After The Header Of This Key File Is Missing Or Not Whole 32-Byte Blocks.",
+     {N_("The Enciphered Key After The Header Of This Key File Is Missing Or Not Whole 32-Byte Blocks."),
       kKeyFileDamagedCaption,
-      "Key File Damaged: The Enciphered Key After The Header Of This Key File Is Missing Or Not Whole 32-Byte "
-      "Blocks."}},
+      N_("Key File Damaged: The Enciphered Key After The Header Of This Key File Is Missing Or Not Whole 32-Byte "
+         "Blocks.")}},
     {KeyLoadResult::kNotAKey,
-     {"This Key File Does Not Decipher To A Key Of 1 To 64 Letters And Digits With Its Fill Of Zeros. "
-      "It Is Damaged, Or It Was Saved Under Another Master Key.",
+     {N_("This Key File Does Not Decipher To A Key Of 1 To 64 Letters And Digits With Its Fill Of Zeros. "
+         "It Is Damaged, Or It Was Saved Under Another Master Key."),
       kKeyFileDamagedCaption,
-      "Key File Damaged: This Key File Does Not Decipher To A Key Of 1 To 64 Letters And Digits With Its Fill "
-      "Of Zeros. It Is Damaged, Or It Was Saved Under Another Master Key."}},
+      N_("Key File Damaged: This Key File Does Not Decipher To A Key Of 1 To 64 Letters And Digits With Its Fill "
+         "Of Zeros. It Is Damaged, Or It Was Saved Under Another Master Key.")}},
     {KeyLoadResult::kNotOwned,
-     {"This Key File Belongs To Another User, Who Could Know Or Change The Key In It. It Was Not Loaded.",
+     {N_("This Key File Belongs To Another User, Who Could Know Or Change The Key In It. It Was Not Loaded."),
       kKeyFileRefusedCaption,
-      "Key File Refused: This Key File Belongs To Another User, Who Could Know Or Change The Key In It. It Was "
-      "Not Loaded."}},
+      N_("Key File Refused: This Key File Belongs To Another User, Who Could Know Or Change The Key In It. It Was "
+         "Not Loaded.")}},
     {KeyLoadResult::kSecondLink,
-     {"This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It Could Be Read Or Changed. "
-      "It Was Not Loaded.",
+     {N_("This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It Could Be Read Or "
+         "Changed. It Was Not Loaded."),
       kKeyFileRefusedCaption,
-      "Key File Refused: This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It Could Be "
-      "Read Or Changed. It Was Not Loaded."}},
+      N_("Key File Refused: This Key File Has A Second Name (A Hard Link) Somewhere Else, Through Which It Could "
+         "Be Read Or Changed. It Was Not Loaded.")}},
     {KeyLoadResult::kWritableByOthers,
-     {"Other Users May Write To This Key File, So It Was Not Loaded. The Next Start Makes It Yours Alone.",
+     {N_("Other Users May Write To This Key File, So It Was Not Loaded. The Next Start Makes It Yours Alone."),
       kKeyFileRefusedCaption,
-      "Key File Refused: Other Users May Write To This Key File, So It Was Not Loaded. The Next Start Makes It "
-      "Yours Alone."}},
+      N_("Key File Refused: Other Users May Write To This Key File, So It Was Not Loaded. The Next Start Makes It "
+         "Yours Alone.")}},
 }};
 
 // The selected list item's text, or the message and false.
@@ -78,7 +81,7 @@ bool SelectedItem(UserPrompt& prompt, const KeyDialogView& view, std::string& it
     return false;
   }
   if (!view.ListItemText(index, item)) {
-    prompt.MessageBox(kNoItemTextText, kKeyListErrorCaption, BoxStyle::kOk);
+    prompt.MessageBox(Tr(kNoItemTextText), Tr(kKeyListErrorCaption), BoxStyle::kOk);
     return false;
   }
   return true;
@@ -144,8 +147,10 @@ KeyCheckCode CheckKeyText(std::string_view key_edit, ProgramState& state, UserPr
 // ------------------------------------------------------------------ the words
 
 std::string KeyFileExistsQuestion(std::string_view path) {
-  std::string question = "Key File:  ";
-  question.append(path).append("  Already Exists\r\rShall I Delete The Existing File ??");
+  // TRANSLATORS: %s is the path of a saved key file.
+  std::string question = Fill(_("Key File:  %s  Already Exists"), {path});
+  // TRANSLATORS: asked of the key file just named; the buttons are Yes and No.
+  question.append("\r\r").append(_("Shall I Delete The Existing File ??"));
   return question;
 }
 
@@ -153,11 +158,11 @@ std::string_view KeySaveFailureCaption(KeySaveResult result) {
   switch (result) {
     case KeySaveResult::kNotBareName:
     case KeySaveResult::kCannotCreate:
-      return "Can't Open File For Writing Header. File Or Directory May Not Exist.";
+      return _("Can't Open File For Writing Header. File Or Directory May Not Exist.");
     case KeySaveResult::kHeaderNotWritten:
-      return "Problem Writing Header To File.";
+      return _("Problem Writing Header To File.");
     case KeySaveResult::kPayloadNotWritten:
-      return "Problem Writing Encrypted Payload To File.";
+      return _("Problem Writing Encrypted Payload To File.");
     case KeySaveResult::kSaved:
     case KeySaveResult::kUnusableKey:
       break;
@@ -241,9 +246,9 @@ KeyStoreResult LoadKeyFile(ProgramState& s, UserPrompt& prompt, KeyDialogView& v
 
   if (const KeyLoadFailureWords* failure = KeyLoadFailure(loaded)) {
     if (automatic)
-      s.auto_load_error.Assign(failure->line);
+      s.auto_load_error.Assign(Tr(failure->line));
     else
-      prompt.MessageBox(failure->text, failure->caption, BoxStyle::kOk);
+      prompt.MessageBox(Tr(failure->text), Tr(failure->caption), BoxStyle::kOk);
   } else {
     view.SetKeyField(s.key_text.view());
     view.m_keyShown = s.key_text.str();

@@ -14,6 +14,7 @@
 #include "app/KeyRing.h"
 #include "app/ProgramState.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 #include "keys/KeyStore.h"
 #include "keys/KeyText.h"
@@ -23,10 +24,12 @@ namespace vexo {
 // ---------------------------------------------------------------- master key
 
 // The message box to show when the master key setting is refused.
-inline constexpr std::string_view kMasterKeyRefusedCaption = "Master Key Setting Ignored";
+inline constexpr std::string_view kMasterKeyRefusedCaption = N_("Master Key Setting Ignored");
 inline constexpr std::string_view kMasterKeyRefusedText =
-    "VEXOSAFE_MASTER_KEY Must Hold Exactly 32 Letters And Digits (A-Z, a-z, 0-9).\r\n"
-    "Its Value Was Not Used: The Built-In Master Key Is In Force.";
+    // TRANSLATORS: VEXOSAFE_MASTER_KEY is the name of a setting of the environment:
+    // keep it as it is.
+    N_("VEXOSAFE_MASTER_KEY Must Hold Exactly 32 Letters And Digits (A-Z, a-z, 0-9).\r\n"
+       "Its Value Was Not Used: The Built-In Master Key Is In Force.");
 
 // Start-up step: master_key_text = the setting when valid, else the default;
 // master_key_length = 32. Returns the MasterKeySource. Start-up has no
@@ -138,34 +141,40 @@ void ListKeyFiles(const ProgramState& state, KeyDialogView& view);
 // What the handlers say, for the vexo command to say the same.
 
 // The nickname list without a usable selection.
-inline constexpr std::string_view kKeyListErrorCaption = "Error";
-inline constexpr std::string_view kNoSelectionText = "Problem Selecting List Box Item";
-inline constexpr std::string_view kNoItemTextText = "Problem Retrieving List Box Item";
+inline constexpr std::string_view kKeyListErrorCaption = N_("Error");
+inline constexpr std::string_view kNoSelectionText = N_("Problem Selecting List Box Item");
+inline constexpr std::string_view kNoItemTextText = N_("Problem Retrieving List Box Item");
 
 // Save Key Now. A failed write is told by the path and the failure's caption.
-inline constexpr std::string_view kNoNicknameCaption = "Error - No NickName";
-inline constexpr std::string_view kNoNicknameText = "You Need To Enter A NickName. Use Letters, Numbers, But No Spaces";
-inline constexpr std::string_view kNicknameTooLongCaption = "NickName Too Long";
+inline constexpr std::string_view kNoNicknameCaption = N_("Error - No NickName");
+inline constexpr std::string_view kNoNicknameText =
+    N_("You Need To Enter A NickName. Use Letters, Numbers, But No Spaces");
+inline constexpr std::string_view kNicknameTooLongCaption = N_("NickName Too Long");
 inline constexpr std::string_view kNicknameTooLongText =
-    "A NickName May Be At Most 195 Characters Long.\r\nPlease Enter A Shorter NickName.";
-inline constexpr std::string_view kKeyFileExistsCaption = "File Already Exists  !!";  // Yes/No
-inline constexpr std::string_view kNoKeyToSaveCaption = "Error, No Key !!";
-inline constexpr std::string_view kNoKeyToSaveText = "You Didn't Enter A Key Or Load An Existing Key.";
-inline constexpr std::string_view kKeySavedCaption = "Success";
-inline constexpr std::string_view kKeySavedText = "Key Has Been Saved";
-// The question before an existing key file at `path` is replaced.
+    N_("A NickName May Be At Most 195 Characters Long.\r\nPlease Enter A Shorter NickName.");
+inline constexpr std::string_view kKeyFileExistsCaption = N_("File Already Exists  !!");  // Yes/No
+inline constexpr std::string_view kNoKeyToSaveCaption = N_("Error, No Key !!");
+inline constexpr std::string_view kNoKeyToSaveText = N_("You Didn't Enter A Key Or Load An Existing Key.");
+inline constexpr std::string_view kKeySavedCaption = N_("Success");
+inline constexpr std::string_view kKeySavedText = N_("Key Has Been Saved");
+// The question before an existing key file at `path` is replaced, in the
+// user's language.
 std::string KeyFileExistsQuestion(std::string_view path);
-// The caption told with the path when SaveKey fails ("" for kSaved and
-// kUnusableKey, which the checks before it never let happen).
+// The caption told with the path when SaveKey fails, in the user's language
+// ("" for kSaved and kUnusableKey, which the checks before it never let
+// happen).
 std::string_view KeySaveFailureCaption(KeySaveResult result);
 
 // Delete, each told with the key file's path.
-inline constexpr std::string_view kDeleteKeyQuestionCaption = "Do You Want To DELETE This Key/NickName ??";  // Yes/No
-inline constexpr std::string_view kCantDeleteKeyCaption = "Error, Can't Delete File, Try Another Name";
-inline constexpr std::string_view kKeyDeletedCaption = "Nick/Key File Has Been DELETED: ";
+inline constexpr std::string_view kDeleteKeyQuestionCaption =
+    N_("Do You Want To DELETE This Key/NickName ??");  // Yes/No
+inline constexpr std::string_view kCantDeleteKeyCaption = N_("Error, Can't Delete File, Try Another Name");
+// TRANSLATORS: a caption; the box below it shows the path of the deleted key file.
+inline constexpr std::string_view kKeyDeletedCaption = N_("Nick/Key File Has Been DELETED: ");
 
 // A failed load: the box of a load from the list, and the one line an
-// automatic load leaves in auto_load_error instead.
+// automatic load leaves in auto_load_error instead. The words are English,
+// marked for the catalogue: each is shown as Tr(words.text) and so on.
 struct KeyLoadFailureWords {
   std::string_view text;
   std::string_view caption;

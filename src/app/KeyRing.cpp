@@ -2,6 +2,7 @@
 
 #include "app/KeyHandlers.h"
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -22,11 +23,11 @@ KeyRing::~KeyRing() {
 KeyCheckCode CheckTypedKey(std::string_view key, bool encrypting, UserPrompt& prompt) {
   const KeyCheckCode code = JudgeKeyText(key);
   if (code == KeyCheckCode::kInvalidCharacter) {
-    prompt.MessageBox(kInvalidKeyCharText, kInvalidKeyCharCaption, BoxStyle::kOkExclamation);
+    prompt.MessageBox(Tr(kInvalidKeyCharText), Tr(kInvalidKeyCharCaption), BoxStyle::kOkExclamation);
   } else if (code == KeyCheckCode::kTooLong) {
-    std::string message(kKeyTooLongText);
-    if (encrypting) message += kKeyTooLongEncryptText;
-    prompt.MessageBox(message, kKeyTooLongCaption, BoxStyle::kOkExclamation);
+    std::string message(Tr(kKeyTooLongText));
+    if (encrypting) message.append(Tr(kKeyTooLongEncryptText));
+    prompt.MessageBox(message, Tr(kKeyTooLongCaption), BoxStyle::kOkExclamation);
   }
   return code;
 }
@@ -60,12 +61,12 @@ NicknameSave SaveKeyUnder(const KeyToSave& key, UserPrompt& prompt, std::string_
                           const std::function<void()>& nickname_refused) {
   NicknameSave step;
   if (nickname.empty()) {
-    prompt.MessageBox(kNoNicknameText, kNoNicknameCaption, BoxStyle::kOk);
+    prompt.MessageBox(Tr(kNoNicknameText), Tr(kNoNicknameCaption), BoxStyle::kOk);
     nickname_refused();
     return step;
   }
   if (nickname.size() > kMaxNicknameLength) {
-    prompt.MessageBox(kNicknameTooLongText, kNicknameTooLongCaption, BoxStyle::kOkExclamation);
+    prompt.MessageBox(Tr(kNicknameTooLongText), Tr(kNicknameTooLongCaption), BoxStyle::kOkExclamation);
     nickname_refused();
     return step;
   }
@@ -77,14 +78,14 @@ NicknameSave SaveKeyUnder(const KeyToSave& key, UserPrompt& prompt, std::string_
   // An existing key file is replaced only by the whole new one, at the end.
   Replace replace = Replace::kNever;
   if (KeyFileExists(folder, step.name)) {
-    if (prompt.Show(PromptId::kReplaceSavedKey, KeyFileExistsQuestion(step.path), kKeyFileExistsCaption,
+    if (prompt.Show(PromptId::kReplaceSavedKey, KeyFileExistsQuestion(step.path), Tr(kKeyFileExistsCaption),
                     BoxStyle::kYesNo) != BoxResult::kYes)
       return step;
     replace = Replace::kAllowed;
   }
 
   if (key.key_text.empty()) {
-    prompt.MessageBox(kNoKeyToSaveText, kNoKeyToSaveCaption, BoxStyle::kOk);
+    prompt.MessageBox(Tr(kNoKeyToSaveText), Tr(kNoKeyToSaveCaption), BoxStyle::kOk);
     return step;
   }
 
@@ -101,7 +102,7 @@ NicknameSave SaveKeyUnder(const KeyToSave& key, UserPrompt& prompt, std::string_
 void TellKeySave(UserPrompt& prompt, const NicknameSave& step) {
   if (!step.saved) return;
   if (*step.saved == KeySaveResult::kSaved) {
-    prompt.Show(PromptId::kDone, kKeySavedText, kKeySavedCaption, BoxStyle::kOk);
+    prompt.Show(PromptId::kDone, Tr(kKeySavedText), Tr(kKeySavedCaption), BoxStyle::kOk);
     return;
   }
   const std::string_view caption = KeySaveFailureCaption(*step.saved);
@@ -111,24 +112,27 @@ void TellKeySave(UserPrompt& prompt, const NicknameSave& step) {
 KeyDeleteAnswer DeleteKeyAsking(std::string_view folder, std::string_view name, UserPrompt& prompt,
                                 const std::function<void()>& deleted) {
   const std::string path = KeyFilePath(std::string(folder), std::string(name));
-  if (prompt.Show(PromptId::kDeleteSavedKey, path, kDeleteKeyQuestionCaption, BoxStyle::kYesNo) != BoxResult::kYes)
+  if (prompt.Show(PromptId::kDeleteSavedKey, path, Tr(kDeleteKeyQuestionCaption), BoxStyle::kYesNo) !=
+      BoxResult::kYes)
     return KeyDeleteAnswer::kKept;
   // Only a file directly in the keys folder is ever deleted.
   if (DeleteKey(folder, name) != KeyDeleteResult::kDeleted) {
-    prompt.MessageBox(path, kCantDeleteKeyCaption, BoxStyle::kOk);
+    prompt.MessageBox(path, Tr(kCantDeleteKeyCaption), BoxStyle::kOk);
     return KeyDeleteAnswer::kFailed;
   }
   if (deleted) deleted();
-  prompt.Show(PromptId::kDone, path, kKeyDeletedCaption, BoxStyle::kOk);
+  prompt.Show(PromptId::kDone, path, Tr(kKeyDeletedCaption), BoxStyle::kOk);
   return KeyDeleteAnswer::kDeleted;
 }
 
 bool TellKeyLoad(UserPrompt& prompt, KeyLoadResult loaded) {
   const KeyLoadFailureWords* failure = KeyLoadFailure(loaded);
-  if (failure != nullptr) prompt.MessageBox(failure->text, failure->caption, BoxStyle::kOk);
+  if (failure != nullptr) prompt.MessageBox(Tr(failure->text), Tr(failure->caption), BoxStyle::kOk);
   return failure == nullptr;
 }
 
-void TellNoSelection(UserPrompt& prompt) { prompt.MessageBox(kNoSelectionText, kKeyListErrorCaption, BoxStyle::kOk); }
+void TellNoSelection(UserPrompt& prompt) {
+  prompt.MessageBox(Tr(kNoSelectionText), Tr(kKeyListErrorCaption), BoxStyle::kOk);
+}
 
 }  // namespace vexo

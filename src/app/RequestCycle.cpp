@@ -21,24 +21,34 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kReportCapacity = 2000;
 
-// The Decryption Status report.
-constexpr std::string_view kReportLoaded = "The Following File Has Been Loaded For Decryption:";
-constexpr std::string_view kReportKeyFound = "A Key Has Been Loaded From Your Hard Disk That Has The KeyNickname:";
-constexpr std::string_view kReportIfAcceptable = "If This Is Acceptable And You Want To Proceed With Decryption,";
-constexpr std::string_view kReportClickOk = "- Click OK To Close This Message Box,";
-constexpr std::string_view kReportThenDecrypt =
-    "- Then Click On The 'Decrypt Now' Button On The Main Dialog To Start Decryption.";
+// The Decryption Status report, marked English, translated as it is put
+// together. A paragraph whose sentence runs over several lines (a condition,
+// then its steps) is one message; its lines go in one by one.
+constexpr std::string_view kReportLoaded = N_("The Following File Has Been Loaded For Decryption:");
+constexpr std::string_view kReportKeyFound = N_("A Key Has Been Loaded From Your Hard Disk That Has The KeyNickname:");
+constexpr std::string_view kReportIfAcceptable =
+    // TRANSLATORS: three lines, each ended by \r\n but the last; keep the line breaks.
+    // "OK" is the message box's button, 'Decrypt Now' a button of the main window.
+    N_("If This Is Acceptable And You Want To Proceed With Decryption,\r\n"
+       "- Click OK To Close This Message Box,\r\n"
+       "- Then Click On The 'Decrypt Now' Button On The Main Dialog To Start Decryption.");
 constexpr std::string_view kReportIfNot =
-    "If This Is NOT ACCEPTABLE And You Want To Make Changes Before Decrypting,";
-constexpr std::string_view kReportChange =
-    "- Change The File To-Be-Decrypted In The Main Dialog, Or Load Or Enter A Different Key In The Key Dialog.";
+    // TRANSLATORS: three lines, each ended by \r\n but the last; keep the line breaks.
+    // "OK" is the message box's button.
+    N_("If This Is NOT ACCEPTABLE And You Want To Make Changes Before Decrypting,\r\n"
+       "- Click OK To Close This Message Box,\r\n"
+       "- Change The File To-Be-Decrypted In The Main Dialog, Or Load Or Enter A Different Key In The Key Dialog.");
 constexpr std::string_view kReportNoNickname =
-    "There Was NO Key Nickname In the Header Of The File To-Be-Decrypted.";
-constexpr std::string_view kReportKeyMissing = "Your Hard Disk Does NOT Appear To Have A Key Nickname:";
-constexpr std::string_view kReportDesignate = "You Need To Designate A Key. Please Do The Following:";
-constexpr std::string_view kReportLoadOther = "- Load Or Enter A Different Key In The Key Dialog.";
-constexpr std::string_view kReportReadyCaption = "Decryption Status - Ready To Go";
-constexpr std::string_view kReportCannotFindCaption = "Decryption Status - Can't Find The Key";
+    N_("There Was NO Key Nickname In the Header Of The File To-Be-Decrypted.");
+constexpr std::string_view kReportKeyMissing = N_("Your Hard Disk Does NOT Appear To Have A Key Nickname:");
+constexpr std::string_view kReportDesignate =
+    // TRANSLATORS: three lines, each ended by \r\n but the last; keep the line breaks.
+    // "OK" is the message box's button.
+    N_("You Need To Designate A Key. Please Do The Following:\r\n"
+       "- Click OK To Close This Message Box,\r\n"
+       "- Load Or Enter A Different Key In The Key Dialog.");
+constexpr std::string_view kReportReadyCaption = N_("Decryption Status - Ready To Go");
+constexpr std::string_view kReportCannotFindCaption = N_("Decryption Status - Can't Find The Key");
 
 }  // namespace
 
@@ -55,51 +65,50 @@ DecryptionStatusReport BuildDecryptionStatusReport(const ProgramState& state) {
   auto add_break = [&](int count) {
     for (int i = 0; i < count; ++i) add(kCrLf);
   };
+  // A text of the report's own, in the user's language, one line at a time:
+  // a line that does not fit is left out, the shorter ones after it still go in.
+  auto say = [&](std::string_view english) {
+    std::string_view rest = Tr(english);
+    for (std::size_t end = rest.find(kCrLf); end != std::string_view::npos; end = rest.find(kCrLf)) {
+      add(rest.substr(0, end));
+      add_break(1);
+      rest.remove_prefix(end + kCrLf.size());
+    }
+    add(rest);
+  };
 
-  add(kReportLoaded);
+  say(kReportLoaded);
   add_break(1);
   add(state.original_path.view());
   add_break(2);
   if (KeyUncheckableFile(state.original_path.view())) {
-    add(kKeyUncheckedNote);
+    say(kKeyUncheckedNote);
     add_break(2);
   }
 
   DecryptionStatusReport report;
   if (state.auto_load_error.empty()) {
-    add(kReportKeyFound);
+    say(kReportKeyFound);
     add_break(1);
     add(state.nickname.view());
     add_break(2);
-    add(kReportIfAcceptable);
-    add_break(1);
-    add(kReportClickOk);
-    add_break(1);
-    add(kReportThenDecrypt);
+    say(kReportIfAcceptable);
     add_break(2);
-    add(kReportIfNot);
-    add_break(1);
-    add(kReportClickOk);
-    add_break(1);
-    add(kReportChange);
-    report.caption = kReportReadyCaption;
+    say(kReportIfNot);
+    report.caption = Tr(kReportReadyCaption);
   } else {
     if (state.nickname_read.empty()) {
-      add(kReportNoNickname);
+      say(kReportNoNickname);
     } else {
-      add(kReportKeyMissing);
+      say(kReportKeyMissing);
       add_break(1);
       add(state.nickname_read.view());
       add_break(2);
       add(state.auto_load_error.view());
     }
     add_break(2);
-    add(kReportDesignate);
-    add_break(1);
-    add(kReportClickOk);
-    add_break(1);
-    add(kReportLoadOther);
-    report.caption = kReportCannotFindCaption;
+    say(kReportDesignate);
+    report.caption = Tr(kReportCannotFindCaption);
   }
   report.text = text.str();
   return report;
@@ -120,14 +129,15 @@ RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, 
   state.request_code = kNoRequest;
   const bool encrypt = job == kEncryptJob;
   auto refuse = [&](RequestOutcome outcome) {
-    state.SetStatus(encrypt ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus);
+    state.SetStatus(Tr(encrypt ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus));
     return outcome;
   };
   // A job taken or running still reads its inputs and writes RESULTING.
   if (JobBusy(state)) {
-    prompt.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
+    prompt.Show(PromptId::kBusy, Tr(kBusyText), Tr(kBusyCaption), BoxStyle::kOkExclamation);
     if (refusal != nullptr)
-      *refusal = Refusal{PromptId::kBusy, std::string(kBusyCaption), std::string(kBusyText), BoxStyle::kOkExclamation};
+      *refusal = Refusal{PromptId::kBusy, std::string(Tr(kBusyCaption)), std::string(Tr(kBusyText)),
+                         BoxStyle::kOkExclamation};
     return refuse(RequestOutcome::kRefused);
   }
 
@@ -141,7 +151,7 @@ RequestOutcome RunRequest(JobCode job, ProgramState& state, UserPrompt& prompt, 
   // under that nickname.
   if (encrypt) state.header_nickname.Assign(HeaderNicknameFor(state));
   request.nickname = state.header_nickname.str();
-  const std::string_view begin = encrypt ? kBeginEncryptionStatus : kBeginDecryptionStatus;
+  const std::string_view begin = Tr(encrypt ? kBeginEncryptionStatus : kBeginDecryptionStatus);
   CheckedRequest checked = CheckFileRequest(request, prompt, [&] {
     state.SetStatus(begin);
     view.ShowStatus(begin);

@@ -11,6 +11,7 @@
 
 #include "app/FileRequest.h"
 #include "app/ProgramState.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 
 namespace vexo {
@@ -24,15 +25,17 @@ class MainView {
   virtual void ShowStatus(std::string_view text) = 0;
 };
 
+// The texts below are marked English, translated where they are shown (Tr).
+
 // The refusal of a request while a job is raised or running.
-inline constexpr std::string_view kBusyText = "A File Is Still Being Processed. Please Wait Until It Has Finished.";
-inline constexpr std::string_view kBusyCaption = "Busy";
+inline constexpr std::string_view kBusyText = N_("A File Is Still Being Processed. Please Wait Until It Has Finished.");
+inline constexpr std::string_view kBusyCaption = N_("Busy");
 
 // Status lines written by the request cycle.
-inline constexpr std::string_view kBeginEncryptionStatus = "Beginning Encryption";
-inline constexpr std::string_view kBeginDecryptionStatus = "Beginning Decryption";
-inline constexpr std::string_view kEncryptNotCompletedStatus = "Encryption Routine NOT Completed";
-inline constexpr std::string_view kDecryptNotCompletedStatus = "Decryption Routine NOT Completed";
+inline constexpr std::string_view kBeginEncryptionStatus = N_("Beginning Encryption");
+inline constexpr std::string_view kBeginDecryptionStatus = N_("Beginning Decryption");
+inline constexpr std::string_view kEncryptNotCompletedStatus = N_("Encryption Routine NOT Completed");
+inline constexpr std::string_view kDecryptNotCompletedStatus = N_("Decryption Routine NOT Completed");
 
 // True while a job is raised or taken and running: a new request is refused.
 bool JobBusy(const ProgramState& state);

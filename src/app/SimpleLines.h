@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/FileRequest.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -48,9 +49,10 @@ std::string FilesLine(std::size_t files, std::int64_t bytes);
 // "Key 'work' Loaded From Your Saved Keys", from the key file's name.
 std::string SavedKeyLoadedLine(std::string_view key_file);
 // Said before decrypting a file that leaves nothing to check a key against.
+// Marked English: translated where they are shown (Tr).
 inline constexpr std::string_view kKeyUncheckableAheadLine =
-    "This File Leaves Nothing To Check The Key Against: If The Key Is Wrong, The Result Is Meaningless.";
-inline constexpr std::string_view kStoppedLine = "Stopped, Nothing Written";
+    N_("This File Leaves Nothing To Check The Key Against: If The Key Is Wrong, The Result Is Meaningless.");
+inline constexpr std::string_view kStoppedLine = N_("Stopped, Nothing Written");
 
 // The output Keep Both gives a job on `original`: RESULTING's name with
 // " (2)", " (3)", ... before the plain file's extension ("report (2).pdf.vxo",

@@ -12,6 +12,7 @@
 #include "cipher/BulkCipher.h"
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "settings/Settings.h"
 #include "app/BaseFolder.h"
 #include "app/KeyHandlers.h"
@@ -46,43 +47,93 @@ std::string ListNames(const std::vector<std::string>& names) {
     if (i > 0) list += ", ";
     list += names[i];
   }
-  if (names.size() > kNamesListed) list += ", and " + std::to_string(names.size() - kNamesListed) + " more";
+  if (names.size() > kNamesListed) {
+    // TRANSLATORS: ends a list of file names cut short, after a comma; %s is
+    // how many names were left out.
+    list += ", " + Fill(_("and %s more"), {std::to_string(names.size() - kNamesListed)});
+  }
   return list;
 }
 
-// Why a folder is refused, for the box and for the terminal.
-struct FolderRefusal {
+// The same thing said in the box's words and in the terminal's.
+struct Words {
   std::string box;
   std::string line;
 };
 
-FolderRefusal WhyRefused(const OwnFolderCheck& check) {
-  switch (check.state) {
-    case OwnFolderState::kLink:
-      return {"Is A Symbolic Link", "is a symbolic link"};
-    case OwnFolderState::kNotOwned:
-      return {"Belongs To Another User (uid " + std::to_string(check.owner) + ")",
-              "belongs to another user (uid " + std::to_string(check.owner) + ")"};
-    case OwnFolderState::kNotFolder:
-      return {"Is Not A Folder", "is not a folder"};
-    case OwnFolderState::kUsable:
-    case OwnFolderState::kAbsent:
-      break;
-  }
-  return {};
-}
+// The two folders start-up checks, which say the same things in their own
+// words.
+enum class FolderKind { kKeys, kSettings };
 
 // A refused folder's notice: what it is, why, and what that means for this
-// run, in the box's words and the terminal's.
-std::optional<StartUpNotice> RefusedFolderNotice(const OwnFolderCheck& check, std::string_view caption,
-                                                 const FolderRefusal& what, const FolderRefusal& then) {
-  const FolderRefusal why = WhyRefused(check);
-  if (why.box.empty()) return std::nullopt;
-  const std::string& folder = check.folder;
+// run. Nothing for a folder that is not refused.
+std::optional<StartUpNotice> RefusedFolderNotice(const OwnFolderCheck& check, FolderKind kind) {
+  const bool keys = kind == FolderKind::kKeys;
+  const std::string_view folder = check.folder;
+  const std::string uid = std::to_string(check.owner);
+  // The terminal's lines follow "vexo: ".
+  Words why;
+  switch (check.state) {
+    case OwnFolderState::kLink:
+      if (keys) {
+        why.box = Fill(_("The Keys Folder %s Is A Symbolic Link."), {folder});
+        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+        why.line = Fill(_("the keys folder %s is a symbolic link: refused, no key is read or saved there"), {folder});
+      } else {
+        why.box = Fill(_("The Settings Folder %s Is A Symbolic Link."), {folder});
+        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+        why.line = Fill(_("the settings folder %s is a symbolic link: refused, no setting is read or saved there "
+                          "and no command named there is run"),
+                        {folder});
+      }
+      break;
+    case OwnFolderState::kNotOwned:
+      if (keys) {
+        // TRANSLATORS: %1$s is the folder's path, %2$s the number of the user it belongs to.
+        why.box = Fill(_("The Keys Folder %1$s Belongs To Another User (uid %2$s)."), {folder, uid});
+        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
+        // %1$s is the folder's path, %2$s the number of the user it belongs to.
+        why.line = Fill(_("the keys folder %1$s belongs to another user (uid %2$s): refused, no key is read or "
+                          "saved there"),
+                        {folder, uid});
+      } else {
+        // TRANSLATORS: %1$s is the folder's path, %2$s the number of the user it belongs to.
+        why.box = Fill(_("The Settings Folder %1$s Belongs To Another User (uid %2$s)."), {folder, uid});
+        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
+        // %1$s is the folder's path, %2$s the number of the user it belongs to.
+        why.line = Fill(_("the settings folder %1$s belongs to another user (uid %2$s): refused, no setting is "
+                          "read or saved there and no command named there is run"),
+                        {folder, uid});
+      }
+      break;
+    case OwnFolderState::kNotFolder:
+      if (keys) {
+        why.box = Fill(_("The Keys Folder %s Is Not A Folder."), {folder});
+        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+        why.line = Fill(_("the keys folder %s is not a folder: refused, no key is read or saved there"), {folder});
+      } else {
+        why.box = Fill(_("The Settings Folder %s Is Not A Folder."), {folder});
+        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+        why.line = Fill(_("the settings folder %s is not a folder: refused, no setting is read or saved there and "
+                          "no command named there is run"),
+                        {folder});
+      }
+      break;
+    case OwnFolderState::kUsable:
+    case OwnFolderState::kAbsent:
+      return std::nullopt;
+  }
   StartUpNotice notice;
-  notice.caption = std::string(caption);
-  notice.text = what.box + folder + " " + why.box + then.box;
-  notice.line = what.line + folder + " " + why.line + then.line;
+  notice.caption = Tr(keys ? kKeysFolderRefusedCaption : kSettingsFolderRefusedCaption);
+  notice.text = why.box + "\r\n";
+  if (keys) {
+    notice.text.append(_("No Key Is Read From It Or Saved In It. Put A Folder Of Your Own There (Only You May Use "
+                         "It) And Start Again."));
+  } else {
+    notice.text.append(_("No Setting Is Read From It Or Saved In It, And No Command Named There Is Run. Put A "
+                         "Folder Of Your Own There (Only You May Change It) And Start Again."));
+  }
+  notice.line = std::move(why.line);
   return notice;
 }
 
@@ -90,41 +141,101 @@ std::optional<StartUpNotice> RefusedFolderNotice(const OwnFolderCheck& check, st
 struct NameList {
   std::vector<std::string> box;
   std::vector<std::string> line;
-  void Add(const std::string& name, const FolderRefusal& reason) {
-    box.push_back(name + reason.box);
-    line.push_back(name + reason.line);
+  void Add(Words named) {
+    box.push_back(std::move(named.box));
+    line.push_back(std::move(named.line));
   }
 };
 
 // A file refused for being another user's.
-FolderRefusal BelongsTo(unsigned owner) {
+Words BelongsTo(std::string_view name, unsigned owner) {
   const std::string uid = std::to_string(owner);
-  return {" (Belongs To uid " + uid + ")", " (belongs to uid " + uid + ")"};
+  // TRANSLATORS: %1$s is a file's name, %2$s the number of the user it belongs to.
+  return {Fill(_("%1$s (Belongs To uid %2$s)"), {name, uid}),
+          // TRANSLATORS: %1$s is a file's name, %2$s the number of the user it belongs to.
+          Fill(_("%1$s (belongs to uid %2$s)"), {name, uid})};
 }
 
-// The start of a notice on what was made private: the folder (when it was)
-// and the count and names of the files (noun: " Key File" / " key file").
-void TellTightened(StartUpNotice& notice, const FolderRefusal& intro, const FolderRefusal& folder_part,
-                   const FolderRefusal& noun, const FolderRefusal& where, const std::vector<std::string>& files) {
-  notice.text = intro.box + folder_part.box;
-  notice.line = intro.line + folder_part.line;
+// What was made private: the folder (when it was) and the count and names of
+// the files.
+void TellTightened(StartUpNotice& notice, const OwnFolderCheck& check, FolderKind kind) {
+  const bool keys = kind == FolderKind::kKeys;
+  const std::string_view folder = check.folder;
+  const std::vector<std::string>& files = check.files_tightened;
+  if (keys) {
+    notice.text = _("Other Users Could Reach Your Keys. Only You May Use Them Now:");
+    // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
+    // what was made private follows.
+    notice.line = _("made owner-only, as others could reach them:");
+  } else {
+    notice.text = _("Other Users Could Change Your Settings. Only You May Change Them Now:");
+    // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
+    // what was made private follows.
+    notice.line = _("made writable by you alone, as others could change them:");
+  }
+  if (check.folder_tightened) {
+    notice.text += "\r\n";
+    notice.line += " ";
+    if (keys) {
+      // TRANSLATORS: %s is the folder's path; 0700 is its new mode: keep it as it is.
+      notice.text += Fill(_("The Keys Folder %s (Now 0700)"), {folder});
+      // TRANSLATORS: %s is the folder's path; 0700 is its new mode: keep it as it is.
+      notice.line += Fill(_("the keys folder %s (now 0700)"), {folder});
+    } else {
+      notice.text += Fill(_("The Settings Folder %s"), {folder});
+      notice.line += Fill(_("the settings folder %s"), {folder});
+    }
+  }
   if (files.empty()) return;
-  const std::string count = std::to_string(files.size());
-  const char* plural = files.size() == 1 ? "" : "s";
+  const unsigned long n = files.size();
+  const std::string count = std::to_string(n);
   const std::string names = ListNames(files);
-  notice.text += "\r\n" + count + noun.box + plural + where.box + names;
-  notice.line += std::string(folder_part.line.empty() ? "" : ";") + " " + count + noun.line + plural + where.line +
-                 names;
+  notice.text += "\r\n";
+  notice.line += check.folder_tightened ? "; " : " ";
+  if (keys) {
+    // TRANSLATORS: %1$s is how many files, %2$s the folder's path, %3$s their
+    // names; 0600 is their new mode: keep it as it is.
+    notice.text += Fill(NTr("%1$s Key File In %2$s (Now 0600): %3$s", "%1$s Key Files In %2$s (Now 0600): %3$s", n),
+                        {count, folder, names});
+    // TRANSLATORS: %1$s is how many files, %2$s the folder's path, %3$s their
+    // names; 0600 is their new mode: keep it as it is.
+    notice.line += Fill(NTr("%1$s key file in %2$s (now 0600): %3$s", "%1$s key files in %2$s (now 0600): %3$s", n),
+                        {count, folder, names});
+  } else {
+    // TRANSLATORS: %1$s is how many files, %2$s the folder's path, %3$s their names.
+    notice.text += Fill(NTr("%1$s Settings File In %2$s: %3$s", "%1$s Settings Files In %2$s: %3$s", n),
+                        {count, folder, names});
+    // TRANSLATORS: %1$s is how many files, %2$s the folder's path, %3$s their names.
+    notice.line += Fill(NTr("%1$s settings file in %2$s: %3$s", "%1$s settings files in %2$s: %3$s", n),
+                        {count, folder, names});
+  }
 }
 
 // Adds the files that are refused, each with its reason, after what the
 // notice already says.
-void TellRefusedFiles(StartUpNotice& notice, const FolderRefusal& intro, const NameList& refused) {
+void TellRefusedFiles(StartUpNotice& notice, const OwnFolderCheck& check, FolderKind kind, const NameList& refused) {
   if (refused.box.empty()) return;
+  const std::string_view folder = check.folder;
+  const std::string box_names = ListNames(refused.box);
+  const std::string line_names = ListNames(refused.line);
   if (!notice.text.empty()) notice.text += "\r\n\r\n";
-  notice.text += intro.box + ListNames(refused.box);
   if (!notice.line.empty()) notice.line += "; ";
-  notice.line += intro.line + ListNames(refused.line);
+  if (kind == FolderKind::kKeys) {
+    // TRANSLATORS: %1$s is the folder's path, %2$s the files' names, each with its reason.
+    notice.text += Fill(_("These Key Files In %1$s Cannot Be Made Yours Alone And Are Never Loaded: %2$s"),
+                        {folder, box_names});
+    // TRANSLATORS: %1$s is the folder's path, %2$s the files' names, each with its reason.
+    notice.line += Fill(_("key files in %1$s that cannot be made yours alone and are never loaded: %2$s"),
+                        {folder, line_names});
+  } else {
+    // TRANSLATORS: %1$s is the folder's path, %2$s the files' names, each with its reason.
+    notice.text += Fill(_("These Settings Files In %1$s Are Not Yours Alone: Nothing In Them Is Read, And No "
+                          "Command Named There Is Run: %2$s"),
+                        {folder, box_names});
+    // TRANSLATORS: %1$s is the folder's path, %2$s the files' names, each with its reason.
+    notice.line += Fill(_("settings files in %1$s that are not yours alone, so nothing in them is read: %2$s"),
+                        {folder, line_names});
+  }
 }
 
 // An empty folder (refused, or too long for its field) forms no path at
@@ -353,121 +464,75 @@ MasterKeySource StartUpCore(ProgramState& s, const ProcessInputs& in, KeysFolder
 
 namespace {
 
-// The words of one folder's notices, for the box and for the terminal.
-struct FolderNoticeWords {
-  std::string_view refused_caption;
-  FolderRefusal what;            // the folder, before its name
-  FolderRefusal refused_then;    // after the reason it is refused
-  std::string_view tightened_caption;
-  FolderRefusal tightened_intro;
-  FolderRefusal folder_tightened;  // after the folder's name, when it was made private
-  FolderRefusal file_noun;         // " Key File" / " key file"
-  FolderRefusal files_where;       // after the folder's name, before the files' names
-  std::string_view files_refused_caption;
-  FolderRefusal files_refused_intro;  // before the folder's name
-  FolderRefusal files_refused_then;   // after it, before the files' names
-};
-
 // A notice on one of the program's own folders: refused, or what was made
 // private in it and which of its files are refused (each with its reason).
-StartUpNotice TellOwnFolder(const OwnFolderCheck& check, const FolderNoticeWords& w, const NameList& refused) {
-  const std::string& folder = check.folder;
-  if (std::optional<StartUpNotice> notice = RefusedFolderNotice(check, w.refused_caption, w.what, w.refused_then))
-    return *notice;
+StartUpNotice TellOwnFolder(const OwnFolderCheck& check, FolderKind kind, const NameList& refused) {
+  if (std::optional<StartUpNotice> notice = RefusedFolderNotice(check, kind)) return *notice;
   StartUpNotice notice;
   const bool tightened = check.folder_tightened || !check.files_tightened.empty();
   if (!tightened && refused.box.empty()) return notice;
-  if (tightened) {
-    const FolderRefusal folder_part =
-        check.folder_tightened ? FolderRefusal{"\r\n" + w.what.box + folder + w.folder_tightened.box,
-                                               " " + w.what.line + folder + w.folder_tightened.line}
-                               : FolderRefusal{};
-    TellTightened(notice, w.tightened_intro, folder_part, w.file_noun,
-                  {" In " + folder + w.files_where.box, " in " + folder + w.files_where.line},
-                  check.files_tightened);
-  }
-  TellRefusedFiles(notice,
-                   {w.files_refused_intro.box + folder + w.files_refused_then.box,
-                    w.files_refused_intro.line + folder + w.files_refused_then.line},
-                   refused);
-  notice.caption = tightened ? w.tightened_caption : w.files_refused_caption;
+  if (tightened) TellTightened(notice, check, kind);
+  TellRefusedFiles(notice, check, kind, refused);
+  const bool keys = kind == FolderKind::kKeys;
+  if (tightened)
+    notice.caption = Tr(keys ? kKeysFolderTightenedCaption : kSettingsTightenedCaption);
+  else
+    notice.caption = Tr(keys ? kKeyFilesRefusedCaption : kSettingsFilesRefusedCaption);
   return notice;
 }
 
 }  // namespace
 
 KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check) {
-  static const FolderNoticeWords kWords{
-      kKeysFolderRefusedCaption,
-      {"The Keys Folder ", "the keys folder "},
-      {".\r\nNo Key Is Read From It Or Saved In It. Put A Folder Of Your Own There (Only You May Use It) And "
-       "Start Again.",
-       ": refused, no key is read or saved there"},
-      kKeysFolderTightenedCaption,
-      {"Other Users Could Reach Your Keys. Only You May Use Them Now:", "made owner-only, as others could reach them:"},
-      {" (Now 0700)", " (now 0700)"},
-      {" Key File", " key file"},
-      {" (Now 0600): ", " (now 0600): "},
-      kKeyFilesRefusedCaption,
-      {"These Key Files In ", "key files in "},
-      {" Cannot Be Made Yours Alone And Are Never Loaded: ", " that cannot be made yours alone and are never loaded: "},
-  };
   // Each with its reason: these could not be made the user's alone.
   NameList refused;
   for (const KeysFolderCheck::Refused& r : check.files_refused) {
     switch (r.why) {
       case KeyLoadResult::kNotOwned:
-        refused.Add(r.name, BelongsTo(r.owner));
+        refused.Add(BelongsTo(r.name, r.owner));
         break;
       case KeyLoadResult::kSecondLink:
-        refused.Add(r.name, {" (Has A Second Link)", " (has a second link)"});
+        // TRANSLATORS: %s is a key file's name.
+        refused.Add({Fill(_("%s (Has A Second Link)"), {r.name}), Fill(_("%s (has a second link)"), {r.name})});
         break;
       default:
-        refused.Add(r.name, {" (Others May Write To It)", " (others may write to it)"});
+        // TRANSLATORS: %s is a key file's name.
+        refused.Add({Fill(_("%s (Others May Write To It)"), {r.name}),
+                     Fill(_("%s (others may write to it)"), {r.name})});
         break;
     }
   }
-  return TellOwnFolder(check, kWords, refused);
+  return TellOwnFolder(check, FolderKind::kKeys, refused);
 }
 
 StartUpNotice TellSettingsFolder(const SettingsFolderCheck& check) {
-  static const FolderNoticeWords kWords{
-      kSettingsFolderRefusedCaption,
-      {"The Settings Folder ", "the settings folder "},
-      {".\r\nNo Setting Is Read From It Or Saved In It, And No Command Named There Is Run. Put A Folder Of Your "
-       "Own There (Only You May Change It) And Start Again.",
-       ": refused, no setting is read or saved there and no command named there is run"},
-      kSettingsTightenedCaption,
-      {"Other Users Could Change Your Settings. Only You May Change Them Now:",
-       "made writable by you alone, as others could change them:"},
-      {"", ""},
-      {" Settings File", " settings file"},
-      {": ", ": "},
-      kSettingsFilesRefusedCaption,
-      {"These Settings Files In ", "settings files in "},
-      {" Are Not Yours Alone: Nothing In Them Is Read, And No Command Named There Is Run: ",
-       " that are not yours alone, so nothing in them is read: "},
-  };
   NameList refused;
   for (const SettingsFolderCheck::Refused& r : check.files_refused) {
-    if (r.owner == geteuid())
-      refused.Add(r.name, {" (Others May Change It)", " (others may change it)"});
-    else
-      refused.Add(r.name, BelongsTo(r.owner));
+    if (r.owner == geteuid()) {
+      // TRANSLATORS: %s is a settings file's name.
+      refused.Add({Fill(_("%s (Others May Change It)"), {r.name}), Fill(_("%s (others may change it)"), {r.name})});
+    } else {
+      refused.Add(BelongsTo(r.name, r.owner));
+    }
   }
-  return TellOwnFolder(check, kWords, refused);
+  return TellOwnFolder(check, FolderKind::kSettings, refused);
 }
 
 StartUpNotice TellBaseFolderTooLong(std::string_view given) {
   StartUpNotice notice;
-  notice.caption = kBaseFolderRefusedCaption;
+  notice.caption = Tr(kBaseFolderRefusedCaption);
   const std::string limit = std::to_string(kBaseFolderLimit);
-  notice.text = "The Base Folder Named By VEXOSAFE Is Longer Than " + limit + " Characters:\r\n" +
-                std::string(given) +
-                "\r\nNo Setting, Key Or Log Is Read Or Saved In This Run. Set VEXOSAFE To A Shorter Folder, Or "
-                "Leave It Unset, And Start Again.";
-  notice.line = "the base folder VEXOSAFE names is longer than " + limit + " bytes: refused (" +
-                std::string(given) + ")";
+  // TRANSLATORS: VEXOSAFE is the name of a setting of the environment: keep it
+  // as it is. %s is a number; the folder follows on a line of its own.
+  notice.text = Fill(_("The Base Folder Named By VEXOSAFE Is Longer Than %s Characters:"), {limit});
+  notice.text.append("\r\n").append(given).append("\r\n");
+  // TRANSLATORS: VEXOSAFE is the name of a setting of the environment: keep it as it is.
+  notice.text.append(_("No Setting, Key Or Log Is Read Or Saved In This Run. Set VEXOSAFE To A Shorter Folder, Or "
+                       "Leave It Unset, And Start Again."));
+  // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
+  // VEXOSAFE is the name of a setting: keep it as it is. %1$s is a number,
+  // %2$s the folder named.
+  notice.line = Fill(_("the base folder VEXOSAFE names is longer than %1$s bytes: refused (%2$s)"), {limit, given});
   return notice;
 }
 
@@ -483,7 +548,8 @@ std::vector<StartUpNotice> TellStartUp(const StartUpChecks& checks) {
 std::vector<StartUpNotice> StartUpNotices(MasterKeySource start_up_result, const StartUpChecks& checks) {
   std::vector<StartUpNotice> notices;
   if (start_up_result == MasterKeySource::kRefused) {
-    notices.push_back(StartUpNotice{std::string(kMasterKeyRefusedCaption), std::string(kMasterKeyRefusedText), ""});
+    notices.push_back(
+        StartUpNotice{std::string(Tr(kMasterKeyRefusedCaption)), std::string(Tr(kMasterKeyRefusedText)), ""});
   }
   for (StartUpNotice& notice : TellStartUp(checks)) notices.push_back(std::move(notice));
   return notices;
@@ -502,7 +568,7 @@ MasterKeySource StartUpKeyRing(const ProcessInputs& in, StartUpChecks* checks, K
 std::optional<StartUpNotice> EngineNotice(const ProcessInputs& in) {
   std::string refusal = SelectCipherEngine(in);
   if (refusal.empty()) return std::nullopt;
-  return StartUpNotice{std::string(kCipherEngineRefusedCaption), std::move(refusal), ""};
+  return StartUpNotice{std::string(Tr(kCipherEngineRefusedCaption)), std::move(refusal), ""};
 }
 
 }  // namespace vexo

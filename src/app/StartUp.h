@@ -10,6 +10,7 @@
 
 #include "app/KeyRing.h"
 #include "app/ProgramState.h"
+#include "base/Translate.h"
 #include "keys/KeyStore.h"
 #include "settings/Settings.h"
 
@@ -94,8 +95,9 @@ std::optional<bool> TakeWindowChoice(std::vector<std::string>& args);
 MasterKeySource StartUpCore(ProgramState& state, const ProcessInputs& in, StartUpChecks* checks);
 MasterKeySource StartUpCore(ProgramState& state, const ProcessInputs& in, KeysFolderCheck* keys_check = nullptr);
 
-// What to tell after start-up. Empty caption: nothing to tell. The dialogs
-// show text and caption in a box (OK, exclamation); vexo prints the line.
+// What to tell after start-up, in the user's language. Empty caption: nothing
+// to tell. The dialogs show text and caption in a box (OK, exclamation); vexo
+// prints the line. The captions below are English, marked for the catalogue.
 struct StartUpNotice {
   std::string caption;
   std::string text;
@@ -105,20 +107,20 @@ using KeysFolderNotice = StartUpNotice;
 
 // The keys folder: a refused folder, or what was made owner-only, and the
 // key files that will never load.
-inline constexpr std::string_view kKeysFolderRefusedCaption = "Keys Folder Refused";
-inline constexpr std::string_view kKeysFolderTightenedCaption = "Keys Folder Made Private";
-inline constexpr std::string_view kKeyFilesRefusedCaption = "Key Files Refused";
+inline constexpr std::string_view kKeysFolderRefusedCaption = N_("Keys Folder Refused");
+inline constexpr std::string_view kKeysFolderTightenedCaption = N_("Keys Folder Made Private");
+inline constexpr std::string_view kKeyFilesRefusedCaption = N_("Key Files Refused");
 KeysFolderNotice TellKeysFolder(const KeysFolderCheck& check);
 
 // The settings folder: a refused folder, what others may no longer change,
 // and the settings files that are not read.
-inline constexpr std::string_view kSettingsFolderRefusedCaption = "Settings Folder Refused";
-inline constexpr std::string_view kSettingsTightenedCaption = "Settings Made Private";
-inline constexpr std::string_view kSettingsFilesRefusedCaption = "Settings Files Refused";
+inline constexpr std::string_view kSettingsFolderRefusedCaption = N_("Settings Folder Refused");
+inline constexpr std::string_view kSettingsTightenedCaption = N_("Settings Made Private");
+inline constexpr std::string_view kSettingsFilesRefusedCaption = N_("Settings Files Refused");
 StartUpNotice TellSettingsFolder(const SettingsFolderCheck& check);
 
 // A VEXOSAFE too long for the program.
-inline constexpr std::string_view kBaseFolderRefusedCaption = "Base Folder Refused";
+inline constexpr std::string_view kBaseFolderRefusedCaption = N_("Base Folder Refused");
 StartUpNotice TellBaseFolderTooLong(std::string_view given);
 
 // Every notice of a start, in order (base folder, settings, keys); only
@@ -128,7 +130,7 @@ std::vector<StartUpNotice> TellStartUp(const StartUpChecks& checks);
 // Puts the cipher engine named by VEXO_CIPHER_ENGINE (or the fastest the
 // processor has) in force. Returns why the setting was refused, or "" when
 // it was taken or not set; the caller tells the user.
-inline constexpr std::string_view kCipherEngineRefusedCaption = "Cipher Engine Setting Ignored";
+inline constexpr std::string_view kCipherEngineRefusedCaption = N_("Cipher Engine Setting Ignored");
 std::string SelectCipherEngine(const ProcessInputs& in);
 
 // Everything start-up has to tell, built once for every front end, in the

@@ -1,30 +1,32 @@
 #include "app/WindowLines.h"
 
-#include <cstdio>
-
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 #include "container/FileHeader.h"
 
 namespace vexo {
 
 std::string KeyInForceText(std::string_view key_text, std::string_view key_file) {
-  if (key_text.empty()) return "No Key In Force";
-  if (!key_file.empty()) return "Key In Force: " + std::string(key_file);
-  return "Key In Force: Typed (" + std::to_string(8 * key_text.size()) + " Bits)";
+  if (key_text.empty()) return std::string(_("No Key In Force"));
+  // TRANSLATORS: %s is the name of the key file, e.g. "home.key".
+  if (!key_file.empty()) return Fill(_("Key In Force: %s"), {key_file});
+  // TRANSLATORS: a key typed by hand; %s is its length in bits.
+  return Fill(_("Key In Force: Typed (%s Bits)"), {std::to_string(8 * key_text.size())});
 }
 
 std::string ReadableSize(std::int64_t bytes) {
   if (bytes < 0) bytes = 0;
-  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " Byte" : " Bytes");
+  if (bytes < 1000) {
+    // TRANSLATORS: a length; %s is a whole number of bytes.
+    return Fill(NTr("%s Byte", "%s Bytes", static_cast<unsigned long>(bytes)), {std::to_string(bytes)});
+  }
   const double b = static_cast<double>(bytes);
-  char text[32];
-  if (b < 1e6)
-    std::snprintf(text, sizeof text, "%.1f KB", b / 1e3);
-  else if (b < 1e9)
-    std::snprintf(text, sizeof text, "%.1f MB", b / 1e6);
-  else
-    std::snprintf(text, sizeof text, "%.2f GB", b / 1e9);
-  return text;
+  // TRANSLATORS: a length in kilobytes (1000 bytes); %s is a number like "2.4".
+  if (b < 1e6) return Fill(_("%s KB"), {LocalNumber(b / 1e3, 1)});
+  // TRANSLATORS: a length in megabytes (1000000 bytes); %s is a number like "13.1".
+  if (b < 1e9) return Fill(_("%s MB"), {LocalNumber(b / 1e6, 1)});
+  // TRANSLATORS: a length in gigabytes (1000000000 bytes); %s is a number like "2.00".
+  return Fill(_("%s GB"), {LocalNumber(b / 1e9, 2)});
 }
 
 std::string ResultLine(const JobReport& report) {
@@ -45,23 +47,27 @@ bool KeyUncheckableFile(std::string_view path) {
 }
 
 std::string ProgramFailureText(std::string_view program, std::optional<int> exit_status) {
-  std::string text(program);
-  if (!exit_status) return text + " Could Not Be Started.";
+  // TRANSLATORS: %s is the name of a program of the desktop, e.g. "xdg-open".
+  if (!exit_status) return Fill(_("%s Could Not Be Started."), {program});
   // The exit statuses every xdg tool documents.
-  const char* why = nullptr;
+  std::string_view why;
   if (program.starts_with("xdg-")) {
     switch (*exit_status) {
-      case 1: why = "Error In Its Command Line"; break;
-      case 2: why = "A File It Was Given Does Not Exist"; break;
-      case 3: why = "A Program It Needs Could Not Be Found"; break;
-      case 4: why = "The Action Failed"; break;
-      case 5: why = "No Permission To Read A File It Was Given"; break;
+      case 1: why = _("Error In Its Command Line"); break;
+      case 2: why = _("A File It Was Given Does Not Exist"); break;
+      case 3: why = _("A Program It Needs Could Not Be Found"); break;
+      case 4: why = _("The Action Failed"); break;
+      case 5: why = _("No Permission To Read A File It Was Given"); break;
       default: break;
     }
   }
-  text += " Failed";
-  if (why) text.append(": ").append(why);
-  return text + " (Exit Status " + std::to_string(*exit_status) + ").";
+  const std::string status = std::to_string(*exit_status);
+  if (why.empty()) {
+    // TRANSLATORS: %1$s is the name of a program, %2$s its exit status (a number).
+    return Fill(_("%1$s Failed (Exit Status %2$s)."), {program, status});
+  }
+  // TRANSLATORS: %1$s is the name of a program, %2$s why it failed ("The Action Failed"), %3$s its exit status.
+  return Fill(_("%1$s Failed: %2$s (Exit Status %3$s)."), {program, why, status});
 }
 
 }  // namespace vexo

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/ProgramState.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -19,7 +20,8 @@ namespace vexo {
 std::string KeyInForceText(std::string_view key_text, std::string_view key_file);
 
 // A length for people: "512 Bytes", "2.4 KB", "13.1 MB", "2.00 GB" (powers
-// of 1000, as the speed beside the progress bar).
+// of 1000, as the speed beside the progress bar), in the user's language and
+// with the user's decimal point. Never for a file.
 std::string ReadableSize(std::int64_t bytes);
 
 // What a finished job wrote, from its own report: "report.pdf.vxo (482.3 KB)"
@@ -29,8 +31,9 @@ std::string ResultLine(const JobReport& report);
 
 // Said after a decrypt whose key could not be checked (no fill bytes, or no
 // block at all), and in the Decryption Status report of such a file.
+// Marked English: translated where it is shown (Tr).
 inline constexpr std::string_view kKeyUncheckedNote =
-    "The Key Could Not Be Checked For This File. If It Was Wrong, The Result Is Meaningless.";
+    N_("The Key Could Not Be Checked For This File. If It Was Wrong, The Result Is Meaningless.");
 
 // True when the encrypted file at `path` leaves nothing to tell a wrong key
 // by: its header reads and gives no fill bytes, or no block follows it.

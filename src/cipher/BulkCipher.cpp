@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "base/Translate.h"
 #include "cipher/EngineKernels.h"
 #include "cipher/Rijndael.h"
 
@@ -86,11 +89,17 @@ std::string Lacking(const Feature (&features)[n]) {
   std::size_t listed = 0;
   for (const Feature& f : features) {
     if (f.present) continue;
-    if (listed > 0) missing += listed + 1 == count ? " and " : ", ";
+    if (listed > 0) {
+      // TRANSLATORS: Joins the last two names of a list of processor
+      // features, as in "VAES, AVX-512F and AVX-512VBMI"; keep a space on
+      // each side.
+      missing.append(listed + 1 == count ? _(" and ") : std::string_view(", "));
+    }
     missing += f.name;
     ++listed;
   }
-  return "this processor lacks " + missing;
+  // TRANSLATORS: %s lists processor features, such as "VAES and AVX-512VBMI".
+  return Fill(_("this processor lacks %s"), {missing});
 }
 
 #endif  // __x86_64__
@@ -100,9 +109,11 @@ std::string WhyUnsupported(CipherEngine engine) {
 #if defined(__x86_64__)
   if (engine == CipherEngine::kAesNi) return Lacking(ProcessorFeatures().aesni);
   if (engine == CipherEngine::kVaes) return Lacking(ProcessorFeatures().vaes);
-  return "not an engine of this build";
+  return std::string(_("not an engine of this build"));
 #else
-  return "only x86-64 processors run the " + std::string(CipherEngineName(engine)) + " engine";
+  // TRANSLATORS: %s is the name of a cipher engine (such as aesni); it stays
+  // as it is.
+  return Fill(_("only x86-64 processors run the %s engine"), {CipherEngineName(engine)});
 #endif
 }
 
@@ -121,16 +132,20 @@ std::string Printable(std::string_view setting) {
 
 // --- The active engine ----------------------------------------------------------
 
-// What VEXO_CIPHER_ENGINE chooses, read once.
+// What VEXO_CIPHER_ENGINE chooses, read once. The setting is kept, not the
+// words of a refusal: those are put together when asked for, in the
+// language of that moment.
 struct EnvironmentChoice {
   CipherEngine engine;
-  std::string refusal;
+  std::optional<std::string> setting;
 };
 
 const EnvironmentChoice& ChoiceFromEnvironment() {
   static const EnvironmentChoice choice = [] {
-    EnvironmentChoice c{CipherEngine::kReference, {}};
-    c.engine = ChooseCipherEngine(std::getenv("VEXO_CIPHER_ENGINE"), c.refusal);
+    EnvironmentChoice c{CipherEngine::kReference, std::nullopt};
+    if (const char* setting = std::getenv("VEXO_CIPHER_ENGINE")) c.setting = setting;
+    std::string refusal;
+    c.engine = ChooseCipherEngine(c.setting ? c.setting->c_str() : nullptr, refusal);
     return c;
   }();
   return choice;
@@ -243,15 +258,21 @@ CipherEngine ChooseCipherEngine(const char* setting, std::string& refusal) {
   const CipherEngine best = BestCipherEngine();
   if (setting == nullptr || *setting == '\0') return best;
   const std::string_view name(setting);
-  const std::string head = "VEXO_CIPHER_ENGINE=" + Printable(name) + ": ";
-  const std::string tail = "; using " + std::string(CipherEngineName(best));
+  // The setting, why it is refused, and the engine that runs instead.
+  const auto refuse = [&](std::string_view why) {
+    // TRANSLATORS: VEXO_CIPHER_ENGINE is an environment variable and stays as
+    // it is; %1$s is its value, %2$s why the value is refused, %3$s the name
+    // of the engine used instead (such as aesni), which stays as it is.
+    refusal = Fill(_("VEXO_CIPHER_ENGINE=%1$s: %2$s; using %3$s"), {Printable(name), why, CipherEngineName(best)});
+  };
   for (CipherEngine engine : kEngines) {
     if (name != CipherEngineName(engine)) continue;
     if (CipherEngineSupported(engine)) return engine;
-    refusal = head + WhyUnsupported(engine) + tail;
+    refuse(WhyUnsupported(engine));
     return best;
   }
-  refusal = head + "not an engine (reference, table, aesni, vaes)" + tail;
+  // TRANSLATORS: The names of the engines stay as they are.
+  refuse(_("not an engine (reference, table, aesni, vaes)"));
   return best;
 }
 
@@ -273,7 +294,10 @@ void SetActiveCipherEngine(CipherEngine engine) {
 std::string ActiveCipherEngineRefusal() {
   ActiveCipherEngine();
   if ((g_active.load(std::memory_order_acquire) & kFromEnvironment) == 0) return {};
-  return ChoiceFromEnvironment().refusal;
+  const EnvironmentChoice& choice = ChoiceFromEnvironment();
+  std::string refusal;
+  (void)ChooseCipherEngine(choice.setting ? choice.setting->c_str() : nullptr, refusal);
+  return refusal;
 }
 
 // --- Keys and blocks ----------------------------------------------------------------

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 
 #include "app/FolderWalk.h"
 #include "app/RequestCycle.h"
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 #include "cli/FileJobCommand.h"
 
 namespace vexo {
@@ -22,16 +22,16 @@ constexpr std::chrono::milliseconds kRedrawInterval{100};
 // told on its own line as it happened.
 constexpr std::size_t kNamesListed = 50;
 
-std::string Megabytes(std::int64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
-  return text;
-}
+// Megabytes with one decimal, in the user's form of numbers ("482.3", or
+// "482,3" in German).
+std::string Megabytes(std::int64_t bytes) { return LocalNumber(static_cast<double>(bytes) / 1e6, 1); }
 
 std::string TimeLeft(double seconds) {
-  if (seconds < 1.0) return "less than a second left";
-  if (seconds < 90.0) return "about " + std::to_string(std::lround(seconds)) + " s left";
-  return "about " + std::to_string(std::lround(seconds / 60.0)) + " min left";
+  if (seconds < 1.0) return std::string(_("less than a second left"));
+  // TRANSLATORS: %s is a number of seconds.
+  if (seconds < 90.0) return Fill(_("about %s s left"), {std::to_string(std::lround(seconds))});
+  // TRANSLATORS: %s is a number of minutes.
+  return Fill(_("about %s min left"), {std::to_string(std::lround(seconds / 60.0))});
 }
 
 }  // namespace
@@ -54,12 +54,16 @@ std::string BatchProgress::Line(std::size_t files_done, std::size_t files, std::
                 : (files > 0 ? static_cast<int>(std::min(files_done * kBarWidth / files, std::size_t{kBarWidth})) : 0);
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-  line += "]  " + std::to_string(files_done) + " / " + std::to_string(files) + " files  ";
-  line += Megabytes(done) + " / " + Megabytes(total) + " MB";
+  line += "]  ";
+  // TRANSLATORS: Files done of files in all, in the progress bar.
+  line.append(Fill(_("%1$s / %2$s files"), {std::to_string(files_done), std::to_string(files)})).append("  ");
+  // TRANSLATORS: Megabytes done of megabytes in all, in the progress bar.
+  line.append(Fill(_("%1$s / %2$s MB"), {Megabytes(done), Megabytes(total)}));
   if (seconds <= 0 || done <= 0) return line;
   const double rate = static_cast<double>(done) / seconds;
-  line += "  " + Megabytes(static_cast<std::int64_t>(rate)) + " MB/s";
-  if (total > done) line += "  " + TimeLeft(static_cast<double>(total - done) / rate);
+  // TRANSLATORS: Megabytes a second, in the progress bar.
+  line.append("  ").append(Fill(_("%s MB/s"), {Megabytes(static_cast<std::int64_t>(rate))}));
+  if (total > done) line.append("  ").append(TimeLeft(static_cast<double>(total - done) / rate));
   return line;
 }
 
@@ -109,11 +113,17 @@ JobMessage TellJobReport(std::ostream& err, const JobReport& report, const Batch
   if (stopped_by_signal) {
     // Bytes read are bytes already written to a descriptor: they cannot be
     // taken back.
-    if (report.to_descriptor && report.bytes_done > 0)
-      err << shown << ": stopped by signal " << stop_signal
-          << "; the output is incomplete: part of the result had already been written\n";
-    else
-      err << shown << ": stopped by signal " << stop_signal << "; nothing was written\n";
+    const std::string signal = std::to_string(stop_signal);
+    std::string line;
+    if (report.to_descriptor && report.bytes_done > 0) {
+      // TRANSLATORS: %s is the number of a signal (such as 15).
+      line = Fill(_("stopped by signal %s; the output is incomplete: part of the result had already been written"),
+                  {signal});
+    } else {
+      // TRANSLATORS: %s is the number of a signal (such as 15).
+      line = Fill(_("stopped by signal %s; nothing was written"), {signal});
+    }
+    err << shown << ": " << line << '\n';
   }
   if (!stopped_by_signal && (result != JobResult::kOk || talk.says_what_was_done))
     err << shown << ": " << report.status_text << '\n';
@@ -122,8 +132,10 @@ JobMessage TellJobReport(std::ostream& err, const JobReport& report, const Batch
   // A file whose last block has no fill bytes cannot tell a wrong key: a
   // warning about the result itself, told with -q too.
   if (report.key_unchecked) {
-    err << shown << ": note: this file's length leaves nothing to check the key against; "
-        << "if the key was wrong, the result is meaningless bytes\n";
+    err << shown << ": "
+        << _("note: this file's length leaves nothing to check the key against; if the key was wrong, the result "
+             "is meaningless bytes")
+        << '\n';
   }
   return message;
 }
@@ -177,14 +189,17 @@ void CliBatch::OnFileOutcome(const BatchFileOutcome& outcome) {
       ++skipped_;
       // A file of the user's own that merely looks unfinished is named
       // always: it would otherwise never be encrypted, unnoticed.
-      if (talk_.verbosity == Verbosity::kVerbose || outcome.skip == WalkSkip::kUnfinished)
-        err_ << Printable(outcome.path) << ": skipped: " << WalkSkipReason(outcome.skip) << '\n';
+      if (talk_.verbosity == Verbosity::kVerbose || outcome.skip == WalkSkip::kUnfinished) {
+        // TRANSLATORS: %s is why a file was skipped.
+        const std::string skipped = Fill(_("skipped: %s"), {Tr(WalkSkipReason(outcome.skip))});
+        err_ << Printable(outcome.path) << ": " << skipped << '\n';
+      }
       return;
     case BatchVerdict::kFailed:
       if (!outcome.report) {
         // Taken as given: a folder that cannot be read.
         err_ << Printable(outcome.path) << ": " << outcome.refusal.text << '\n';
-        Failed(outcome.path, outcome.refusal.caption, kExitFileFailed);
+        Failed(outcome.path, std::string(Tr(outcome.refusal.caption)), kExitFileFailed);
         return;
       }
       break;
@@ -209,9 +224,19 @@ void CliBatch::TellRefusal(const BatchFileOutcome& outcome) {
   if (has_box && !r.declined) (void)prompt_.Show(r.id, r.text, r.caption, r.style);
   if (has_box) {
     err_ << Printable(outcome.path) << ": "
-         << (outcome.job == kEncryptJob ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus) << '\n';
+         << Tr(outcome.job == kEncryptJob ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus) << '\n';
   }
-  const std::string reason = has_box ? WithoutTrailingSpaces(r.caption) : std::string(outcome.no_key ? "no usable key" : "refused");
+  std::string reason;
+  if (has_box) {
+    reason = WithoutTrailingSpaces(Tr(r.caption));
+  } else if (outcome.no_key) {
+    // TRANSLATORS: Why a file was refused, in the summary at the end of a run.
+    reason = _("no usable key");
+  } else {
+    // TRANSLATORS: Why a file was refused (no more is known), in the summary
+    // at the end of a run.
+    reason = _("refused");
+  }
   Refused(outcome.path, reason, outcome.no_key ? kExitKey : kExitFileFailed);
 }
 
@@ -249,16 +274,41 @@ int CliBatch::Finish() {
 
 void CliBatch::Summary() {
   const std::size_t files = done_ + refused_count_ + failed_count_ + stopped_;
-  err_ << "vexo: " << files << (files == 1 ? " file: " : " files: ") << done_ << " done, " << refused_count_
-       << " refused, " << failed_count_ << " failed, " << skipped_ << " skipped";
-  if (stopped_ != 0) err_ << ", " << stopped_ << " stopped";
+  // TRANSLATORS: The number of files of a run, as the summary at its end
+  // begins: "3 files: 2 done, ...".
+  const std::string counted = Fill(NTr("%s file", "%s files", files), {std::to_string(files)});
+  const std::string done = std::to_string(done_);
+  const std::string refused = std::to_string(refused_count_);
+  const std::string failed = std::to_string(failed_count_);
+  const std::string skipped = std::to_string(skipped_);
+  err_ << "vexo: ";
+  if (stopped_ == 0) {
+    // TRANSLATORS: The summary of a run: %1$s is "1 file" or "3 files", the
+    // others are numbers of files.
+    err_ << Fill(_("%1$s: %2$s done, %3$s refused, %4$s failed, %5$s skipped"),
+                 {counted, done, refused, failed, skipped});
+  } else {
+    // TRANSLATORS: The summary of a run: %1$s is "1 file" or "3 files", the
+    // others are numbers of files.
+    err_ << Fill(_("%1$s: %2$s done, %3$s refused, %4$s failed, %5$s skipped, %6$s stopped"),
+                 {counted, done, refused, failed, skipped, std::to_string(stopped_)});
+  }
   err_ << '\n';
-  auto list = [this](const char* what, const std::vector<Named>& named, std::size_t count) {
+  // Each file refused or failed, with its reason; `more` tells how many
+  // more there were than are named.
+  auto list = [this](std::string_view what, std::string_view more, const std::vector<Named>& named,
+                     std::size_t count) {
     for (const Named& n : named) err_ << "  " << what << ": " << Printable(n.path) << ": " << Printable(n.reason) << '\n';
-    if (count > named.size()) err_ << "  ... and " << count - named.size() << " more " << what << '\n';
+    if (count > named.size()) err_ << "  " << Fill(more, {std::to_string(count - named.size())}) << '\n';
   };
-  list("refused", refused_, refused_count_);
-  list("failed", failed_, failed_count_);
+  // TRANSLATORS: Heads the lines of the summary that name a file refused.
+  list(_("refused"),
+       // TRANSLATORS: %s is a number of files refused besides those named.
+       _("... and %s more refused"), refused_, refused_count_);
+  // TRANSLATORS: Heads the lines of the summary that name a file that failed.
+  list(_("failed"),
+       // TRANSLATORS: %s is a number of files failed besides those named.
+       _("... and %s more failed"), failed_, failed_count_);
 }
 
 // ------------------------------------------ vexo encrypt/decrypt's batch
@@ -277,8 +327,9 @@ void FileJobCommand::RunOperand(BatchRun& run, const std::string& operand) {
   };
   calls.skipped = [&](const std::string& path, WalkSkip why) { run.AddSkipped(path, why); };
   calls.unreadable = [&](const std::string& path) {
-    run.AddFailed(path, Refusal{PromptId::kNotice, "the folder cannot be read",
-                                "this folder cannot be read; its files were left alone", BoxStyle::kOk, false});
+    run.AddFailed(path, Refusal{PromptId::kNotice, std::string(_("the folder cannot be read")),
+                                std::string(_("this folder cannot be read; its files were left alone")),
+                                BoxStyle::kOk, false});
   };
   WalkCounts counts;
   if (!WalkFolder(operand, job_, calls, counts) && counts.files == 0 && !batch_->StopAsked()) calls.unreadable(operand);

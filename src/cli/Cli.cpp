@@ -11,43 +11,54 @@
 #include "app/KeyHandlers.h"
 #include "app/StartUp.h"
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
 namespace {
 
 std::string Overview(const std::vector<std::unique_ptr<CliCommand>>& commands) {
-  std::string text =
-      "Usage: vexo COMMAND [OPTIONS] [ARGUMENTS]\n"
-      "\n"
-      "Encrypts and decrypts files from the terminal or a script, with the same\n"
-      "keys, settings and file format as VexoSafe.\n"
-      "\n"
-      "Commands:\n";
-  for (const auto& c : commands) text += "  " + std::string(c->Summary()) + "\n";
-  text +=
-      "\n"
-      "  vexo COMMAND --help   what COMMAND does and takes\n"
-      "  vexo --version        the version\n"
-      "\n"
-      "Keys never go on the command line: -k NICK uses a saved key, --key-stdin\n"
-      "reads one line from standard input, otherwise the key is asked for at the\n"
-      "terminal (without echo). Nothing is ever asked when standard input is not a\n"
-      "terminal.\n"
-      "\n"
-      "Folders: the base folder VEXOSAFE (a '/' is added when missing; an empty one\n"
-      "counts as unset; one over 300 bytes is refused), else\n"
-      "~/.local/share/vexosafe/ ($XDG_DATA_HOME/vexosafe/), holds settings/, keys/\n"
-      "and log/, shared with VexoSafe; they are created at the first use.\n"
-      "\n"
-      "Exit codes:\n"
-      "  0  success\n"
-      "  1  a file failed: refused by a check, or its job did not complete\n"
-      "  2  usage: the command line is wrong\n"
-      "  3  wrong key, key not found, or no usable key\n"
-      "  129, 130, 131, 143  stopped by SIGHUP, SIGINT, SIGQUIT or SIGTERM (no output\n"
-      "                 left)\n"
-      "With several files, each is tried and the worst code is returned.\n";
+  std::string text;
+  // TRANSLATORS: COMMAND, OPTIONS and ARGUMENTS name what goes there; "vexo"
+  // is the command and stays as it is.
+  text.append(_("Usage: vexo COMMAND [OPTIONS] [ARGUMENTS]\n"));
+  text += "\n";
+  text.append(_("Encrypts and decrypts files from the terminal or a script, with the same\n"
+                "keys, settings and file format as VexoSafe.\n"));
+  text += "\n";
+  text.append(_("Commands:\n"));
+  for (const auto& c : commands) text.append("  ").append(Tr(c->Summary())).append("\n");
+  text += "\n";
+  // TRANSLATORS: "vexo", COMMAND --help and --version stay as they are (the
+  // word COMMAND may be translated, the same in both lines); keep the column
+  // where the descriptions start.
+  text.append(_("  vexo COMMAND --help   what COMMAND does and takes\n"
+                "  vexo --version        the version\n"));
+  text += "\n";
+  // TRANSLATORS: -k NICK and --key-stdin are options and stay as they are.
+  text.append(_("Keys never go on the command line: -k NICK uses a saved key, --key-stdin\n"
+                "reads one line from standard input, otherwise the key is asked for at the\n"
+                "terminal (without echo). Nothing is ever asked when standard input is not a\n"
+                "terminal.\n"));
+  text += "\n";
+  // TRANSLATORS: VEXOSAFE and XDG_DATA_HOME are environment variables; they
+  // and the folder names stay as they are.
+  text.append(_("Folders: the base folder VEXOSAFE (a '/' is added when missing; an empty one\n"
+                "counts as unset; one over 300 bytes is refused), else\n"
+                "~/.local/share/vexosafe/ ($XDG_DATA_HOME/vexosafe/), holds settings/, keys/\n"
+                "and log/, shared with VexoSafe; they are created at the first use.\n"));
+  text += "\n";
+  // TRANSLATORS: The exit codes and the signal names stay as they are; keep
+  // the columns (the second line of the last code starts under the text of
+  // its first line).
+  text.append(_("Exit codes:\n"
+                "  0  success\n"
+                "  1  a file failed: refused by a check, or its job did not complete\n"
+                "  2  usage: the command line is wrong\n"
+                "  3  wrong key, key not found, or no usable key\n"
+                "  129, 130, 131, 143  stopped by SIGHUP, SIGINT, SIGQUIT or SIGTERM (no output\n"
+                "                 left)\n"
+                "With several files, each is tried and the worst code is returned.\n"));
   return text;
 }
 
@@ -62,7 +73,9 @@ void Tell(Console& console, const StartUpNotice& notice) {
 }
 
 void UsageError(Console& console, std::string_view where, std::string_view error, std::string_view help) {
-  console.err() << where << ": " << error << "\nTry '" << help << "'.\n";
+  // TRANSLATORS: %s is a command to run, such as "vexo --help"; it stays as
+  // it is.
+  console.err() << where << ": " << error << '\n' << Fill(_("Try '%s'."), {help}) << '\n';
 }
 
 // The start-up steps that need no window, as the dialogs' start runs them,
@@ -79,8 +92,11 @@ bool StartUp(KeyRing& ring, const ProcessInputs& inputs, Console& console) {
   }
   if (const std::optional<std::string> base = GivenBaseFolder(inputs);
       base && FolderExists(*base) != 1 && CreateFolder(*base, 0700) != 0) {
-    console.err() << "vexo: the base folder " << Printable(*base)
-                  << " (VEXOSAFE) does not exist and cannot be created\n";
+    // TRANSLATORS: %s is a folder's path; VEXOSAFE is the environment
+    // variable that names it and stays as it is.
+    console.err() << "vexo: " << Fill(_("the base folder %s (VEXOSAFE) does not exist and cannot be created"),
+                                      {Printable(*base)})
+                  << '\n';
     return false;
   }
   StartUpChecks checks;
@@ -102,7 +118,9 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
   if (fixed_time) {
     const std::optional<LocalTime> t = ParseFixedTime(*fixed_time);
     if (!t) {
-      console.err() << "vexo: " << kFixedTimeVariable << " must be YYYY-MM-DD HH:MM:SS\n";
+      // TRANSLATORS: %s is the name of an environment variable; the form of
+      // its value, YYYY-MM-DD HH:MM:SS, stays as it is.
+      console.err() << "vexo: " << Fill(_("%s must be YYYY-MM-DD HH:MM:SS"), {kFixedTimeVariable}) << '\n';
       return kExitUsage;
     }
     fixed_clock.emplace(*t);
@@ -122,7 +140,7 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
   const std::vector<std::string> args(inputs.args.size() > 1 ? inputs.args.begin() + 1 : inputs.args.end(),
                                       inputs.args.end());
   if (args.empty()) {
-    UsageError(console, "vexo", "no command given", "vexo --help");
+    UsageError(console, "vexo", _("no command given"), "vexo --help");
     return kExitUsage;
   }
   const std::string& first = args.front();
@@ -144,13 +162,13 @@ int RunCli(const ProcessInputs& inputs, Console& console, const std::optional<st
       console.out() << c->Help();
       return kExitOk;
     }
-    UsageError(console, "vexo", "unknown command '" + args[1] + "'", "vexo --help");
+    UsageError(console, "vexo", Fill(_("unknown command '%s'"), {args[1]}), "vexo --help");
     return kExitUsage;
   }
 
   CliCommand* command = find(first);
   if (command == nullptr) {
-    UsageError(console, "vexo", "unknown command '" + first + "'", "vexo --help");
+    UsageError(console, "vexo", Fill(_("unknown command '%s'"), {first}), "vexo --help");
     return kExitUsage;
   }
   std::string error;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Translate.h"
+
 #include "cli/DecryptCommand.h"
 #include "cli/EncryptCommand.h"
 #include "cli/InfoCommand.h"
@@ -47,11 +49,11 @@ bool ParseArgs(const std::vector<std::string>& args, std::span<const OptionRule>
     }
     const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& s) { return s.name == arg; });
     if (rule == rules.end()) {
-      error = "unknown option '" + arg + "'";
+      error = Fill(_("unknown option '%s'"), {arg});
       return false;
     }
     if (parsed.Has(arg) || parsed.Value(arg) != nullptr) {
-      error = "option '" + arg + "' given twice";
+      error = Fill(_("option '%s' given twice"), {arg});
       return false;
     }
     if (!rule->takes_value) {
@@ -59,7 +61,7 @@ bool ParseArgs(const std::vector<std::string>& args, std::span<const OptionRule>
       continue;
     }
     if (i + 1 >= args.size()) {
-      error = "option '" + arg + "' needs a value";
+      error = Fill(_("option '%s' needs a value"), {arg});
       return false;
     }
     parsed.values.emplace(arg, args[++i]);

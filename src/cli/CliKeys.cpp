@@ -5,6 +5,7 @@
 #include "app/KeyRing.h"
 #include "base/FileHelpers.h"
 #include "base/Secrets.h"
+#include "base/Translate.h"
 #include "cli/CliCommand.h"
 #include "keys/KeyText.h"
 
@@ -34,13 +35,13 @@ int ReadTypedKey(Console& console, bool from_stdin, bool confirm, std::string_vi
   AskSecret(console, question, key);
   if (!confirm) return kExitOk;
   std::string again;
-  AskSecret(console, "Type the key again: ", again);
+  AskSecret(console, _("Type the key again: "), again);
   const bool differ = again != key;
   WipeBytes(again.data(), again.size());
   if (differ) {
     WipeBytes(key.data(), key.size());
     key.clear();
-    console.err() << "vexo: the two keys typed differ\n";
+    console.err() << "vexo: " << _("the two keys typed differ") << '\n';
     return kExitKey;
   }
   return kExitOk;

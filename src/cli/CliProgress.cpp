@@ -1,9 +1,10 @@
 #include "cli/CliProgress.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
+
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -14,11 +15,9 @@ constexpr int kBarWidth = 24;
 // terminal calm whatever it does.
 constexpr std::chrono::milliseconds kRedrawInterval{100};
 
-std::string Megabytes(std::int64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
-  return text;
-}
+// Megabytes with one decimal, in the user's form of numbers ("482.3", or
+// "482,3" in German).
+std::string Megabytes(std::int64_t bytes) { return LocalNumber(static_cast<double>(bytes) / 1e6, 1); }
 
 }  // namespace
 
@@ -32,10 +31,18 @@ std::string CliProgress::Line(std::string_view label, std::int64_t done, std::in
   line.append(static_cast<std::size_t>(filled), '#');
   line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
   line += "]  ";
-  line += Megabytes(done);
-  if (total > 0) line += " / " + Megabytes(total);
-  line += " MB";
-  if (seconds > 0) line += "  " + Megabytes(static_cast<std::int64_t>(static_cast<double>(done) / seconds)) + " MB/s";
+  if (total > 0) {
+    // TRANSLATORS: Megabytes done of megabytes in all, in the progress bar.
+    line += Fill(_("%1$s / %2$s MB"), {Megabytes(done), Megabytes(total)});
+  } else {
+    // TRANSLATORS: Megabytes, in the progress bar.
+    line += Fill(_("%s MB"), {Megabytes(done)});
+  }
+  if (seconds > 0) {
+    const std::string rate = Megabytes(static_cast<std::int64_t>(static_cast<double>(done) / seconds));
+    // TRANSLATORS: Megabytes a second, in the progress bar.
+    line.append("  ").append(Fill(_("%s MB/s"), {rate}));
+  }
   return line;
 }
 

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -9,10 +10,48 @@ namespace {
 
 bool IsYesNo(BoxStyle style) { return IsQuestion(style); }
 
+std::string AsciiUpper(std::string_view word) {
+  std::string upper(word);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string AsciiCapitalised(std::string_view word) {
+  std::string capitalised(word);
+  if (!capitalised.empty() && capitalised[0] >= 'a' && capitalised[0] <= 'z')
+    capitalised[0] = static_cast<char>(capitalised[0] - 'a' + 'A');
+  return capitalised;
+}
+
+// Whether the answer is one of the '|'-separated words, as written, in
+// capitals or with a capital first letter.
+bool IsOneOfWords(std::string_view answer, std::string_view words) {
+  while (!words.empty()) {
+    const std::size_t bar = words.find('|');
+    const std::string_view word = words.substr(0, bar);
+    if (!word.empty() && (answer == word || answer == AsciiUpper(word) || answer == AsciiCapitalised(word)))
+      return true;
+    if (bar == std::string_view::npos) break;
+    words.remove_prefix(bar + 1);
+  }
+  return false;
+}
+
+// Yes is y or yes (y, Y, yes, Yes, YES), in English always, and the words of
+// the user's language for yes besides.
 bool IsYes(std::string_view answer) {
   while (!answer.empty() && answer.front() == ' ') answer.remove_prefix(1);
   while (!answer.empty() && answer.back() == ' ') answer.remove_suffix(1);
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+  constexpr std::string_view kEnglishYes = "y|yes";
+  if (IsOneOfWords(answer, kEnglishYes)) return true;
+  // TRANSLATORS: The answers taken as Yes to a question on the terminal,
+  // in small letters and separated by '|': the short one first, then the
+  // word. Each is also taken in capitals and with a capital first letter;
+  // the English y and yes are always taken too. The short answer must be
+  // the letter shown for Yes in "[y/N]".
+  return IsOneOfWords(answer, _("y|yes"));
 }
 
 }  // namespace
@@ -99,7 +138,9 @@ BoxResult CliPrompt::Ask(std::string_view question, std::string_view refusal) {
     err.flush();
     return BoxResult::kNo;
   }
-  err << question << " [y/N] ";
+  // TRANSLATORS: Follows a question on the terminal: the answer for Yes (the
+  // short answer of "y|yes"), and N for No, which anything else means.
+  err << question << ' ' << _("[y/N]") << ' ';
   err.flush();
   std::string answer;
   if (!console_.ReadLine(answer)) {
@@ -112,16 +153,30 @@ BoxResult CliPrompt::Ask(std::string_view question, std::string_view refusal) {
 BoxResult CliPrompt::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
   std::ostream& err = console_.err();
   const std::string subject = Printable(subject_);
+  // A box's words in the user's language: a whole text kept in English (a
+  // constant) is translated here; one translated already, or composed,
+  // stays as it is.
+  text = Tr(text);
+  caption = Tr(caption);
 
   // The questions and messages that speak of buttons, in the terminal's words.
   switch (id) {
     case PromptId::kReplaceOutput:
     case PromptId::kReplaceSavedKey:
-      return Ask(subject + " exists; replace it?", subject + " exists (use --force to replace it)");
+      // TRANSLATORS: %s is a file's path, or "the key saved as NICK".
+      return Ask(Fill(_("%s exists; replace it?"), {subject}),
+                 // TRANSLATORS: %s is a file's path, or "the key saved as NICK";
+                 // --force is an option and stays as it is.
+                 Fill(_("%s exists (use --force to replace it)"), {subject}));
     case PromptId::kDeleteSavedKey:
-      return Ask("delete " + subject + "?", subject + " is kept (use --force to delete it)");
+      // TRANSLATORS: %s is "the key saved as NICK".
+      return Ask(Fill(_("delete %s?"), {subject}),
+                 // TRANSLATORS: %s is "the key saved as NICK"; --force is an
+                 // option and stays as it is.
+                 Fill(_("%s is kept (use --force to delete it)"), {subject}));
     case PromptId::kNoKey:
-      err << "no key given: use -k NICK, --key-stdin, or run at a terminal to be asked\n";
+      // TRANSLATORS: -k NICK and --key-stdin are options and stay as they are.
+      err << _("no key given: use -k NICK, --key-stdin, or run at a terminal to be asked") << '\n';
       err.flush();
       return BoxResult::kOk;
     case PromptId::kDone:
@@ -142,8 +197,10 @@ BoxResult CliPrompt::Show(PromptId id, std::string_view text, std::string_view c
     err.flush();
     return BoxResult::kOk;
   }
-  return Ask(FormatBox(caption, text) + "\nYes or No?",
-             FormatBox(caption, text) + "\nAnswered No: standard input is not a terminal (--force answers Yes).");
+  const std::string box = FormatBox(caption, text);
+  return Ask(box + "\n" + std::string(_("Yes or No?")),
+             // TRANSLATORS: --force is an option and stays as it is.
+             box + "\n" + std::string(_("Answered No: standard input is not a terminal (--force answers Yes).")));
 }
 
 }  // namespace vexo

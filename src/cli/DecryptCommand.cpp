@@ -5,6 +5,7 @@
 #include "app/KeyHandlers.h"
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "cli/CliKeys.h"
 #include "cli/CliPrompt.h"
 #include "container/FileHeader.h"
@@ -13,31 +14,36 @@
 namespace vexo {
 
 std::string DecryptCommand::Help() const {
-  std::string help =
-      "Usage: vexo decrypt [OPTIONS] FILE.vxo...\n"
-      "\n"
-      "Decrypts each FILE.vxo into FILE beside it, exactly as VexoSafe's Decrypt Now\n"
-      "does, with the same checks and messages. A file whose name does not end in\n"
-      ".vxo needs -o.\n"
-      "\n"
-      "The key: -k NICK loads the key saved as NICK; --key-stdin reads it as one line\n"
-      "from standard input. Without either, each file's key is loaded from the\n"
-      "nickname its header names; when that key is not saved here, it is asked for\n"
-      "at the terminal, or the file fails with exit code 3 when standard input is\n"
-      "not a terminal. A key that does not fit the file is refused before anything\n"
-      "is written, whenever the file's last block allows the check.\n"
-      "\n";
+  std::string help;
+  // TRANSLATORS: "vexo decrypt" is the command and stays as it is; OPTIONS
+  // and FILE name what goes there, and .vxo is the encrypted file's
+  // extension.
+  help.append(_("Usage: vexo decrypt [OPTIONS] FILE.vxo...\n"));
+  help += "\n";
+  // TRANSLATORS: ".vxo" and the option -o stay as they are; Decrypt Now is
+  // the name of a button of the window.
+  help.append(_("Decrypts each FILE.vxo into FILE beside it, exactly as VexoSafe's Decrypt Now\n"
+                "does, with the same checks and messages. A file whose name does not end in\n"
+                ".vxo needs -o.\n"));
+  help += "\n";
+  // TRANSLATORS: -k NICK and --key-stdin are options and stay as they are.
+  help.append(_("The key: -k NICK loads the key saved as NICK; --key-stdin reads it as one line\n"
+                "from standard input. Without either, each file's key is loaded from the\n"
+                "nickname its header names; when that key is not saved here, it is asked for\n"
+                "at the terminal, or the file fails with exit code 3 when standard input is\n"
+                "not a terminal. A key that does not fit the file is refused before anything\n"
+                "is written, whenever the file's last block allows the check.\n"));
+  help += "\n";
   help += OptionsHelp();
-  help +=
-      "\n"
-      "Exit codes: 0 success, 1 a file failed, 2 usage, 3 wrong key or key not\n"
-      "found. Every FILE is tried; the worst code is returned.\n";
+  help += "\n";
+  help.append(_("Exit codes: 0 success, 1 a file failed, 2 usage, 3 wrong key or key not\n"
+                "found. Every FILE is tried; the worst code is returned.\n"));
   return help;
 }
 
 int DecryptCommand::PrepareKey(CliPrompt& prompt) {
   if (KeyNamed()) return LoadSavedKey(keys(), prompt, KeyNickname());
-  if (KeyFromStdin()) return TakeTypedKey(keys(), console(), prompt, true, false, false, "Key: ");
+  if (KeyFromStdin()) return TakeTypedKey(keys(), console(), prompt, true, false, false, _("Key: "));
   return kExitOk;  // each file's own, from its header
 }
 
@@ -80,21 +86,24 @@ int DecryptCommand::PrepareFile(CliPrompt& prompt, const std::string& path, cons
     if (SaysWhatWasDone()) {
       FixedText<1000> shown(ring.nickname);
       StripSuffix(shown, ".key");
-      err << Printable(path) << ": using the key saved as " << Printable(shown.view()) << '\n';
+      // TRANSLATORS: %s is the nickname of a saved key.
+      err << Printable(path) << ": " << Fill(_("using the key saved as %s"), {Printable(shown.view())}) << '\n';
     }
     return kExitOk;
   }
 
   if (nickname_read.empty()) {
-    err << Printable(path) << ": the header names no key nickname\n";
+    err << Printable(path) << ": " << _("the header names no key nickname") << '\n';
   } else {
-    err << Printable(path) << ": " << Printable(nickname_read) << ": " << failure->line << '\n';
+    err << Printable(path) << ": " << Printable(nickname_read) << ": " << Tr(failure->line) << '\n';
   }
   if (!console().InIsTerminal()) {
-    err << Printable(path) << ": give the key with -k NICK or --key-stdin\n";
+    // TRANSLATORS: -k NICK and --key-stdin are options and stay as they are.
+    err << Printable(path) << ": " << _("give the key with -k NICK or --key-stdin") << '\n';
     return kExitKey;
   }
-  return TakeTypedKey(ring, console(), prompt, false, false, false, "Key for " + Printable(path) + ": ");
+  // TRANSLATORS: Asks for the key of the file whose path is %s.
+  return TakeTypedKey(ring, console(), prompt, false, false, false, Fill(_("Key for %s: "), {Printable(path)}));
 }
 
 }  // namespace vexo

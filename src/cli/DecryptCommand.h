@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 #include "cli/FileJobCommand.h"
 #include "keys/KeyStore.h"
 
@@ -17,7 +18,12 @@ class DecryptCommand final : public FileJobCommand {
   explicit DecryptCommand(CliContext& context) : FileJobCommand(context, kDecryptJob) {}
 
   std::string_view Name() const override { return "decrypt"; }
-  std::string_view Summary() const override { return "decrypt FILE.vxo...   write each file back without .vxo"; }
+  std::string_view Summary() const override {
+    // TRANSLATORS: A line of "vexo --help": the command "decrypt" and the
+    // extension .vxo stay as they are; keep the column where the
+    // description starts.
+    return N_("decrypt FILE.vxo...   write each file back without .vxo");
+  }
   std::string Help() const override;
 
  protected:

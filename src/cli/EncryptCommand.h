@@ -1,6 +1,7 @@
 // vexo encrypt FILE...: FILE.vxo beside each file, as Encrypt Now writes it.
 #pragma once
 
+#include "base/Translate.h"
 #include "cli/FileJobCommand.h"
 
 namespace vexo {
@@ -10,7 +11,12 @@ class EncryptCommand final : public FileJobCommand {
   explicit EncryptCommand(CliContext& context) : FileJobCommand(context, kEncryptJob) {}
 
   std::string_view Name() const override { return "encrypt"; }
-  std::string_view Summary() const override { return "encrypt FILE...       write FILE.vxo beside each FILE"; }
+  std::string_view Summary() const override {
+    // TRANSLATORS: A line of "vexo --help": the command "encrypt" and the
+    // extension .vxo stay as they are; keep the column where the
+    // description starts.
+    return N_("encrypt FILE...       write FILE.vxo beside each FILE");
+  }
   std::string Help() const override;
 
  protected:

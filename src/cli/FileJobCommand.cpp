@@ -20,6 +20,7 @@
 #include "app/FileSide.h"
 #include "app/RequestCycle.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -36,7 +37,7 @@ constexpr std::array<OptionRule, 7> kOptions{{
 }};
 
 // What names RESULTING in messages when the result goes to standard output.
-constexpr std::string_view kStandardOutput = "(standard output)";
+constexpr std::string_view kStandardOutput = N_("(standard output)");
 
 // The signal that asked the running job to stop, and the flag the job looks
 // at between chunks. Both are safe to touch from a signal handler.
@@ -85,35 +86,43 @@ int ExitCodeOf(JobResult result) {
   }
 }
 
-const char* FileJobCommand::OptionsHelp() {
-  return "Options:\n"
-         "  -o OUT        write OUT instead (one FILE only); -o - writes the result to\n"
-         "                standard output\n"
-         "  -r            a FILE that is a folder stands for every file below it\n"
-         "  -k NICK       use the key saved as NICK (see 'vexo keys list')\n"
-         "  --key-stdin   read the key as one line from standard input\n"
-         "  --force       replace an existing output file without asking\n"
-         "  -q            nothing but errors and warnings: no progress bar, no report\n"
-         "                of success (a key that could not be checked is still told)\n"
-         "  -v            say what was done also when standard error is not a terminal\n"
-         "  -h, --help    this text\n"
-         "\n"
-         "An output is written under a temporary name beside it and takes its name\n"
-         "only when whole; an existing output file is replaced then, and only with\n"
-         "--force or a yes typed at the terminal. When standard input is not a\n"
-         "terminal it is left alone and the file counts as failed. An output that is\n"
-         "a folder, device or pipe is never replaced.\n"
-         "\n"
-         "A FILE must be a regular file: the header records its length before its\n"
-         "data, so standard input ('-') cannot be read.\n"
-         "\n"
-         "Several FILEs, or -r, make one run: each file is checked in turn, the\n"
-         "outputs are flushed to disk together, and a summary ends the run (done,\n"
-         "refused, failed, skipped). With -r a folder gives every regular file below\n"
-         "it; links, pipes and devices are skipped, never followed.\n"
-         "\n"
-         "SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\), SIGTERM and SIGHUP stop the job and\n"
-         "remove its unfinished output; vexo then exits with 130, 131, 143 or 129.\n";
+std::string FileJobCommand::OptionsHelp() {
+  std::string help;
+  // TRANSLATORS: The options (-o, -r, -k, --key-stdin, --force, -q, -v, -h,
+  // --help) stay as they are, and so does "vexo keys list"; OUT and NICK
+  // name what goes there. Keep the column where the descriptions start.
+  help.append(_("Options:\n"
+                "  -o OUT        write OUT instead (one FILE only); -o - writes the result to\n"
+                "                standard output\n"
+                "  -r            a FILE that is a folder stands for every file below it\n"
+                "  -k NICK       use the key saved as NICK (see 'vexo keys list')\n"
+                "  --key-stdin   read the key as one line from standard input\n"
+                "  --force       replace an existing output file without asking\n"
+                "  -q            nothing but errors and warnings: no progress bar, no report\n"
+                "                of success (a key that could not be checked is still told)\n"
+                "  -v            say what was done also when standard error is not a terminal\n"
+                "  -h, --help    this text\n"));
+  help += "\n";
+  // TRANSLATORS: --force is an option and stays as it is.
+  help.append(_("An output is written under a temporary name beside it and takes its name\n"
+                "only when whole; an existing output file is replaced then, and only with\n"
+                "--force or a yes typed at the terminal. When standard input is not a\n"
+                "terminal it is left alone and the file counts as failed. An output that is\n"
+                "a folder, device or pipe is never replaced.\n"));
+  help += "\n";
+  help.append(_("A FILE must be a regular file: the header records its length before its\n"
+                "data, so standard input ('-') cannot be read.\n"));
+  help += "\n";
+  // TRANSLATORS: -r is an option and stays as it is.
+  help.append(_("Several FILEs, or -r, make one run: each file is checked in turn, the\n"
+                "outputs are flushed to disk together, and a summary ends the run (done,\n"
+                "refused, failed, skipped). With -r a folder gives every regular file below\n"
+                "it; links, pipes and devices are skipped, never followed.\n"));
+  help += "\n";
+  // TRANSLATORS: The signal names and exit codes stay as they are.
+  help.append(_("SIGINT (Ctrl-C), SIGQUIT (Ctrl-\\), SIGTERM and SIGHUP stop the job and\n"
+                "remove its unfinished output; vexo then exits with 130, 131, 143 or 129.\n"));
+  return help;
 }
 
 int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -131,34 +140,40 @@ int FileJobCommand::Parse(const std::vector<std::string>& args, std::string& err
   recursive_ = parsed.Has("-r");
 
   if (files_.empty()) {
-    error = "no file named";
+    error = _("no file named");
     return kExitUsage;
   }
   if (parsed.Value("-o") != nullptr && (output_.empty() || files_.size() > 1)) {
-    error = output_.empty() ? "-o needs a file name" : "-o takes one input file only";
+    // TRANSLATORS: -o is an option and stays as it is.
+    error = output_.empty() ? _("-o needs a file name") : _("-o takes one input file only");
     return kExitUsage;
   }
   if (recursive_ && parsed.Value("-o") != nullptr) {
-    error = "-o cannot be combined with -r";
+    // TRANSLATORS: -o and -r are options and stay as they are.
+    error = _("-o cannot be combined with -r");
     return kExitUsage;
   }
   if (parsed.Value("-k") != nullptr && key_nickname_.empty()) {
-    error = "-k needs a nickname";
+    // TRANSLATORS: -k is an option and stays as it is.
+    error = _("-k needs a nickname");
     return kExitUsage;
   }
   if (KeyNamed() && key_stdin_) {
-    error = "-k and --key-stdin cannot be combined";
+    // TRANSLATORS: -k and --key-stdin are options and stay as they are.
+    error = _("-k and --key-stdin cannot be combined");
     return kExitUsage;
   }
   if (quiet_ && verbose_) {
-    error = "-q and -v cannot be combined";
+    // TRANSLATORS: -q and -v are options and stay as they are.
+    error = _("-q and -v cannot be combined");
     return kExitUsage;
   }
   for (const std::string& file : files_) {
     if (file == "-") {
-      error =
-          "standard input ('-') cannot be read: the header records the file's length before its data. "
-          "Save it to a file first (for example: cat > FILE)";
+      // TRANSLATORS: "cat > FILE" is a command and stays as it is (FILE may be
+      // translated).
+      error = _("standard input ('-') cannot be read: the header records the file's length before its data. "
+                "Save it to a file first (for example: cat > FILE)");
       return kExitUsage;
     }
   }
@@ -181,7 +196,7 @@ int FileJobCommand::Execute() {
   int worst = PrepareKey(prompt);
   if (worst != kExitOk) return worst;
   if (ToStandardOutput() && console().OutFd() < 0) {
-    console().err() << "vexo: standard output cannot take the result here\n";
+    console().err() << "vexo: " << _("standard output cannot take the result here") << '\n';
     return kExitUsage;
   }
   if (recursive_ || files_.size() > 1) return WorstExit(worst, RunBatch(prompt));
@@ -258,7 +273,7 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   std::ostream& err = console().err();
   const std::string shown = Printable(path);
   if (path.size() > kPathCapacity) {
-    err << shown << ": path longer than " << kPathCapacity << " bytes\n";
+    err << shown << ": " << Fill(_("path longer than %s bytes"), {std::to_string(kPathCapacity)}) << '\n';
     return kExitFileFailed;
   }
   FixedText<kPathCapacity> name;
@@ -270,11 +285,14 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   request.hand_over_original = true;
   request.resulting_path = output_.empty() ? ResultingPathFor(job_, path) : output_;
   if (ToStandardOutput()) {
-    request.resulting_path = kStandardOutput;
+    // Only a name for the messages: with a descriptor no file is made or
+    // looked for under it.
+    request.resulting_path = Tr(kStandardOutput);
     request.output_fd = console().OutFd();
   }
   if (request.resulting_path.size() > kPathCapacity) {
-    err << Printable(request.resulting_path) << ": path longer than " << kPathCapacity << " bytes\n";
+    err << Printable(request.resulting_path) << ": "
+        << Fill(_("path longer than %s bytes"), {std::to_string(kPathCapacity)}) << '\n';
     return kExitFileFailed;
   }
   prompt.SetSubject(request.resulting_path);
@@ -295,7 +313,7 @@ int FileJobCommand::RunFile(CliPrompt& prompt, const std::string& path) {
   CheckedRequest checked = CheckFileRequest(request, prompt);
   WipeBytes(request.key_text.data(), request.key_text.size());
   if (checked.outcome != RequestOutcome::kJobRaised) {
-    err << shown << ": " << (request.job == kEncryptJob ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus)
+    err << shown << ": " << Tr(request.job == kEncryptJob ? kEncryptNotCompletedStatus : kDecryptNotCompletedStatus)
         << '\n';
     // No usable key counts as a key failure; every other refusal as a file that failed.
     return checked.outcome == RequestOutcome::kNoUsableKey ? kExitKey : kExitFileFailed;

@@ -51,9 +51,9 @@ class FileJobCommand : public CliCommand {
   bool SaysWhatWasDone();
   bool ToStandardOutput() const;
 
-  // The options both commands take, for their --help.
-  // The options and the rule for an existing output, shared by both commands.
-  static const char* OptionsHelp();
+  // The options both commands take and the rule for an existing output,
+  // for their --help, in the user's language.
+  static std::string OptionsHelp();
 
  private:
   class RunKeys;

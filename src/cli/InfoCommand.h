@@ -2,6 +2,7 @@
 // the Info report lists it.
 #pragma once
 
+#include "base/Translate.h"
 #include "cli/CliCommand.h"
 
 namespace vexo {
@@ -12,7 +13,9 @@ class InfoCommand final : public CliCommand {
 
   std::string_view Name() const override { return "info"; }
   std::string_view Summary() const override {
-    return "info FILE             show the header of an encrypted file or key file";
+    // TRANSLATORS: A line of "vexo --help": the command "info" stays as it
+    // is; keep the column where the description starts.
+    return N_("info FILE             show the header of an encrypted file or key file");
   }
   std::string Help() const override;
   // Reads one file and nothing of the program's own.

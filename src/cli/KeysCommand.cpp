@@ -7,6 +7,7 @@
 
 #include "app/KeyHandlers.h"
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 #include "cli/CliKeys.h"
 #include "cli/CliPrompt.h"
 #include "keys/KeyStore.h"
@@ -39,28 +40,38 @@ bool Allowed(std::string_view action, std::string_view option) {
 }  // namespace
 
 std::string KeysCommand::Help() const {
-  return "Usage: vexo keys list\n"
-         "       vexo keys save NICK [--key-stdin] [--force]\n"
-         "       vexo keys delete NICK [--force]\n"
-         "       vexo keys show NICK [--reveal]\n"
-         "\n"
-         "The keys saved under nicknames in the keys folder, shared with VexoSafe's\n"
-         "Key dialog.\n"
-         "\n"
-         "  list     the nicknames, one a line\n"
-         "  save     saves a key as NICK (letters, digits, '-' and '_'). The key is\n"
-         "           read as one line from standard input with --key-stdin, or asked\n"
-         "           for twice at the terminal.\n"
-         "  delete   deletes the key saved as NICK\n"
-         "  show     prints the key saved as NICK; only to a terminal, or anywhere\n"
-         "           with --reveal\n"
-         "\n"
-         "An existing key is replaced, and a key deleted, only with --force or a yes\n"
-         "typed at the terminal; when standard input is not a terminal nothing is\n"
-         "changed without --force.\n"
-         "\n"
-         "Exit codes: 0 success, 1 refused or failed, 2 usage, 3 no usable key or\n"
-         "key not found.\n";
+  std::string help;
+  // TRANSLATORS: "vexo keys", its actions list, save, delete and show, and
+  // the options --key-stdin, --force and --reveal stay as they are; NICK
+  // names what goes there. Keep the columns.
+  help.append(_("Usage: vexo keys list\n"
+                "       vexo keys save NICK [--key-stdin] [--force]\n"
+                "       vexo keys delete NICK [--force]\n"
+                "       vexo keys show NICK [--reveal]\n"));
+  help += "\n";
+  // TRANSLATORS: Key is the name of a dialog of the window.
+  help.append(_("The keys saved under nicknames in the keys folder, shared with VexoSafe's\n"
+                "Key dialog.\n"));
+  help += "\n";
+  // TRANSLATORS: The actions list, save, delete and show, and the options
+  // --key-stdin and --reveal stay as they are; NICK names what goes there.
+  // Keep the column where the descriptions start.
+  help.append(_("  list     the nicknames, one a line\n"
+                "  save     saves a key as NICK (letters, digits, '-' and '_'). The key is\n"
+                "           read as one line from standard input with --key-stdin, or asked\n"
+                "           for twice at the terminal.\n"
+                "  delete   deletes the key saved as NICK\n"
+                "  show     prints the key saved as NICK; only to a terminal, or anywhere\n"
+                "           with --reveal\n"));
+  help += "\n";
+  // TRANSLATORS: --force is an option and stays as it is.
+  help.append(_("An existing key is replaced, and a key deleted, only with --force or a yes\n"
+                "typed at the terminal; when standard input is not a terminal nothing is\n"
+                "changed without --force.\n"));
+  help += "\n";
+  help.append(_("Exit codes: 0 success, 1 refused or failed, 2 usage, 3 no usable key or\n"
+                "key not found.\n"));
+  return help;
 }
 
 int KeysCommand::Parse(const std::vector<std::string>& args, std::string& error) {
@@ -68,22 +79,29 @@ int KeysCommand::Parse(const std::vector<std::string>& args, std::string& error)
   int code = kExitOk;
   if (!TakeOptions(args, kOptions, parsed, error, code)) return code;
   if (parsed.operands.empty()) {
-    error = "list, save, delete or show?";
+    // TRANSLATORS: list, save, delete and show are the actions of "vexo keys"
+    // and stay as they are.
+    error = _("list, save, delete or show?");
     return kExitUsage;
   }
   action_ = parsed.operands.front();
   const std::size_t wanted = action_ == "list" ? 1 : 2;
   if (action_ != "list" && action_ != "save" && action_ != "delete" && action_ != "show") {
-    error = "unknown action '" + action_ + "'";
+    error = Fill(_("unknown action '%s'"), {action_});
     return kExitUsage;
   }
   if (parsed.operands.size() != wanted) {
-    error = wanted == 1 ? "'list' takes no nickname" : "'" + action_ + "' takes one nickname";
+    // TRANSLATORS: 'list' is an action of "vexo keys" and stays as it is.
+    error = wanted == 1 ? std::string(_("'list' takes no nickname"))
+                        // TRANSLATORS: %s is an action of "vexo keys" (save, delete
+                        // or show) and stays as it is.
+                        : Fill(_("'%s' takes one nickname"), {action_});
     return kExitUsage;
   }
   for (const std::string& flag : parsed.flags) {
     if (!Allowed(action_, flag)) {
-      error = "'" + action_ + "' does not take " + flag;
+      // TRANSLATORS: %1$s is an action of "vexo keys", %2$s an option.
+      error = Fill(_("'%1$s' does not take %2$s"), {action_, flag});
       return kExitUsage;
     }
   }
@@ -91,15 +109,18 @@ int KeysCommand::Parse(const std::vector<std::string>& args, std::string& error)
   // A nickname is saved only under its own name: two nicknames never share
   // a key file, so --force replaces only the key saved under the same one.
   if (action_ == "save" && !IsPlainNickname(nickname_)) {
-    error = "'" + Printable(nickname_) + "' cannot be a nickname: use letters, digits, '-' and '_' (at most " +
-            std::to_string(kMaxNicknameLength) + ")";
+    // TRANSLATORS: %1$s is the nickname given, %2$s the longest a nickname
+    // may be, in characters.
+    error = Fill(_("'%1$s' cannot be a nickname: use letters, digits, '-' and '_' (at most %2$s)"),
+                 {Printable(nickname_), std::to_string(kMaxNicknameLength)});
     return kExitUsage;
   }
   key_stdin_ = parsed.Has("--key-stdin");
   force_ = parsed.Has("--force");
   reveal_ = parsed.Has("--reveal");
   if (action_ == "show" && !reveal_ && !console().OutIsTerminal()) {
-    error = "standard output is not a terminal: add --reveal to print the key there";
+    // TRANSLATORS: --reveal is an option and stays as it is.
+    error = _("standard output is not a terminal: add --reveal to print the key there");
     return kExitUsage;
   }
   return kExitOk;
@@ -110,11 +131,11 @@ int KeysCommand::Execute() {
   // as a refusal, and nothing is looked for elsewhere, the working
   // directory least of all.
   if (keys().keys_folder.empty()) {
-    const char* nothing = action_ == "list"   ? "no key is listed"
-                          : action_ == "save" ? "nothing was saved"
-                          : action_ == "show" ? "no key is shown"
-                                              : "nothing was deleted";
-    console().err() << "vexo keys " << action_ << ": no keys folder is in use; " << nothing << '\n';
+    const std::string_view refusal = action_ == "list"   ? _("no keys folder is in use; no key is listed")
+                                     : action_ == "save" ? _("no keys folder is in use; nothing was saved")
+                                     : action_ == "show" ? _("no keys folder is in use; no key is shown")
+                                                         : _("no keys folder is in use; nothing was deleted");
+    console().err() << "vexo keys " << action_ << ": " << refusal << '\n';
     return kExitFileFailed;
   }
   if (action_ == "list") return List();
@@ -133,8 +154,10 @@ int KeysCommand::List() {
 int KeysCommand::Save() {
   KeyRing& ring = keys();
   CliPrompt prompt(console(), force_);
-  prompt.SetSubject("the key saved as " + nickname_);
-  const int checked = TakeTypedKey(ring, console(), prompt, key_stdin_, true, true, "Key: ");
+  // TRANSLATORS: What a question is about, as in "the key saved as home
+  // exists; replace it?"; %s is the nickname.
+  prompt.SetSubject(Fill(_("the key saved as %s"), {nickname_}));
+  const int checked = TakeTypedKey(ring, console(), prompt, key_stdin_, true, true, _("Key: "));
   if (checked != kExitOk) return checked;
   // Any later refusal: for want of a key, or of the save itself.
   const int refused = ring.key_text.empty() ? kExitKey : kExitFileFailed;
@@ -155,11 +178,14 @@ int KeysCommand::Delete() {
   const std::string path = KeyFilePath(folder, name);
   struct stat st {};
   if (!IsBareFileName(name) || lstat(path.c_str(), &st) != 0) {
-    console().err() << "vexo keys delete: no key is saved as " << Printable(nickname_) << '\n';
+    // TRANSLATORS: %s is a nickname.
+    console().err() << "vexo keys delete: " << Fill(_("no key is saved as %s"), {Printable(nickname_)}) << '\n';
     return kExitKey;
   }
   CliPrompt prompt(console(), force_);
-  prompt.SetSubject("the key saved as " + nickname_);
+  // TRANSLATORS: What a question is about, as in "delete the key saved as
+  // home?"; %s is the nickname.
+  prompt.SetSubject(Fill(_("the key saved as %s"), {nickname_}));
   // An empty nickname selects nothing, as no selection in the dialog's list.
   if (nickname_.empty()) {
     TellNoSelection(prompt);
@@ -172,7 +198,9 @@ int KeysCommand::Show() {
   CliPrompt prompt(console(), false);
   if (LoadSavedKey(keys(), prompt, nickname_) != kExitOk) return kExitKey;
   if (keys().key_text.empty()) {
-    console().err() << "vexo keys show: the key file of " << Printable(nickname_) << " holds no key\n";
+    // TRANSLATORS: %s is a nickname.
+    console().err() << "vexo keys show: " << Fill(_("the key file of %s holds no key"), {Printable(nickname_)})
+                    << '\n';
     return kExitKey;
   }
   console().out() << keys().key_text << '\n';

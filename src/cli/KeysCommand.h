@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/Translate.h"
 #include "cli/CliCommand.h"
 
 namespace vexo {
@@ -14,7 +15,9 @@ class KeysCommand final : public CliCommand {
 
   std::string_view Name() const override { return "keys"; }
   std::string_view Summary() const override {
-    return "keys list|save|delete|show [NICK]   the saved keys";
+    // TRANSLATORS: A line of "vexo --help": the command "keys" and its
+    // actions list, save, delete and show stay as they are.
+    return N_("keys list|save|delete|show [NICK]   the saved keys");
   }
   std::string Help() const override;
 

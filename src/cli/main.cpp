@@ -9,11 +9,14 @@
 #include "app/StartUp.h"
 #include "base/FileHelpers.h"
 #include "base/Secrets.h"
+#include "base/Translate.h"
 
 int main(int argc, char** argv) {
   // Keys pass through this process's memory: never into a core file.
   vexo::DisableCoreDumps();
   vexo::IgnoreFileSizeSignal();
+  // Messages in the user's language; numbers in files and arguments stay C.
+  vexo::StartTranslations(vexo::LocaleFolderBesideProgram());
   vexo::ProcessConsole console;
   std::optional<std::string> fixed_time;
   if (const char* t = std::getenv(vexo::kFixedTimeVariable)) fixed_time = t;

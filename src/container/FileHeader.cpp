@@ -10,6 +10,7 @@
 
 #include "base/FileHelpers.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 
 namespace vexo {
 
@@ -47,15 +48,17 @@ struct HeadReadMessage {
   std::string_view text;
 };
 
-// What ReadHeaderField appends to its error text for each reader failure.
+// What ReadHeaderField appends to its error text for each reader failure,
+// in English: translated as it is appended.
 constexpr std::array<HeadReadMessage, 5> kHeadReadMessages{{
-    {ReadResult::kCannotOpen, "Does File Exist? Error Trying To Read-Open Encrypted File To Obtain NickName In Header"},
+    {ReadResult::kCannotOpen,
+     N_("Does File Exist? Error Trying To Read-Open Encrypted File To Obtain NickName In Header")},
     {ReadResult::kNoLength,
-     "Error Getting Encrypted File Length. Trying To Read Encrypted File To Obtain NickName In Header"},
-    {ReadResult::kFailed, "Read Error Trying To Read Encrypted File To Obtain NickName In Header"},
-    {ReadResult::kPastEnd, "Read Error Requesting File Size That Is Too Big In Obtaining NickName In Header."},
+     N_("Error Getting Encrypted File Length. Trying To Read Encrypted File To Obtain NickName In Header")},
+    {ReadResult::kFailed, N_("Read Error Trying To Read Encrypted File To Obtain NickName In Header")},
+    {ReadResult::kPastEnd, N_("Read Error Requesting File Size That Is Too Big In Obtaining NickName In Header.")},
     {ReadResult::kPastCapacity,
-     "Read Error Requested Read Length Greater Than Declared Data Array In Obtaining NickName In Header."},
+     N_("Read Error Requested Read Length Greater Than Declared Data Array In Obtaining NickName In Header.")},
 }};
 
 }  // namespace
@@ -165,7 +168,7 @@ ReadResult ReadHeaderField(TextSpan value, std::string_view path, int field, lon
   const ReadResult rc = ReadFileBytes(head, path, wanted, kReadHeadLimit, file_length);
   if (rc != ReadResult::kOk) {
     for (const auto& m : kHeadReadMessages) {
-      if (m.code == rc) BoundedAppend(error_text, m.text, error_capacity);
+      if (m.code == rc) BoundedAppend(error_text, Tr(m.text), error_capacity);
     }
     return rc;
   }

@@ -139,6 +139,9 @@ bool OpenOriginal(const JobInput& in, JobRun& run, UniqueFd& fd, struct stat& st
 // Renaming the finished file over the ORIGINAL (the file opened, under any
 // name) would lose it.
 bool WouldReplaceOriginal(const JobInput& in, const struct stat& original_stat) {
+  // A result sent to a descriptor takes no name; its resulting_path only
+  // names it in messages, and no file is looked for under it.
+  if (in.output_fd >= 0) return false;
   if (in.resulting_folder) {
     // An output made in a walked folder has a name of its own beside the
     // ORIGINAL's, and without leave to replace it takes no name that is

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/Translate.h"
+
 namespace vexo {
 
 // What a key edit amounts to; kept in ProgramState::key_check_result.
@@ -21,16 +23,19 @@ enum class KeyCheckCode : int {
 inline constexpr std::size_t kMaxKeyLength = 64;
 inline constexpr std::size_t kKeyEditLimit = 199;
 
-// The words of the two refusals.
+// The words of the two refusals, in English: translated where they are shown.
 inline constexpr std::string_view kInvalidKeyCharText =
-    "Valid Characters For The Key Are: UpperCase Letters,  Lower Case Letters,  and Numbers";
+    N_("Valid Characters For The Key Are: UpperCase Letters,  Lower Case Letters,  and Numbers");
 inline constexpr std::string_view kInvalidKeyCharCaption =
-    "You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.";
-inline constexpr std::string_view kKeyTooLongCaption = "Key Too Long";
-inline constexpr std::string_view kKeyTooLongText = "The Key You Entered Is Too Long.";
+    N_("You Entered An Invalid Character(s) For Your Key. Ensure No Blanks At End.");
+inline constexpr std::string_view kKeyTooLongCaption = N_("Key Too Long");
+inline constexpr std::string_view kKeyTooLongText = N_("The Key You Entered Is Too Long.");
 // Added in encrypt mode, where the user is choosing a new key.
 inline constexpr std::string_view kKeyTooLongEncryptText =
-    "\r\n\r\nA Key May Be At Most 512 Bits Long.\r\n512 Bits Is 64 Characters, So Enter At Most 64 Characters.";
+    // TRANSLATORS: Follows "The Key You Entered Is Too Long." in the same
+    // box; keep the line breaks (\r\n) where they are, the two at the start
+    // included.
+    N_("\r\n\r\nA Key May Be At Most 512 Bits Long.\r\n512 Bits Is 64 Characters, So Enter At Most 64 Characters.");
 
 // 0-9, A-Z, a-z.
 bool IsKeyCharacter(char c);

@@ -9,6 +9,7 @@
 
 #include "app/Action1.h"
 #include "app/Email.h"
+#include "base/Translate.h"
 #include "ui/Desktop.h"
 #include "settings/Settings.h"
 
@@ -16,8 +17,8 @@ namespace vexo {
 
 namespace {
 
-QLabel* MakeLabel(const char* text, QWidget* parent) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
+QLabel* MakeLabel(std::string_view text, QWidget* parent) {
+  auto* l = new QLabel(ToQ(text), parent);
   l->setTextFormat(Qt::PlainText);
   return l;
 }
@@ -28,27 +29,31 @@ CActionDlg::CActionDlg(ProgramState& state, UserPrompt& prompt, QWidget* parent)
     : CDialog(parent), state_(state), prompt_(prompt) {}
 
 void CActionDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 5 ]  Actions and Send Email"));
+  // TRANSLATORS: The [ 5 ] numbers the program's windows; keep it.
+  setWindowTitle(ToQ(_("[ 5 ]  Actions and Send Email")));
 
-  auto* email = MakeButton("&Email", this);
+  // TRANSLATORS: The letter after & is pressed with Alt; it must differ from
+  // the other & letters of the Actions and Send Email dialog (Email, Action 1,
+  // Action 2, OK, Cancel, Diagnostic).
+  auto* email = MakeButton(_("&Email"), this);
   Bind(IDC_ACT_EMAIL, email);
-  auto* emailLabel = MakeLabel("Launch Email Client", this);
+  auto* emailLabel = MakeLabel(_("Launch Email Client"), this);
   Bind(IDC_ACT_EMAIL_LABEL, emailLabel);
-  auto* action1 = MakeButton("Action &1", this);
+  auto* action1 = MakeButton(_("Action &1"), this);
   Bind(IDC_ACT_ACTION1, action1);
-  auto* action1Label = MakeLabel("Perform Action 1", this);
+  auto* action1Label = MakeLabel(_("Perform Action 1"), this);
   Bind(IDC_ACT_ACTION1_LABEL, action1Label);
   // Action 2 has no command; its button and label are hidden at opening.
-  auto* action2 = MakeButton("Action &2", this);
+  auto* action2 = MakeButton(_("Action &2"), this);
   Bind(IDC_ACT_ACTION2, action2);
-  auto* action2Label = MakeLabel("Perform Action 2", this);
+  auto* action2Label = MakeLabel(_("Perform Action 2"), this);
   Bind(IDC_ACT_ACTION2_LABEL, action2Label);
-  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  auto* ok = new QPushButton(ToQ(_("&OK")), this);
   ok->setDefault(true);
   Bind(IDC_ACT_OK, ok);
-  auto* cancel = MakeButton("&Cancel", this);
+  auto* cancel = MakeButton(_("&Cancel"), this);
   Bind(IDC_ACT_CANCEL, cancel);
-  auto* diagnostic = new QCheckBox(QStringLiteral("&Diagnostic"), this);
+  auto* diagnostic = new QCheckBox(ToQ(_("&Diagnostic")), this);
   Bind(IDC_ACT_DIAGNOSTIC, diagnostic);
 
   // Each label says what its button does, for screen readers too.
@@ -116,7 +121,7 @@ void CActionDlg::OnEmail() {
   // set up, say): the user hears of it. The watch outlives this dialog.
   if (watch.program)
     WatchAndTell(parentWidget() ? static_cast<QObject*>(parentWidget()) : this, std::move(watch.program), watch.name,
-                 watch.caption, std::string(), prompt_);
+                 std::string(Tr(watch.caption)), std::string(), prompt_);
 }
 
 // Every failure the user is to hear of has had its box.

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include "base/Translate.h"
+
 namespace vexo {
 
 QString ToQ(std::string_view bytes) {
@@ -184,16 +186,16 @@ void CDialog::EndDialog(int result) {
   QDialog::done(result);
 }
 
-void CDialog::Bind(int id, QWidget* widget, const char* accessible_name) {
+void CDialog::Bind(int id, QWidget* widget, std::string_view accessible_name) {
   controls_[id] = widget;
   widget->setObjectName(QStringLiteral("ctl_%1").arg(id));
-  if (accessible_name) widget->setAccessibleName(QString::fromUtf8(accessible_name));
+  if (!accessible_name.empty()) widget->setAccessibleName(ToQ(accessible_name));
 }
 
 void CDialog::reject() { OnCancel(); }
 void CDialog::accept() { OnOK(); }
 
-QPushButton* MakeButton(const char* text, QWidget* parent) {
+QPushButton* MakeButton(std::string_view text, QWidget* parent) {
   auto* b = new QPushButton(ToQ(text), parent);
   b->setAutoDefault(false);
   return b;
@@ -213,8 +215,11 @@ bool DefaultsToNo(PromptId id, BoxStyle style) {
 BoxResult QtUserPrompt::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
   QWidget* parent = QApplication::activeWindow();
   QMessageBox box(parent);
-  box.setWindowTitle(ToQ(caption));
-  box.setText(ToQ(text));
+  // Most callers translate before they get here; a whole English constant
+  // handed over as it is gets its translation here (translating a text twice
+  // changes nothing).
+  box.setWindowTitle(ToQ(Tr(caption)));
+  box.setText(ToQ(Tr(text)));
   box.setTextFormat(Qt::PlainText);
   // What the box is about, for a window that closes a box whose matter has
   // passed (a Busy box once the job has ended).

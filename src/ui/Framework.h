@@ -81,7 +81,8 @@ class CDialog : public QDialog {
   virtual void OnCancel();  // close without a transfer
 
   void EndDialog(int result);
-  void Bind(int id, QWidget* widget, const char* accessible_name = nullptr);
+  // `accessible_name`, when given, is already in the user's language.
+  void Bind(int id, QWidget* widget, std::string_view accessible_name = {});
   void EnsureUi();
   // The dialog's least width: its whole title, and its controls uncut.
   void KeepMinimumWidth();
@@ -98,10 +99,12 @@ class CDialog : public QDialog {
 };
 
 // A push button that Enter in another control never presses; "\r\n" in
-// its text breaks the line.
-QPushButton* MakeButton(const char* text, QWidget* parent);
+// its text breaks the line. `text` is already in the user's language.
+QPushButton* MakeButton(std::string_view text, QWidget* parent);
 
-// Message boxes with QMessageBox.
+// Message boxes with QMessageBox. Text and caption are shown in the user's
+// language, also when a caller hands over a marked English constant as it is;
+// the buttons are Qt's own, in Qt's translation.
 class QtUserPrompt final : public UserPrompt {
  public:
   BoxResult Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) override;

@@ -14,6 +14,7 @@
 
 
 #include "app/WindowLines.h"
+#include "base/Translate.h"
 #include "keys/KeyText.h"
 #include "ui/MinihelpDlg.h"
 
@@ -21,10 +22,13 @@ namespace vexo {
 
 namespace {
 
+// Translated where they are shown.
 constexpr const char* kInstructions =
-    "Enter Key: Numbers And Letters, NO Punctuation\r\nUpper Case Letters Are DIFFERENT From Lower Case";
+    N_("Enter Key: Numbers And Letters, NO Punctuation\r\nUpper Case Letters Are DIFFERENT From Lower Case");
 // Each line centred by the button itself.
-constexpr const char* kDeleteText = "&Delete\r\nSelected\r\nNick";
+// TRANSLATORS: The Delete button, on three lines ("\r\n" breaks the line);
+// the letter after & is pressed with Alt and must stay the one of "&Delete".
+constexpr const char* kDeleteText = N_("&Delete\r\nSelected\r\nNick");
 
 }  // namespace
 
@@ -40,8 +44,10 @@ CKeyDlg::~CKeyDlg() = default;
 // The builders below create the controls in the order of the dialog's tab
 // stops.
 QWidget* CKeyDlg::BuildKeyGroup() {
+  // TRANSLATORS: The title of a group of the Key dialog; the spaces at both
+  // ends keep it off the group's frame.
   auto* keyGroup =
-      new QGroupBox(QStringLiteral(" Manually Enter Encryption Key,  Or Load Previous Key (Below) "), this);
+      new QGroupBox(ToQ(_(" Manually Enter Encryption Key,  Or Load Previous Key (Below) ")), this);
   Bind(IDC_KEY_GROUP, keyGroup);
 
   auto* instructions = new QLabel(this);
@@ -52,9 +58,12 @@ QWidget* CKeyDlg::BuildKeyGroup() {
   m_keyEdit->setEchoMode(QLineEdit::Password);
   // The mask is '*' whatever the platform style would draw.
   m_keyEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-  Bind(IDC_KEY_FIELD, m_keyEdit, "Key");
+  Bind(IDC_KEY_FIELD, m_keyEdit, _("Key"));
 
-  auto* seeKey = new QCheckBox(QStringLiteral("S&ee Key"), this);
+  // TRANSLATORS: The letter after & is pressed with Alt; it must differ from
+  // every other & letter of the Key dialog (See Key, Mini Help, OK, Cancel,
+  // Clear Key, Delete, Save Key Now).
+  auto* seeKey = new QCheckBox(ToQ(_("S&ee Key")), this);
   Bind(IDC_SEE_KEY, seeKey);
 
   // The key, with See Key under the field's right end.
@@ -70,20 +79,23 @@ QWidget* CKeyDlg::BuildKeyGroup() {
 
 // The buttons beside the key, the key's bits under them.
 QLayout* CKeyDlg::BuildKeyButtons() {
-  auto* miniHelp = MakeButton("Mini &Help", this);
+  auto* miniHelp = MakeButton(_("Mini &Help"), this);
   Bind(IDC_KEY_MINI_HELP, miniHelp);
 
-  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  auto* ok = new QPushButton(ToQ(_("&OK")), this);
   ok->setDefault(true);
   Bind(IDC_KEY_OK, ok);
 
-  auto* cancel = MakeButton("&Cancel", this);
+  auto* cancel = MakeButton(_("&Cancel"), this);
   Bind(IDC_KEY_CANCEL, cancel);
 
-  auto* clearKey = MakeButton("<-- Clear&Key", this);
+  // TRANSLATORS: The arrow points at the key field, left of the button; turn
+  // it round ("-->") in a language written from right to left.
+  auto* clearKey = MakeButton(_("<-- Clear&Key"), this);
   Bind(IDC_CLEAR_KEY, clearKey);
 
-  auto* bitsLabel = new QLabel(QStringLiteral("Key Bits"), this);
+  // TRANSLATORS: How many bits the typed key has; a number is shown below.
+  auto* bitsLabel = new QLabel(ToQ(_("Key Bits")), this);
   bitsLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   Bind(IDC_KEY_BITS_LABEL, bitsLabel);
 
@@ -91,7 +103,7 @@ QLayout* CKeyDlg::BuildKeyButtons() {
   m_bitsEdit->setReadOnly(true);
   m_bitsEdit->setAlignment(Qt::AlignHCenter);
   m_bitsEdit->setMaximumWidth(m_bitsEdit->fontMetrics().horizontalAdvance(QStringLiteral("88888")) + 16);
-  Bind(IDC_KEY_BITS, m_bitsEdit, "Key Bits");
+  Bind(IDC_KEY_BITS, m_bitsEdit, _("Key Bits"));
   bitsLabel->setBuddy(m_bitsEdit);
 
   auto* buttons = new QVBoxLayout;
@@ -110,10 +122,10 @@ QLayout* CKeyDlg::BuildKeyButtons() {
 
 // Saved keys: the list and Delete.
 QWidget* CKeyDlg::BuildLoadGroup() {
-  auto* loadGroup = new QGroupBox(QStringLiteral(" Load Previous Key, Double Click It's NickName Below "), this);
+  auto* loadGroup = new QGroupBox(ToQ(_(" Load Previous Key, Double Click It's NickName Below ")), this);
   Bind(IDC_LOAD_GROUP, loadGroup);
 
-  auto* listLabel = new QLabel(QStringLiteral("NickNames Previously Saved"), this);
+  auto* listLabel = new QLabel(ToQ(_("NickNames Previously Saved")), this);
   Bind(IDC_LIST_LABEL, listLabel);
 
   // The store hands the names over already sorted.
@@ -121,17 +133,19 @@ QWidget* CKeyDlg::BuildLoadGroup() {
   m_nicknameList->setSelectionMode(QAbstractItemView::SingleSelection);
   m_nicknameList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_nicknameList->setMinimumHeight(m_nicknameList->fontMetrics().lineSpacing() * 5);
-  Bind(IDC_NICKNAME_LIST, m_nicknameList, "NickNames Previously Saved");
+  Bind(IDC_NICKNAME_LIST, m_nicknameList, _("NickNames Previously Saved"));
   listLabel->setBuddy(m_nicknameList);
 
-  auto* deleteNick = MakeButton("&Delete", this);
+  auto* deleteNick = MakeButton(_("&Delete"), this);
   Bind(IDC_DELETE_NICK, deleteNick);
   deleteNick->setMinimumHeight(deleteNick->fontMetrics().lineSpacing() * 3 + 12);
-  deleteNick->setAccessibleName(QStringLiteral("Delete Selected Nick"));
+  deleteNick->setAccessibleName(ToQ(_("Delete Selected Nick")));
 
   // Under Delete, pointing at the list it deletes from.
-  auto* arrow = new QLabel(QStringLiteral("<-------"), this);
-  arrow->setAccessibleName(QStringLiteral("Delete Removes The Nick Selected In The List"));
+  // TRANSLATORS: An arrow from the Delete button to the list on its left;
+  // turn it round ("------->") in a language written from right to left.
+  auto* arrow = new QLabel(ToQ(_("<-------")), this);
+  arrow->setAccessibleName(ToQ(_("Delete Removes The Nick Selected In The List")));
 
   auto* g = new QGridLayout(loadGroup);
   g->addWidget(listLabel, 0, 0);
@@ -151,17 +165,17 @@ QWidget* CKeyDlg::BuildLoadGroup() {
 
 // Saving the key under a new nickname.
 QWidget* CKeyDlg::BuildSaveGroup() {
-  auto* saveGroup = new QGroupBox(QStringLiteral("  Save Above Encryption Key  "), this);
+  auto* saveGroup = new QGroupBox(ToQ(_("  Save Above Encryption Key  ")), this);
   Bind(IDC_SAVE_GROUP, saveGroup);
 
-  auto* saveHint = new QLabel(QStringLiteral("Enter Nickname, No Spaces"), this);
+  auto* saveHint = new QLabel(ToQ(_("Enter Nickname, No Spaces")), this);
   Bind(IDC_SAVE_HINT, saveHint);
 
   m_nicknameEdit = new QLineEdit(this);
-  Bind(IDC_NICKNAME_FIELD, m_nicknameEdit, "Nickname");
+  Bind(IDC_NICKNAME_FIELD, m_nicknameEdit, _("Nickname"));
   saveHint->setBuddy(m_nicknameEdit);
 
-  auto* saveKey = MakeButton("&Save Key Now", this);
+  auto* saveKey = MakeButton(_("&Save Key Now"), this);
   Bind(IDC_SAVE_KEY, saveKey);
 
   auto* v = new QVBoxLayout(saveGroup);
@@ -174,13 +188,15 @@ QWidget* CKeyDlg::BuildSaveGroup() {
 }
 
 void CKeyDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 2 ]  Key"));
+  // TRANSLATORS: The [ 2 ] numbers the program's windows; keep it.
+  setWindowTitle(ToQ(_("[ 2 ]  Key")));
   QWidget* keyGroup = BuildKeyGroup();
   QLayout* buttons = BuildKeyButtons();
 
-  auto* nicknameLabel = new QLabel(QStringLiteral("NickName"), this);
+  // The key in force replaces it at every showing.
+  auto* nicknameLabel = new QLabel(ToQ(_("NickName")), this);
   nicknameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_NICKNAME_LABEL, nicknameLabel, "Key File In Force");
+  Bind(IDC_NICKNAME_LABEL, nicknameLabel, _("Key File In Force"));
 
   QWidget* loadGroup = BuildLoadGroup();
   saveGroup_ = BuildSaveGroup();
@@ -247,7 +263,7 @@ bool CKeyDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   FitToScreen();
   state_.SetStatus("");
-  m_instructions = kInstructions;
+  m_instructions = std::string(Tr(kInstructions));
   UpdateData(false);
   m_seeKey = 0;
   UpdateData(false);
@@ -257,7 +273,7 @@ bool CKeyDlg::OnInitDialog() {
   SetKeyMasked(true);
   FocusKeyField();
   ListKeyFiles(state_, *this);
-  SetDlgItemText(IDC_DELETE_NICK, kDeleteText);
+  SetDlgItemText(IDC_DELETE_NICK, Tr(kDeleteText));
   m_keyEdit->setCursorPosition(static_cast<int>(m_keyEdit->text().size()));
   if (state_.auto_key_load == 1 && LoadKeyFile(state_, prompt_, *this) == KeyStoreResult::kOk) NoteKeyFromFile(true);
   ShowKeyInForce();

@@ -13,6 +13,7 @@
 
 #include "app/Help.h"
 #include "app/InfoReport.h"
+#include "base/Translate.h"
 #include "platform/Process.h"
 #include "ui/Desktop.h"
 
@@ -21,10 +22,11 @@ namespace vexo {
 CMinihelpDlg::CMinihelpDlg(ProgramState& state, QWidget* parent) : CDialog(parent), state_(state) {}
 
 void CMinihelpDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 3 ]  Text Browser"));
+  // TRANSLATORS: The [ 3 ] numbers the program's windows; keep it.
+  setWindowTitle(ToQ(_("[ 3 ]  Text Browser")));
 
   auto* text = new QPlainTextEdit(this);
-  Bind(IDC_BROWSER_TEXT, text, "Text Browser");
+  Bind(IDC_BROWSER_TEXT, text, _("Text Browser"));
   text->setReadOnly(true);
   // Help files and the report are laid out in columns: keep every line
   // whole and let the box scroll sideways instead.
@@ -37,11 +39,13 @@ void CMinihelpDlg::BuildUi() {
   // Help pages, when no desktop browser shows them; links inside the page
   // are followed here, others go to the desktop.
   auto* page = new QTextBrowser(this);
-  Bind(IDC_BROWSER_PAGE, page, "Help Page");
+  Bind(IDC_BROWSER_PAGE, page, _("Help Page"));
   page->setOpenExternalLinks(true);
   page->hide();
 
-  auto* close = new QPushButton(QStringLiteral("&Close"), this);
+  // TRANSLATORS: The letter after & is pressed with Alt; Close is the only
+  // button of the Text Browser.
+  auto* close = new QPushButton(ToQ(_("&Close")), this);
   close->setDefault(true);
   Bind(IDC_BROWSER_CLOSE, close);
   connect(close, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -130,7 +134,7 @@ void RunMasterHelp(ProgramState& state, UserPrompt& prompt, CMinihelpDlg& browse
     if (!shown) return;
     const std::optional<std::string> html = ReadHelpPage(path);
     if (!html) {
-      asked->MessageBox("Can't Read The Master Help File.", path, BoxStyle::kOk);
+      asked->MessageBox(_("Can't Read The Master Help File."), path, BoxStyle::kOk);
       return;
     }
     shown->DoModalPage(*html, path);

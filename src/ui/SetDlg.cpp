@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/DefaultClient.h"
+#include "base/Translate.h"
 #include "ui/MinihelpDlg.h"
 #include "settings/Settings.h"
 
@@ -24,9 +25,9 @@ constexpr int kTextBoxLimit = 1000;
 }  // namespace
 
 // A label and the text box it names; the label's mnemonic moves to the box.
-CSetDlg::TextRow CSetDlg::MakeTextRow(const char* label, int label_id, int box_id, const char* box_name,
+CSetDlg::TextRow CSetDlg::MakeTextRow(std::string_view label, int label_id, int box_id, std::string_view box_name,
                                       QWidget* parent) {
-  TextRow row{new QLabel(QString::fromUtf8(label), parent), new QLineEdit(parent)};
+  TextRow row{new QLabel(ToQ(label), parent), new QLineEdit(parent)};
   row.box->setMaxLength(kTextBoxLimit);
   row.label->setBuddy(row.box);
   Bind(label_id, row.label);
@@ -39,25 +40,31 @@ CSetDlg::CSetDlg(ProgramState& state, UserPrompt& prompt, QWidget* parent)
 
 // Outbound e-mail.
 QWidget* CSetDlg::BuildEmailGroup() {
-  auto* email = new QGroupBox(QStringLiteral(" Outbound Email Integration "), this);
+  auto* email = new QGroupBox(ToQ(_(" Outbound Email Integration ")), this);
   email->setObjectName(QStringLiteral("emailGroup"));
-  auto* useMapi = new QCheckBox(QStringLiteral("Use M&API"), email);
+  // TRANSLATORS: The letter after & is pressed with Alt; it must differ from
+  // every other & letter of the Settings dialog (its buttons, check boxes and
+  // the labels of its text boxes). MAPI is the name of a mail interface.
+  auto* useMapi = new QCheckBox(ToQ(_("Use M&API")), email);
   Bind(IDC_SET_USE_MAPI, useMapi);
-  auto* useClient = new QCheckBox(QStringLiteral("Use &Email Client Below"), email);
+  auto* useClient = new QCheckBox(ToQ(_("Use &Email Client Below")), email);
   Bind(IDC_SET_USE_EMAIL_CLIENT, useClient);
-  auto* viewDefault = MakeButton("&View Default Client", email);
+  auto* viewDefault = MakeButton(_("&View Default Client"), email);
   Bind(IDC_SET_VIEW_DEFAULT_CLIENT, viewDefault);
-  auto* loadDefault = MakeButton("&Load Default Client", email);
+  auto* loadDefault = MakeButton(_("&Load Default Client"), email);
   Bind(IDC_SET_LOAD_DEFAULT_CLIENT, loadDefault);
-  const TextRow command = MakeTextRow("Comman&d", IDC_SET_COMMAND_LABEL, IDC_SET_EMAIL_COMMAND,
-                                      "Email Client Command", email);
-  const TextRow switches = MakeTextRow("S&witches", IDC_SET_SWITCHES_LABEL, IDC_SET_EMAIL_SWITCHES,
-                                       "Email Client Switches", email);
+  // TRANSLATORS: The label of the box holding the e-mail program's command.
+  const TextRow command = MakeTextRow(_("Comman&d"), IDC_SET_COMMAND_LABEL, IDC_SET_EMAIL_COMMAND,
+                                      _("Email Client Command"), email);
+  // TRANSLATORS: The label of the box holding the options given to the e-mail
+  // program.
+  const TextRow switches = MakeTextRow(_("S&witches"), IDC_SET_SWITCHES_LABEL, IDC_SET_EMAIL_SWITCHES,
+                                       _("Email Client Switches"), email);
   auto* defaultLine = new QLabel(email);
   // A command line is shown as it is, never as markup.
   defaultLine->setTextFormat(Qt::PlainText);
   defaultLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_SET_DEFAULT_CLIENT_LINE, defaultLine, "Default Email Client Found");
+  Bind(IDC_SET_DEFAULT_CLIENT_LINE, defaultLine, _("Default Email Client Found"));
 
   auto* g = new QGridLayout(email);
   g->addWidget(useMapi, 0, 0, 1, 2);
@@ -83,13 +90,15 @@ QWidget* CSetDlg::BuildEmailGroup() {
 
 // Action 1.
 QWidget* CSetDlg::BuildActionsGroup() {
-  auto* actions = new QGroupBox(QStringLiteral("Actions"), this);
+  auto* actions = new QGroupBox(ToQ(_("Actions")), this);
   actions->setObjectName(QStringLiteral("actionsGroup"));
+  // TRANSLATORS: A1 is Action 1, the command the Action 1 button runs.
   const TextRow a1Command =
-      MakeTextRow("A&1 Command", IDC_SET_A1_COMMAND_LABEL, IDC_SET_A1_COMMAND, "A1 Command", actions);
+      MakeTextRow(_("A&1 Command"), IDC_SET_A1_COMMAND_LABEL, IDC_SET_A1_COMMAND, _("A1 Command"), actions);
   const TextRow a1Switches =
-      MakeTextRow("A1 Swi&tches", IDC_SET_A1_SWITCHES_LABEL, IDC_SET_A1_SWITCHES, "A1 Switches", actions);
-  auto* useProcessCmd = new QCheckBox(QStringLiteral("Use &Process.Cmd,  Command (Batch) File"), actions);
+      MakeTextRow(_("A1 Swi&tches"), IDC_SET_A1_SWITCHES_LABEL, IDC_SET_A1_SWITCHES, _("A1 Switches"), actions);
+  // TRANSLATORS: Process.Cmd is the name of a file; keep it as it is.
+  auto* useProcessCmd = new QCheckBox(ToQ(_("Use &Process.Cmd,  Command (Batch) File")), actions);
   Bind(IDC_SET_USE_PROCESS_CMD, useProcessCmd);
 
   auto* g = new QGridLayout(actions);
@@ -104,20 +113,23 @@ QWidget* CSetDlg::BuildActionsGroup() {
 }
 
 void CSetDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 4 ]  Settings"));
+  // TRANSLATORS: The [ 4 ] numbers the program's windows; keep it.
+  setWindowTitle(ToQ(_("[ 4 ]  Settings")));
   setSizeGripEnabled(true);
 
-  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  auto* ok = new QPushButton(ToQ(_("&OK")), this);
   ok->setDefault(true);
   Bind(IDC_SET_OK, ok);
-  auto* cancel = MakeButton("&Cancel", this);
+  auto* cancel = MakeButton(_("&Cancel"), this);
   Bind(IDC_SET_CANCEL, cancel);
-  auto* miniHelp = MakeButton("&MiniHelp", this);
+  auto* miniHelp = MakeButton(_("&MiniHelp"), this);
   Bind(IDC_SET_MINIHELP, miniHelp);
-  auto* useNotepad = new QCheckBox(QStringLiteral("Use &NOTEPAD.Exe For MiniHelp"), this);
+  // TRANSLATORS: NOTEPAD.Exe names the desktop's text editor, which shows the
+  // help files instead of the Text Browser.
+  auto* useNotepad = new QCheckBox(ToQ(_("Use &NOTEPAD.Exe For MiniHelp")), this);
   Bind(IDC_SET_USE_NOTEPAD, useNotepad);
-  auto* useSimple = new QCheckBox(QStringLiteral("Use The &Simple Window"), this);
-  useSimple->setToolTip(QStringLiteral("VexoSafe Opens In The Simple Window: Drop A File, Type The Key, Press Enter"));
+  auto* useSimple = new QCheckBox(ToQ(_("Use The &Simple Window")), this);
+  useSimple->setToolTip(ToQ(_("VexoSafe Opens In The Simple Window: Drop A File, Type The Key, Press Enter")));
   Bind(IDC_SET_USE_SIMPLE_WINDOW, useSimple);
   auto* boxes = new QVBoxLayout;
   boxes->addWidget(useNotepad);

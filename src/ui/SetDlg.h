@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/ProgramState.h"
 #include "base/UserPrompt.h"
@@ -64,7 +65,8 @@ class CSetDlg : public CDialog {
     QLabel* label;
     QLineEdit* box;
   };
-  TextRow MakeTextRow(const char* label, int label_id, int box_id, const char* box_name, QWidget* parent);
+  // `label` and `box_name` are already in the user's language.
+  TextRow MakeTextRow(std::string_view label, int label_id, int box_id, std::string_view box_name, QWidget* parent);
   QWidget* BuildEmailGroup();
   QWidget* BuildActionsGroup();
   ProgramState& state_;

@@ -58,8 +58,9 @@ namespace vexo {
 
 namespace {
 
-// The first entry of the saved-keys list, which loads nothing.
-constexpr const char* kChooseSavedKey = "Choose A Saved Key";
+// The first entry of the saved-keys list, which loads nothing; the list
+// knows it by its place, never by its text.
+constexpr const char* kChooseSavedKey = N_("Choose A Saved Key");
 
 std::string NameOf(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();  // a folder named with its slash
@@ -99,7 +100,8 @@ QIcon EyeIcon(const QPalette& palette) {
 class SimpleWindow::LinePrompt final : public UserPrompt {
  public:
   BoxResult Show(PromptId, std::string_view, std::string_view caption, BoxStyle style) override {
-    last_caption = std::string(caption);
+    // Shown in the result line: in the user's language, as a box would be.
+    last_caption = std::string(Tr(caption));
     return IsQuestion(style) ? BoxResult::kNo : BoxResult::kOk;
   }
   std::string last_caption;
@@ -141,7 +143,8 @@ void SimpleWindow::ShowModeless() {
 // ------------------------------------------------------------------ building
 
 void SimpleWindow::BuildUi() {
-  setWindowTitle(QStringLiteral("VexoSafe"));
+  // TRANSLATORS: The simple window's title, the program's name.
+  setWindowTitle(ToQ(_("VexoSafe")));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
   setSizeGripEnabled(true);
@@ -174,16 +177,21 @@ void SimpleWindow::BuildUi() {
 
 // The mode: two buttons, one of them always down.
 QLayout* SimpleWindow::BuildModeRow() {
-  encrypt_ = MakeButton("E&ncrypt", this);
-  decrypt_ = MakeButton("Decr&ypt", this);
+  // TRANSLATORS: The letter after & is pressed with Alt; it must differ from
+  // every other & letter of the simple window (its buttons, the labels of
+  // its fields, the If The Output Exists choices and Menu), from W (Alt+W
+  // shows the key) and from the first letters of the big button's texts
+  // ("Encrypt report.pdf", "Decrypt 4 Files"), which it takes as its own.
+  encrypt_ = MakeButton(_("E&ncrypt"), this);
+  decrypt_ = MakeButton(_("Decr&ypt"), this);
   auto* modes = new QButtonGroup(this);
   for (QPushButton* b : {encrypt_, decrypt_}) {
     b->setCheckable(true);
     b->setAutoDefault(false);
     modes->addButton(b);
   }
-  encrypt_->setAccessibleName(QString::fromLatin1(kSimpleEncryptName));
-  decrypt_->setAccessibleName(QString::fromLatin1(kSimpleDecryptName));
+  encrypt_->setAccessibleName(ToQ(Tr(kSimpleEncryptName)));
+  decrypt_->setAccessibleName(ToQ(Tr(kSimpleDecryptName)));
   connect(encrypt_, &QPushButton::clicked, this, [this] { SetMode(kEncryptJob); });
   connect(decrypt_, &QPushButton::clicked, this, [this] { SetMode(kDecryptJob); });
   auto* modeRow = new QHBoxLayout;
@@ -194,22 +202,24 @@ QLayout* SimpleWindow::BuildModeRow() {
 
 // The files: a drop area until some are chosen, then their list.
 void SimpleWindow::BuildFilesArea() {
-  drop_area_ = new QLabel(QStringLiteral("Drop Files Or A Folder Here"), this);
+  drop_area_ = new QLabel(ToQ(_("Drop Files Or A Folder Here")), this);
   drop_area_->setAlignment(Qt::AlignCenter);
   drop_area_->setFrameShape(QFrame::StyledPanel);
   drop_area_->setFrameShadow(QFrame::Sunken);
   drop_area_->setMinimumHeight(drop_area_->fontMetrics().lineSpacing() * 6);
   files_view_ = new QTreeWidget(this);
   files_view_->setColumnCount(3);
-  files_view_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Output")});
+  // TRANSLATORS: The headers of the list of chosen files: each file's name,
+  // its size, and the name of the file the job will write.
+  files_view_->setHeaderLabels({ToQ(_("Name")), ToQ(_("Size")), ToQ(_("Output"))});
   files_view_->setRootIsDecorated(true);
-  files_view_->setAccessibleName(QString::fromLatin1(kSimpleFilesName));
+  files_view_->setAccessibleName(ToQ(Tr(kSimpleFilesName)));
   files_view_->setMinimumHeight(files_view_->fontMetrics().lineSpacing() * 5);
   files_view_->header()->setStretchLastSection(true);
   files_view_->hide();
-  choose_ = MakeButton("Choose &Files...", this);
+  choose_ = MakeButton(_("Choose &Files..."), this);
   choose_->setAutoDefault(false);
-  choose_->setAccessibleName(QString::fromLatin1(kSimpleChooseName));
+  choose_->setAccessibleName(ToQ(Tr(kSimpleChooseName)));
   connect(choose_, &QPushButton::clicked, this, [this] { ChooseFiles(); });
   file_note_ = new QLabel(this);
   file_note_->setWordWrap(true);
@@ -218,18 +228,19 @@ void SimpleWindow::BuildFilesArea() {
 // The key, with its show/hide toggle inside the field and the saved keys
 // beside it; when encrypting, the key again and the nickname to save it as.
 QLayout* SimpleWindow::BuildKeyGrid() {
-  auto* keyLabel = new QLabel(QStringLiteral("&Key"), this);
+  auto* keyLabel = new QLabel(ToQ(_("&Key")), this);
   key_ = new QLineEdit(this);
   key_->setEchoMode(QLineEdit::Password);
   key_->setMaxLength(static_cast<int>(kKeyEditLimit));
-  key_->setAccessibleName(QString::fromLatin1(kSimpleKeyName));
+  key_->setAccessibleName(ToQ(Tr(kSimpleKeyName)));
   keyLabel->setBuddy(key_);
   show_key_ = key_->addAction(EyeIcon(palette()), QLineEdit::TrailingPosition);
   show_key_->setCheckable(true);
-  show_key_->setText(QString::fromLatin1(kSimpleShowKeyName));
-  show_key_->setToolTip(QStringLiteral("Show Key (Alt+W)"));
+  show_key_->setText(ToQ(Tr(kSimpleShowKeyName)));
+  // TRANSLATORS: Alt+W is the key that shows the key; it stays Alt+W.
+  show_key_->setToolTip(ToQ(_("Show Key (Alt+W)")));
   for (auto* button : key_->findChildren<QToolButton*>()) {
-    button->setAccessibleName(QString::fromLatin1(kSimpleShowKeyName));
+    button->setAccessibleName(ToQ(Tr(kSimpleShowKeyName)));
     button->setFocusPolicy(Qt::NoFocus);
   }
   connect(show_key_, &QAction::toggled, this, [this](bool shown) {
@@ -240,24 +251,25 @@ QLayout* SimpleWindow::BuildKeyGrid() {
   connect(showKey, &QShortcut::activated, show_key_, &QAction::toggle);
   connect(key_, &QLineEdit::textEdited, this, [this] { OnKeyEdited(); });
 
-  auto* savedLabel = new QLabel(QStringLiteral("Sa&ved Keys"), this);
+  auto* savedLabel = new QLabel(ToQ(_("Sa&ved Keys")), this);
   saved_ = new QComboBox(this);
-  saved_->setAccessibleName(QString::fromLatin1(kSimpleSavedKeysName));
+  saved_->setAccessibleName(ToQ(Tr(kSimpleSavedKeysName)));
   savedLabel->setBuddy(saved_);
   connect(saved_, &QComboBox::activated, this, [this](int index) { OnSavedKeyChosen(index); });
 
-  key_again_label_ = new QLabel(QStringLiteral("Key A&gain"), this);
+  key_again_label_ = new QLabel(ToQ(_("Key A&gain")), this);
   key_again_ = new QLineEdit(this);
   key_again_->setEchoMode(QLineEdit::Password);
   key_again_->setMaxLength(static_cast<int>(kKeyEditLimit));
-  key_again_->setAccessibleName(QString::fromLatin1(kSimpleKeyAgainName));
+  key_again_->setAccessibleName(ToQ(Tr(kSimpleKeyAgainName)));
   key_again_label_->setBuddy(key_again_);
   connect(key_again_, &QLineEdit::textEdited, this, [this] { Refresh(); });
 
-  save_as_label_ = new QLabel(QStringLiteral("Save A&s"), this);
+  // TRANSLATORS: Saves the key under a nickname typed beside it.
+  save_as_label_ = new QLabel(ToQ(_("Save A&s")), this);
   save_as_ = new QLineEdit(this);
-  save_as_->setPlaceholderText(QStringLiteral("NickName (Optional)"));
-  save_as_->setAccessibleName(QString::fromLatin1(kSimpleSaveAsName));
+  save_as_->setPlaceholderText(ToQ(_("NickName (Optional)")));
+  save_as_->setAccessibleName(ToQ(Tr(kSimpleSaveAsName)));
   save_as_label_->setBuddy(save_as_);
   connect(save_as_, &QLineEdit::textEdited, this, [this] { Refresh(); });
 
@@ -283,18 +295,19 @@ QLayout* SimpleWindow::BuildKeyGrid() {
 // What happens to an output that exists.
 void SimpleWindow::BuildExistsRow() {
   exists_row_ = new QWidget(this);
-  exists_row_->setAccessibleName(QString::fromLatin1(kSimpleExistsName));
-  auto* existsLabel = new QLabel(QStringLiteral("If The Output Exists:"), exists_row_);
-  auto* ask = new QRadioButton(QStringLiteral("&Ask"), exists_row_);
-  auto* replace = new QRadioButton(QStringLiteral("&Replace"), exists_row_);
-  auto* keepBoth = new QRadioButton(QStringLiteral("Keep &Both"), exists_row_);
+  exists_row_->setAccessibleName(ToQ(Tr(kSimpleExistsName)));
+  // TRANSLATORS: Followed by three choices: Ask, Replace, Keep Both.
+  auto* existsLabel = new QLabel(ToQ(_("If The Output Exists:")), exists_row_);
+  auto* ask = new QRadioButton(ToQ(_("&Ask")), exists_row_);
+  auto* replace = new QRadioButton(ToQ(_("&Replace")), exists_row_);
+  auto* keepBoth = new QRadioButton(ToQ(_("Keep &Both")), exists_row_);
   ask->setChecked(true);
   exists_group_ = new QButtonGroup(this);
   exists_group_->addButton(ask, static_cast<int>(IfExists::kAsk));
   exists_group_->addButton(replace, static_cast<int>(IfExists::kReplace));
   exists_group_->addButton(keepBoth, static_cast<int>(IfExists::kKeepBoth));
   for (QAbstractButton* b : exists_group_->buttons())
-    b->setAccessibleDescription(QString::fromLatin1(kSimpleExistsName));
+    b->setAccessibleDescription(ToQ(Tr(kSimpleExistsName)));
   connect(exists_group_, &QButtonGroup::idClicked, this,
           [this](int id) { SetIfExists(static_cast<IfExists>(id)); });
   auto* existsRow = new QHBoxLayout(exists_row_);
@@ -315,12 +328,17 @@ void SimpleWindow::BuildJobArea() {
   progress_row_ = new QWidget(this);
   progress_ = new QProgressBar(progress_row_);
   progress_->setRange(0, 100);
-  progress_->setAccessibleName(QString::fromLatin1(kSimpleProgressName));
+  // TRANSLATORS: The share done shown on the progress bar: %p is the number,
+  // the % after it the percent sign.
+  // xgettext:no-c-format
+  progress_->setFormat(ToQ(_("%p%")));
+  progress_->setAccessibleName(ToQ(Tr(kSimpleProgressName)));
   rate_ = new QLabel(progress_row_);
-  stop_ = MakeButton("S&top", progress_row_);
+  stop_ = MakeButton(_("S&top"), progress_row_);
   stop_->setAutoDefault(false);
-  stop_->setAccessibleName(QString::fromLatin1(kSimpleStopName));
-  stop_->setToolTip(QStringLiteral("Stop (Escape)"));
+  stop_->setAccessibleName(ToQ(Tr(kSimpleStopName)));
+  // TRANSLATORS: Escape is the key that stops the job.
+  stop_->setToolTip(ToQ(_("Stop (Escape)")));
   connect(stop_, &QPushButton::clicked, this, [this] { StopJob(); });
   auto* progressRow = new QHBoxLayout(progress_row_);
   progressRow->setContentsMargins(0, 0, 0, 0);
@@ -347,9 +365,12 @@ QLayout* SimpleWindow::BuildResultArea() {
   result_note_ = new QLabel(this);
   result_note_->setWordWrap(true);
   result_note_->hide();
-  show_folder_ = MakeButton("Sh&ow In Folder", this);
-  replace_now_ = MakeButton("Re&place", this);
-  keep_both_now_ = MakeButton("Keep Bot&h", this);
+  show_folder_ = MakeButton(_("Sh&ow In Folder"), this);
+  // TRANSLATORS: Replace and Keep Both once more, as buttons under the result
+  // line that do the job again that way; their & letters differ from the
+  // choices' above them.
+  replace_now_ = MakeButton(_("Re&place"), this);
+  keep_both_now_ = MakeButton(_("Keep Bot&h"), this);
   for (QPushButton* b : {show_folder_, replace_now_, keep_both_now_}) {
     b->setAutoDefault(false);
     b->hide();
@@ -396,23 +417,28 @@ void SimpleWindow::BuildKeyboard() {
 
 void SimpleWindow::BuildMenu() {
   auto* bar = new QMenuBar(this);
-  QMenu* menu = bar->addMenu(QStringLiteral("&Menu"));
-  auto add = [this, menu](const char* text, auto handler) {
-    QAction* action = menu->addAction(QString::fromUtf8(text));
+  QMenu* menu = bar->addMenu(ToQ(_("&Menu")));
+  auto add = [this, menu](std::string_view text, auto handler) {
+    QAction* action = menu->addAction(ToQ(text));
     connect(action, &QAction::triggered, this, handler);
     return action;
   };
-  add("&Key Dialog...", [this] { OpenKeyDialog(); });
-  add("&Settings...", [this] { OpenSettings(); });
-  add("&Action/Email...", [this] { OpenActionEmail(); });
-  add("&Run Decrypted File", [this] { RunDecryptedFile(); });
+  // TRANSLATORS: An item of the simple window's menu. The letter after & is
+  // pressed while the menu is open; it must differ from the & letters of the
+  // menu's other items.
+  add(_("&Key Dialog..."), [this] { OpenKeyDialog(); });
+  add(_("&Settings..."), [this] { OpenSettings(); });
+  add(_("&Action/Email..."), [this] { OpenActionEmail(); });
+  add(_("&Run Decrypted File"), [this] { RunDecryptedFile(); });
   menu->addSeparator();
-  add("&Help", [this] { OpenHelp(); })->setShortcut(QKeySequence(Qt::Key_F1));
-  add("&Info", [this] { OpenInfo(); });
-  add("A&bout VexoSafe", [this] { OpenAbout(); });
+  add(_("&Help"), [this] { OpenHelp(); })->setShortcut(QKeySequence(Qt::Key_F1));
+  add(_("&Info"), [this] { OpenInfo(); });
+  add(_("A&bout VexoSafe"), [this] { OpenAbout(); });
   menu->addSeparator();
-  add("Switch To The &Classic Window", [this] { SwitchToClassic(); });
-  add("&Quit", [this] { close(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+  // TRANSLATORS: The classic window is the program's main window, with its
+  // two file fields and column of buttons.
+  add(_("Switch To The &Classic Window"), [this] { SwitchToClassic(); });
+  add(_("&Quit"), [this] { close(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
   // The shortcuts of the window stand; the menu only shows them.
   for (QAction* action : menu->actions()) action->setShortcutContext(Qt::WidgetShortcut);
   layout()->setMenuBar(bar);
@@ -519,7 +545,9 @@ std::vector<std::string> SimpleWindow::files() const {
 bool SimpleWindow::OneFile() const { return chosen_.size() == 1 && !chosen_.front().folder; }
 
 std::string SimpleWindow::OutputFor(const Chosen& given) const {
-  if (given.folder) return "Beside Each File";
+  // TRANSLATORS: Where a chosen folder's files are written: each output
+  // goes beside its own file.
+  if (given.folder) return std::string(_("Beside Each File"));
   if (if_exists_ != IfExists::kKeepBoth) return NameOf(ResultingPathFor(mode_, given.path));
   return NameOf(
       KeepBothPath(mode_, given.path, [](const std::string& p) { return KindOfEntry(p) != EntryKind::kNothing; }));
@@ -576,7 +604,7 @@ void SimpleWindow::OnKeyEdited() {
 
 void SimpleWindow::FillSavedKeys() {
   saved_->clear();
-  saved_->addItem(QString::fromLatin1(kChooseSavedKey));
+  saved_->addItem(ToQ(Tr(kChooseSavedKey)));
   for (const std::string& name : ListKeys(state_.keys_folder.view())) saved_->addItem(ToQ(name));
 }
 
@@ -586,7 +614,7 @@ bool SimpleWindow::TakeSavedKey(const std::string& file_name, std::string& line)
   const KeyLoadResult loaded =
       LoadKeyInto(state_.keys_folder.view(), state_.master_key_text.view(), file_name, key, nickname);
   if (const KeyLoadFailureWords* failure = KeyLoadFailure(loaded)) {
-    line = std::string(failure->line);
+    line = std::string(Tr(failure->line));
     return false;
   }
   key_->setText(ToQ(key));
@@ -628,7 +656,7 @@ void SimpleWindow::OfferKeyFromHeader() {
     TakeSavedKey(header.nickname, note);
   if (OneFile() && KeyUncheckableFile(first->path)) {
     if (!note.empty()) note += "\n";
-    note += kKeyUncheckableAheadLine;
+    note += Tr(kKeyUncheckableAheadLine);
   }
   ShowLine(file_note_, note);
 }
@@ -719,8 +747,9 @@ bool SimpleWindow::SaveKeyIfAsked() {
                                          *lines_, nickname, clock_, {});
   WipeBytes(key.data(), key.size());
   if (!step.saved || *step.saved != KeySaveResult::kSaved) {
-    const std::string why = step.saved ? std::string(KeySaveFailureCaption(*step.saved)) : lines_->last_caption;
-    ShowLine(result_, "The Key Was Not Saved: " + why);
+    const std::string why = step.saved ? std::string(Tr(KeySaveFailureCaption(*step.saved))) : lines_->last_caption;
+    // TRANSLATORS: %s says why, as the box about it would have.
+    ShowLine(result_, Fill(_("The Key Was Not Saved: %s"), {why}));
     return false;
   }
   // The header of the file names the key just saved.
@@ -729,7 +758,8 @@ bool SimpleWindow::SaveKeyIfAsked() {
   key_from_store_ = true;
   save_as_->clear();
   FillSavedKeys();
-  ShowLine(file_note_, "Key Saved As '" + nickname + "'");
+  // TRANSLATORS: %s is the nickname the key was saved under.
+  ShowLine(file_note_, Fill(_("Key Saved As '%s'"), {nickname}));
   return true;
 }
 
@@ -844,7 +874,9 @@ void SimpleWindow::EndRun(std::string summary) {
     const BatchFileOutcome& outcome = outcomes_.front();
     switch (outcome.verdict) {
       case BatchVerdict::kDone:
-        line = "Written: " + ResultLine(last);
+        // TRANSLATORS: %s is the written file's name and size, such as
+        // "report.pdf.vxo (482.3 KB)".
+        line = Fill(_("Written: %s"), {ResultLine(last)});
         unchecked = last.key_unchecked;
         // Run Decrypted File and Action/Email work on the file just made.
         state_.mode = outcome.job == kDecryptJob ? kDecryptMode : kEncryptMode;
@@ -854,7 +886,7 @@ void SimpleWindow::EndRun(std::string summary) {
         state_.resulting_name.Assign(NameOf(last.resulting_path));
         break;
       case BatchVerdict::kStopped:
-        line = std::string(kStoppedLine);
+        line = std::string(Tr(kStoppedLine));
         break;
       case BatchVerdict::kFailed:
       case BatchVerdict::kRefused:
@@ -862,27 +894,31 @@ void SimpleWindow::EndRun(std::string summary) {
         if (outcome.report) {
           line = ReasonOfMessage(*outcome.report);
           if (outcome.report->failure == JobFailure::kWrongKey) {
-            line += ": Type The Right Key And Press Enter";
+            // TRANSLATORS: %s says why the file could not be decrypted.
+            line = Fill(_("%s: Type The Right Key And Press Enter"), {line});
             wrong_key = true;
           }
         } else if (outcome.refusal.id == PromptId::kReplaceOutput && outcome.refusal.declined) {
           output_existed_ = true;
-          line = NameOf(ResultingPathFor(outcome.job, outcome.path)) +
-                 " Exists Already: Replace It, Or Keep Both Files.";
+          // TRANSLATORS: %s is the name of the file the job would have
+          // written; Replace and Keep Both are the buttons under this line.
+          line = Fill(_("%s Exists Already: Replace It, Or Keep Both Files."),
+                      {NameOf(ResultingPathFor(outcome.job, outcome.path))});
         } else {
-          line = WithoutTrailingSpaces(outcome.refusal.caption);
-          const std::string text = WithNewLines(outcome.refusal.text);
+          // The box's words the run kept, as a box would show them.
+          line = WithoutTrailingSpaces(Tr(outcome.refusal.caption));
+          const std::string text = WithNewLines(std::string(Tr(outcome.refusal.text)));
           if (!text.empty()) line += "\n" + text;
         }
         break;
     }
   } else if (done == 0 && stopped == outcomes_.size() && stopped > 0) {
-    line = std::string(kStoppedLine);
+    line = std::string(Tr(kStoppedLine));
   } else {
     line = WithNewLines(std::move(summary));
   }
   ShowLine(result_, line);
-  result_note_->setText(ToQ(kKeyUncheckedNote));
+  result_note_->setText(ToQ(Tr(kKeyUncheckedNote)));
   result_note_->setVisible(unchecked);
   progress_->setValue(0);
   Refresh();
@@ -926,7 +962,7 @@ void SimpleWindow::RunDecryptedFile() {
   std::unique_ptr<WatchedProgram> opener;
   vexo::OnRunDecryptedFile(state_, prompt_, &opener);
   if (opener)
-    WatchAndTell(this, std::move(opener), std::string(kOpenerProgram), std::string(kOpenerFailedCaption),
+    WatchAndTell(this, std::move(opener), std::string(kOpenerProgram), std::string(Tr(kOpenerFailedCaption)),
                  state_.resulting_path.str(), prompt_);
 }
 
@@ -940,7 +976,7 @@ void SimpleWindow::OpenAbout() {
 }
 
 void SimpleWindow::ShowInFolder() {
-  ShowInFolderOrTell(this, last_written_, std::string(kShowFolderFailedCaption), prompt_);
+  ShowInFolderOrTell(this, last_written_, std::string(Tr(kShowFolderFailedCaption)), prompt_);
 }
 
 void SimpleWindow::SwitchToClassic() {
@@ -957,7 +993,7 @@ void SimpleWindow::SwitchToClassic() {
 bool SimpleWindow::ConfirmQuit() {
   if (!Running()) return true;
   // Closed as Yes when the job ends while it is open: the user asked to quit.
-  if (prompt_.Show(PromptId::kStopJobAndQuit, kQuitDuringJobText, kQuitDuringJobCaption,
+  if (prompt_.Show(PromptId::kStopJobAndQuit, Tr(kQuitDuringJobText), Tr(kQuitDuringJobCaption),
                    BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
     return false;
   return true;
@@ -1017,7 +1053,7 @@ void SimpleWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   if (!refused.isEmpty()) {
     // A drop is taken whole or not at all.
-    ShowLine(file_note_, std::string(kNotLocalCaption));
+    ShowLine(file_note_, std::string(Tr(kNotLocalCaption)));
     return;
   }
   SetFiles(std::move(paths));

@@ -18,6 +18,7 @@
 #include "app/WindowBatch.h"
 #include "app/WorkerThread.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "base/UserPrompt.h"
 
 class QAction;
@@ -44,19 +45,20 @@ class CSetDlg;
 class CMinihelpDlg;
 class CActionDlg;
 
-// The accessible names of the simple window's controls.
-inline constexpr const char* kSimpleEncryptName = "Encrypt";
-inline constexpr const char* kSimpleDecryptName = "Decrypt";
-inline constexpr const char* kSimpleFilesName = "Files";
-inline constexpr const char* kSimpleChooseName = "Choose Files";
-inline constexpr const char* kSimpleKeyName = "Key";
-inline constexpr const char* kSimpleKeyAgainName = "Key Again";
-inline constexpr const char* kSimpleShowKeyName = "Show Key";
-inline constexpr const char* kSimpleSavedKeysName = "Saved Keys";
-inline constexpr const char* kSimpleSaveAsName = "Save As";
-inline constexpr const char* kSimpleExistsName = "If The Output Exists";
-inline constexpr const char* kSimpleProgressName = "Progress";
-inline constexpr const char* kSimpleStopName = "Stop";
+// The accessible names of the simple window's controls, in English; each is
+// translated (Tr) where it is given to its control.
+inline constexpr const char* kSimpleEncryptName = N_("Encrypt");
+inline constexpr const char* kSimpleDecryptName = N_("Decrypt");
+inline constexpr const char* kSimpleFilesName = N_("Files");
+inline constexpr const char* kSimpleChooseName = N_("Choose Files");
+inline constexpr const char* kSimpleKeyName = N_("Key");
+inline constexpr const char* kSimpleKeyAgainName = N_("Key Again");
+inline constexpr const char* kSimpleShowKeyName = N_("Show Key");
+inline constexpr const char* kSimpleSavedKeysName = N_("Saved Keys");
+inline constexpr const char* kSimpleSaveAsName = N_("Save As");
+inline constexpr const char* kSimpleExistsName = N_("If The Output Exists");
+inline constexpr const char* kSimpleProgressName = N_("Progress");
+inline constexpr const char* kSimpleStopName = N_("Stop");
 
 class SimpleWindow : public QDialog, public JobReportListener {
   Q_OBJECT

@@ -1,6 +1,11 @@
 #include "ui/Tarnel.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <clocale>
 
 #include <memory>
 #include <optional>
@@ -12,6 +17,7 @@
 #include "app/ProgramState.h"
 #include "app/StartUp.h"
 #include "base/FileHelpers.h"
+#include "base/Translate.h"
 #include "ui/Framework.h"
 #include "ui/StopSignals.h"
 #include "ui/SimpleWindow.h"
@@ -38,6 +44,21 @@ class StartUpPrompt final : public UserPrompt {
 
 }  // namespace
 
+void StartWindowTranslations() {
+  // Qt took the whole locale from the environment; numbers the program reads
+  // and writes keep the C form (numbers shown use the user's form by
+  // LocalNumber).
+  std::setlocale(LC_NUMERIC, "C");
+  StartTranslations(LocaleFolderBesideProgram());
+  // Qt's own texts (standard buttons, file chooser) in the same language.
+  static QTranslator qt_texts;
+  if (qt_texts.isEmpty() &&
+      qt_texts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qt_texts);
+  }
+}
+
 int CTarnelApp::InitInstance(int argc, char** argv) {
   // The window's own options go first; the arguments left (their own
   // storage, kept for the whole run as Qt asks) are what the rest reads.
@@ -53,6 +74,7 @@ int CTarnelApp::InitInstance(int argc, char** argv) {
   PrepareBaseFolder();
   ProcessInputs inputs = ReadProcessInputs(count, args.data());
   QApplication app(count, args.data());
+  StartWindowTranslations();
   // Qt has taken its own options out of the arguments: what is left names
   // the files.
   inputs.files = CommandLineFiles(std::vector<std::string>(args.data(), args.data() + count));

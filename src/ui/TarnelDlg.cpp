@@ -88,14 +88,17 @@ QIcon AppIcon() {
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent) {}
 
 void CAboutDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("About VexoSafe"));
+  setWindowTitle(ToQ(_("About VexoSafe")));
   setWindowIcon(AppIcon());
   auto* icon = new QLabel(this);
   icon->setPixmap(DrawIcon(48));
-  icon->setAccessibleName(QStringLiteral("VexoSafe Padlock"));
+  // TRANSLATORS: What screen readers say of the program's icon, a padlock.
+  icon->setAccessibleName(ToQ(_("VexoSafe Padlock")));
   auto* version = new QLabel(this);
   Bind(IDC_ABOUT_VERSION, version);
-  auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+  // TRANSLATORS: The letter after & is pressed with Alt; OK is the only
+  // button of the About box.
+  auto* ok = new QPushButton(ToQ(_("&OK")), this);
   ok->setDefault(true);
   Bind(1, ok);
   connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -105,7 +108,8 @@ void CAboutDlg::BuildUi() {
   row->addWidget(version, 1);
   row->addWidget(ok);
   setLayout(row);
-  m_version = std::string("VexoSafe Version ") + kVersionText;
+  // TRANSLATORS: %s is the version number, such as 1.1.0.1.
+  m_version = Fill(_("VexoSafe Version %s"), {kVersionText});
 }
 
 void CAboutDlg::DoDataExchange(DataExchange& dx) {
@@ -221,7 +225,7 @@ void CTarnelDlg::EndBatch(std::string summary) {
   UpdateJobControls(true);
   ShowResult(false);
   UpdateLock();
-  prompt_.MessageBox(summary, kQueueSummaryCaption, BoxStyle::kOk);
+  prompt_.MessageBox(summary, Tr(kQueueSummaryCaption), BoxStyle::kOk);
 }
 
 void CTarnelDlg::OnJobDone(bool final) {
@@ -239,10 +243,14 @@ void CTarnelDlg::OnJobDone(bool final) {
   // The outcome is read out by screen readers as it appears, with what the
   // result area says about it.
   if (QWidget* status = Control(IDC_STATUS)) {
-    QString told = ToQ(m_status);
+    std::string told = m_status;
     for (int id : {IDC_RESULT, IDC_RESULT_NOTE})
-      if (auto* l = ControlAs<QLabel>(id); l && !l->text().isEmpty()) told += QStringLiteral(". ") + l->text();
-    status->setAccessibleDescription(told);
+      if (auto* l = ControlAs<QLabel>(id); l && !l->text().isEmpty()) {
+        // TRANSLATORS: Two things said one after the other to screen-reader
+        // users: the status line (%1$s), then a line under it (%2$s).
+        told = Fill(_("%1$s. %2$s"), {told, l->text().toStdString()});
+      }
+    status->setAccessibleDescription(ToQ(told));
     QAccessibleEvent alert(status, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
   }
@@ -252,16 +260,20 @@ namespace {
 
 // A label that shows a value: screen readers read its name, so the name
 // carries the value ("Last RESULTING File: notes.txt.vxo (1.2 KB)"), or is
-// the value when that already says what it is ("Key In Force: ...").
-void ShowValue(QLabel* label, const char* name, const QString& value) {
+// the value when the caller knows that already says what it is ("Key In
+// Force: ..."). `name` is the marked English name.
+void ShowValue(QLabel* label, const char* name, const QString& value, bool value_names_itself = false) {
   label->setText(value);
-  const QString what = QString::fromUtf8(name);
-  if (value.isEmpty())
-    label->setAccessibleName(what);
-  else if (value.startsWith(what))
+  const std::string_view what = Tr(name);
+  if (value.isEmpty()) {
+    label->setAccessibleName(ToQ(what));
+  } else if (value_names_itself) {
     label->setAccessibleName(value);
-  else
-    label->setAccessibleName(what + QStringLiteral(": ") + value);
+  } else {
+    // TRANSLATORS: What screen readers say of a label that shows a value:
+    // the label's name (%1$s), then the value (%2$s).
+    label->setAccessibleName(ToQ(Fill(_("%1$s: %2$s"), {what, value.toStdString()})));
+  }
 }
 
 }  // namespace
@@ -328,12 +340,15 @@ void CTarnelDlg::ShowResult(bool running) {
   ShowValue(result, kResultName, ToQ(line));
   show->setEnabled(!line.empty());
   const bool unchecked = !running && report.key_unchecked && report.last_result == JobResult::kOk;
-  ShowValue(note, kResultNoteName, unchecked ? ToQ(kKeyUncheckedNote) : QString());
+  ShowValue(note, kResultNoteName, unchecked ? ToQ(Tr(kKeyUncheckedNote)) : QString());
   note->setVisible(unchecked);
 }
 
 void CTarnelDlg::ShowKeyInForce() {
-  if (auto* line = ControlAs<QLabel>(IDC_KEY_IN_FORCE)) ShowValue(line, kKeyInForceName, ToQ(m_keyDlg->KeyInForce()));
+  // With a key in force the line reads "Key In Force: ..." and is its own
+  // name; "No Key In Force" is read after the name.
+  if (auto* line = ControlAs<QLabel>(IDC_KEY_IN_FORCE))
+    ShowValue(line, kKeyInForceName, ToQ(m_keyDlg->KeyInForce()), !state_.key_text.empty());
 }
 
 void CTarnelDlg::ShowStatus(std::string_view text) {
@@ -349,12 +364,17 @@ void CTarnelDlg::ShowStatus(std::string_view text) {
 QWidget* CTarnelDlg::BuildOriginalGroup() {
   auto* group = new QGroupBox(this);
   Bind(IDC_ORIGINAL_GROUP, group);
-  auto* browseFile = MakeButton("&Browse For File", this);
+  // TRANSLATORS: The letter after & is pressed with Alt; it must differ from
+  // every other & letter of the main window (its buttons, the Use The Same
+  // Resulting Folder box and Select Encrypt OR Decrypt).
+  auto* browseFile = MakeButton(_("&Browse For File"), this);
   Bind(IDC_BROWSE_FILE, browseFile);
   auto* original = new QLineEdit(this);
   original->setAcceptDrops(false);
-  original->setPlaceholderText(ToQ(kOriginalFieldPlaceholder));
-  Bind(IDC_ORIGINAL, original, "ORIGINAL file");
+  original->setPlaceholderText(ToQ(Tr(kOriginalFieldPlaceholder)));
+  // TRANSLATORS: ORIGINAL is the file a job reads, RESULTING the one it
+  // writes; the window writes both words in capitals.
+  Bind(IDC_ORIGINAL, original, _("ORIGINAL file"));
   auto* g = new QGridLayout(group);
   g->addWidget(browseFile, 0, 1);
   g->addWidget(original, 1, 0, 1, 2);
@@ -394,13 +414,13 @@ QWidget* CTarnelDlg::BuildResultingGroup() {
   auto* group = new QGroupBox(this);
   Bind(IDC_RESULTING_GROUP, group);
   auto* sameFolder =
-      new QCheckBox(QStringLiteral("&Use The Same Resulting Folder As The Last Time You Ran VexoSafe"), this);
+      new QCheckBox(ToQ(_("&Use The Same Resulting Folder As The Last Time You Ran VexoSafe")), this);
   Bind(IDC_SAME_FOLDER, sameFolder);
-  auto* browseFolder = MakeButton("Browse For &Folder", this);
+  auto* browseFolder = MakeButton(_("Browse For &Folder"), this);
   Bind(IDC_BROWSE_FOLDER, browseFolder);
   auto* resulting = new QLineEdit(this);
   resulting->setAcceptDrops(false);
-  Bind(IDC_RESULTING, resulting, "RESULTING file");
+  Bind(IDC_RESULTING, resulting, _("RESULTING file"));
   // The long box under the field, so that it sets no width of its own
   // beside the button.
   auto* g = new QGridLayout(group);
@@ -420,13 +440,21 @@ QLayout* CTarnelDlg::BuildJobRow() {
   progress->setRange(0, 100);
   progress->setValue(0);
   progress->setTextVisible(false);
-  Bind(IDC_PROGRESS, progress, "Job Progress");
+  // TRANSLATORS: The share done shown on the progress bar: %p is the number,
+  // the % after it the percent sign.
+  // xgettext:no-c-format
+  progress->setFormat(ToQ(_("%p%")));
+  Bind(IDC_PROGRESS, progress, _("Job Progress"));
   auto* rate = new QLabel(this);
-  rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(QStringLiteral("888.8 MB/s   About 88 Minutes Left")));
-  Bind(IDC_PROGRESS_TEXT, rate, kRateName);
-  auto* cancelJob = MakeButton("&Cancel", this);
+  // Room for a long speed and time left, in the words the line itself will
+  // use: 888.8 MB/s with about 88 minutes to go.
+  constexpr std::int64_t kSampleRate = 888'800'000;
+  const std::string sample = ProgressRateText(kSampleRate, kSampleRate * (1 + 88 * 60), 1.0);
+  rate->setMinimumWidth(rate->fontMetrics().horizontalAdvance(ToQ(sample)));
+  Bind(IDC_PROGRESS_TEXT, rate, Tr(kRateName));
+  auto* cancelJob = MakeButton(_("&Cancel"), this);
   cancelJob->setEnabled(false);
-  cancelJob->setAccessibleDescription(QStringLiteral("Stops The Running Job; Its Unfinished File Is Removed"));
+  cancelJob->setAccessibleDescription(ToQ(_("Stops The Running Job; Its Unfinished File Is Removed")));
   Bind(IDC_CANCEL_JOB, cancelJob);
   auto* row = new QHBoxLayout;
   row->addWidget(progress, 1);
@@ -441,14 +469,14 @@ QLayout* CTarnelDlg::BuildJobRow() {
 QLayout* CTarnelDlg::BuildResultRow() {
   auto* result = new QLabel(this);
   result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Bind(IDC_RESULT, result, kResultName);
-  auto* show = MakeButton("Sh&ow In Folder", this);
+  Bind(IDC_RESULT, result, Tr(kResultName));
+  auto* show = MakeButton(_("Sh&ow In Folder"), this);
   show->setEnabled(false);
   Bind(IDC_SHOW_IN_FOLDER, show);
   auto* note = new QLabel(this);
   note->setWordWrap(true);
   note->hide();
-  Bind(IDC_RESULT_NOTE, note, kResultNoteName);
+  Bind(IDC_RESULT_NOTE, note, Tr(kResultNoteName));
   auto* grid = new QGridLayout;
   grid->addWidget(result, 0, 0);
   grid->addWidget(show, 0, 1);
@@ -464,13 +492,13 @@ QLayout* CTarnelDlg::BuildCommandRow() {
   auto* note = new QLabel(this);
   note->hide();
   Bind(IDC_NOTE, note);
-  auto* actionEmail = MakeButton("Ac&tion/Email", this);
+  auto* actionEmail = MakeButton(_("Ac&tion/Email"), this);
   Bind(IDC_ACTION_EMAIL, actionEmail);
-  auto* runDecrypted = MakeButton("&Run Decrypted File", this);
+  auto* runDecrypted = MakeButton(_("&Run Decrypted File"), this);
   Bind(IDC_RUN_DECRYPTED, runDecrypted);
-  auto* info = MakeButton("&Info", this);
+  auto* info = MakeButton(_("&Info"), this);
   Bind(IDC_INFO, info);
-  auto* aboutButton = MakeButton("&About VexoSafe...", this);
+  auto* aboutButton = MakeButton(_("&About VexoSafe..."), this);
   Bind(IDC_ABOUT, aboutButton);
   auto* row = new QHBoxLayout;
   row->addWidget(note);
@@ -494,20 +522,20 @@ QWidget* CTarnelDlg::BuildStatusLine() {
   status->setFrame(false);
   status->setAcceptDrops(false);
   status->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-  Bind(IDC_STATUS, status, "Status");
+  Bind(IDC_STATUS, status, _("Status"));
   status->setMinimumWidth(200);
   return status;
 }
 
 // The column of buttons on the right.
 QLayout* CTarnelDlg::BuildButtonColumn() {
-  auto* miniHelp = MakeButton("Mini &Help", this);
+  auto* miniHelp = MakeButton(_("Mini &Help"), this);
   Bind(IDC_MINI_HELP, miniHelp);
-  auto* masterHelp = MakeButton("&Master Help", this);
+  auto* masterHelp = MakeButton(_("&Master Help"), this);
   Bind(IDC_MASTER_HELP, masterHelp);
-  auto* settings = MakeButton("&Settings", this);
+  auto* settings = MakeButton(_("&Settings"), this);
   Bind(IDC_SETTINGS, settings);
-  auto* key = MakeButton("&Key", this);
+  auto* key = MakeButton(_("&Key"), this);
   Bind(IDC_KEY, key);
   auto* now = MakeButton("", this);
   Bind(IDC_NOW, now);
@@ -515,7 +543,7 @@ QLayout* CTarnelDlg::BuildButtonColumn() {
   Bind(IDC_MODE, mode);
   mode->setMinimumHeight(mode->fontMetrics().lineSpacing() * 4 + 12);
   // Quit is no default button: Enter in a field never ends the program.
-  auto* quit = MakeButton("&Quit Program", this);
+  auto* quit = MakeButton(_("&Quit Program"), this);
   Bind(IDC_QUIT, quit);
 
   buttons_ = new QGridLayout;
@@ -585,7 +613,8 @@ void CTarnelDlg::FitToScreen() {
 }
 
 void CTarnelDlg::BuildUi() {
-  setWindowTitle(QStringLiteral("[ 1 ]  VexoSafe"));
+  // TRANSLATORS: The [ 1 ] numbers the program's windows; keep it.
+  setWindowTitle(ToQ(_("[ 1 ]  VexoSafe")));
   setWindowIcon(AppIcon());
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   setSizeGripEnabled(true);
@@ -618,7 +647,8 @@ void CTarnelDlg::BuildUi() {
   resize(sizeHint());
 
   // About is also in the window's context menu.
-  auto* about = new QAction(QStringLiteral("&About Tarnel..."), this);
+  // TRANSLATORS: The only item of the main window's context menu.
+  auto* about = new QAction(ToQ(_("&About Tarnel...")), this);
   about->setObjectName(QStringLiteral("aboutAction"));
   connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
   addAction(about);
@@ -675,7 +705,8 @@ bool CTarnelDlg::OnInitDialog() {
   if (!state_.file_to_decrypt.empty()) state_.mode = kDecryptMode;
   SetModeTexts(state_.mode);
   // Each line centred by the button itself; Alt+L reaches it.
-  SetDlgItemText(IDC_MODE, "Se&lect\r\nEncrypt\r\nOR\r\nDecrypt");
+  // TRANSLATORS: The mode button, on four lines ("\r\n" breaks the line).
+  SetDlgItemText(IDC_MODE, _("Se&lect\r\nEncrypt\r\nOR\r\nDecrypt"));
   FitToScreen();
   m_sameFolder = 0;
   UpdateData(false);
@@ -697,14 +728,16 @@ bool CTarnelDlg::OnInitDialog() {
 
 void CTarnelDlg::SetModeTexts(int mode) {
   const bool encrypt = mode == kEncryptMode;
-  SetDlgItemText(IDC_NOW, encrypt ? "&Encrypt Now" : "&Decrypt Now");
+  // TRANSLATORS: One button, which says Encrypt Now or Decrypt Now: both
+  // should have the same letter after &.
+  SetDlgItemText(IDC_NOW, encrypt ? _("&Encrypt Now") : _("&Decrypt Now"));
   if (QWidget* m = Control(IDC_MODE))
-    m->setAccessibleName(encrypt ? QStringLiteral("Mode: Encrypt. Switch To Decrypt")
-                                 : QStringLiteral("Mode: Decrypt. Switch To Encrypt"));
+    m->setAccessibleName(encrypt ? ToQ(_("Mode: Encrypt. Switch To Decrypt"))
+                                 : ToQ(_("Mode: Decrypt. Switch To Encrypt")));
   SetDlgItemText(IDC_ORIGINAL_GROUP,
-                 encrypt ? "ORIGINAL File To Be Encrypted" : "ORIGINAL Encrypted File To Be Decrypted");
+                 encrypt ? _("ORIGINAL File To Be Encrypted") : _("ORIGINAL Encrypted File To Be Decrypted"));
   SetDlgItemText(IDC_RESULTING_GROUP,
-                 encrypt ? "RESULTING File After Encryption" : "RESULTING File Name After Decryption");
+                 encrypt ? _("RESULTING File After Encryption") : _("RESULTING File Name After Decryption"));
 }
 
 void CTarnelDlg::OnSysCommand(int id) {
@@ -814,7 +847,7 @@ void CTarnelDlg::OnRunDecryptedFile() {
   vexo::OnRunDecryptedFile(state_, prompt_, &opener);
   // An opener that finds no program for the file says so only by its exit.
   if (opener)
-    WatchAndTell(this, std::move(opener), std::string(kOpenerProgram), std::string(kOpenerFailedCaption),
+    WatchAndTell(this, std::move(opener), std::string(kOpenerProgram), std::string(Tr(kOpenerFailedCaption)),
                  state_.resulting_path.str(), prompt_);
 }
 
@@ -825,7 +858,7 @@ void CTarnelDlg::OnActionEmail() {
 }
 
 void CTarnelDlg::OnShowInFolder() {
-  ShowInFolderOrTell(this, state_.TakeReportCopy().resulting_path, std::string(kShowFolderFailedCaption), prompt_);
+  ShowInFolderOrTell(this, state_.TakeReportCopy().resulting_path, std::string(Tr(kShowFolderFailedCaption)), prompt_);
 }
 
 void CTarnelDlg::OnCancelJob() {
@@ -841,7 +874,7 @@ void CTarnelDlg::OnDropPaths(const std::vector<std::string>& dropped) {
   if (dropped.empty()) return;
   // A job is about the files in the fields: none of them changes under it.
   if (Locked() || (dropped.size() > 1 && state_.request_code != kNoRequest)) {
-    prompt_.Show(PromptId::kBusy, kBusyText, kBusyCaption, BoxStyle::kOkExclamation);
+    prompt_.Show(PromptId::kBusy, Tr(kBusyText), Tr(kBusyCaption), BoxStyle::kOkExclamation);
     return;
   }
   // One file becomes the ORIGINAL; several, or a folder, are one batch.
@@ -866,7 +899,7 @@ void CTarnelDlg::StartBatch(const std::vector<std::string>& dropped) {
 bool CTarnelDlg::ConfirmQuit() {
   if (!JobBusy() && !batch_) return true;
   // Closed as Yes when the job ends while it is open: the user asked to quit.
-  if (prompt_.Show(PromptId::kStopJobAndQuit, kQuitDuringJobText, kQuitDuringJobCaption,
+  if (prompt_.Show(PromptId::kStopJobAndQuit, Tr(kQuitDuringJobText), Tr(kQuitDuringJobCaption),
                    BoxStyle::kYesNoExclamationDefaultNo) != BoxResult::kYes)
     return false;
   // The job stops at its next chunk and its unfinished file goes before the
@@ -949,7 +982,7 @@ void CTarnelDlg::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   if (!refused.isEmpty()) {
     // A drop is taken whole or not at all.
-    prompt_.MessageBox(NotLocalText(FromQ(refused)), kNotLocalCaption, BoxStyle::kOkExclamation);
+    prompt_.MessageBox(NotLocalText(FromQ(refused)), Tr(kNotLocalCaption), BoxStyle::kOkExclamation);
     return;
   }
   OnDropPaths(paths);

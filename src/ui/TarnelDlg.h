@@ -17,6 +17,7 @@
 #include "app/RequestCycle.h"
 #include "app/StartUp.h"
 #include "base/TextHelpers.h"
+#include "base/Translate.h"
 #include "ui/Framework.h"
 
 class QIcon;
@@ -64,23 +65,25 @@ enum MainControl : int {
   IDC_RESULT_NOTE = 1057,
 };
 
-// What the empty ORIGINAL field says.
+// The texts below are English and marked; each is translated (Tr) where it
+// is shown.
 // The names of the labels that show a value; each label's accessible name
 // is its name followed by the value.
-inline constexpr const char* kKeyInForceName = "Key In Force";
-inline constexpr const char* kResultName = "Last RESULTING File";
-inline constexpr const char* kResultNoteName = "Key Not Checked";
-inline constexpr const char* kRateName = "Speed And Time Left";
+inline constexpr const char* kKeyInForceName = N_("Key In Force");
+inline constexpr const char* kResultName = N_("Last RESULTING File");
+inline constexpr const char* kResultNoteName = N_("Key Not Checked");
+inline constexpr const char* kRateName = N_("Speed And Time Left");
 
-inline constexpr std::string_view kOriginalFieldPlaceholder = "Drop A File Here Or Browse For File";
+// What the empty ORIGINAL field says.
+inline constexpr std::string_view kOriginalFieldPlaceholder = N_("Drop A File Here Or Browse For File");
 // Show In Folder when neither the file manager nor the opener could.
-inline constexpr std::string_view kShowFolderFailedCaption = "Cannot Show The Folder";
+inline constexpr std::string_view kShowFolderFailedCaption = N_("Cannot Show The Folder");
 
 // The question before the window closes while a job runs.
 inline constexpr std::string_view kQuitDuringJobText =
-    "A File Is Still Being Processed. Stop It And Quit?\r\n\r\n"
-    "The Unfinished RESULTING File Will Be Removed; The ORIGINAL File Is Not Touched.";
-inline constexpr std::string_view kQuitDuringJobCaption = "Stop The Job And Quit?";
+    N_("A File Is Still Being Processed. Stop It And Quit?\r\n\r\n"
+       "The Unfinished RESULTING File Will Be Removed; The ORIGINAL File Is Not Touched.");
+inline constexpr std::string_view kQuitDuringJobCaption = N_("Stop The Job And Quit?");
 
 inline constexpr int IDM_ABOUTBOX = 0x10;
 

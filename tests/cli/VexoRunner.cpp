@@ -17,7 +17,8 @@ namespace vexo::test {
 namespace {
 
 bool Filtered(std::string_view entry) {
-  for (std::string_view name : {"VEXOSAFE=", "VEXO_FIXED_TIME=", "VEXOSAFE_MASTER_KEY="}) {
+  // The language too: the child speaks English unless a test gives it one.
+  for (std::string_view name : {"VEXOSAFE=", "VEXO_FIXED_TIME=", "VEXOSAFE_MASTER_KEY=", "LANG=", "LANGUAGE=", "LC_"}) {
     if (entry.substr(0, name.size()) == name) return true;
   }
   return false;

@@ -19,8 +19,9 @@ struct VexoRun {
 
 struct VexoRunOptions {
   std::string working_dir;
-  // Variables set for the child. VEXOSAFE, VEXO_FIXED_TIME and
-  // VEXOSAFE_MASTER_KEY of the test's own environment never reach it.
+  // Variables set for the child. VEXOSAFE, VEXO_FIXED_TIME,
+  // VEXOSAFE_MASTER_KEY and the locale variables (LANG, LANGUAGE, LC_*) of
+  // the test's own environment never reach it.
   std::vector<std::pair<std::string, std::string>> env;
   // Written to the child's standard input; nothing: /dev/null.
   std::optional<std::string> input;

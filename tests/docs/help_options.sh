@@ -3,6 +3,8 @@
 # name. Every function takes the vexo program as its first argument and runs
 # it against a scratch base folder, $scratch/base/, which the test makes.
 : "${scratch:?}"
+# The help's English headings and columns are read, whatever the language.
+export LC_ALL=C LANGUAGE=
 
 # The commands of the overview, one a line.
 vexo_commands() {

@@ -25,6 +25,9 @@
 #include "ui/Key.h"
 #include "ui/MinihelpDlg.h"
 #include "ui/SetDlg.h"
+#include "base/Translate.h"
+#include "ui/Framework.h"
+#include "ui/Tarnel.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -138,8 +141,10 @@ class AccessibilityTest : public QObject {
       dlg.hide();
     };
     walk(main);
-    // The mode button names the mode in force.
-    if (main.Control(IDC_MODE)->accessibleName() != QStringLiteral("Mode: Encrypt. Switch To Decrypt"))
+    // The mode button names the mode in force (in English: the suite also
+    // runs in other languages).
+    if (Tr("Status") == "Status" &&
+        main.Control(IDC_MODE)->accessibleName() != QStringLiteral("Mode: Encrypt. Switch To Decrypt"))
       problems << "mode button: " + main.Control(IDC_MODE)->accessibleName();
     walk(main.keyDialog());
     CSetDlg settings(*state, prompt);
@@ -181,7 +186,7 @@ class AccessibilityTest : public QObject {
     QWidget* status = main.Control(IDC_STATUS);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(status);
     QVERIFY(a);
-    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Status"));
+    QCOMPARE(a->text(QAccessible::Name), ToQ(Tr("Status")));
     QCOMPARE(a->text(QAccessible::Description), QStringLiteral("Encryption Completed.  Bytes Processed = 12"));
     QVERIFY(a->textInterface());
     QCOMPARE(a->textInterface()->text(0, a->textInterface()->characterCount()),
@@ -190,5 +195,12 @@ class AccessibilityTest : public QObject {
   }
 };
 
-QTEST_MAIN(AccessibilityTest)
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The suite runs in English and again in other languages (the environment
+  // chooses).
+  StartWindowTranslations();
+  AccessibilityTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "AccessibilityTest.moc"

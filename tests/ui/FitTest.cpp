@@ -18,6 +18,7 @@
 #include "ui/MinihelpDlg.h"
 #include "ui/SetDlg.h"
 #include "ui/SimpleWindow.h"
+#include "ui/Tarnel.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   setenv("QT_SCALE_FACTOR", "2", 1);
   QApplication app(argc, argv);
+  // In English, and again in other languages (the environment chooses).
+  StartWindowTranslations();
   FitTest test;
   return QTest::qExec(&test, argc, argv);
 }
