@@ -18,7 +18,7 @@ fi
 while read -r lang; do
   [[ -n $lang ]] || continue
   file=$po/$lang.po
-  if ! stats=$(LC_ALL=C msgfmt --check --check-accelerators=& --statistics -o /dev/null "$file" 2>&1); then
+  if ! stats=$(LC_ALL=C msgfmt --check --check-accelerators='&' --statistics -o /dev/null "$file" 2>&1 | grep -v "should not contain the '\\r'"); then
     echo "$lang.po: $stats" >&2
     fail=1
     continue

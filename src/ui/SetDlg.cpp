@@ -69,8 +69,9 @@ QWidget* CSetDlg::BuildEmailGroup() {
   auto* g = new QGridLayout(email);
   g->addWidget(useMapi, 0, 0, 1, 2);
   g->addWidget(useClient, 1, 0, 1, 2);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
+  // The two buttons one above the other, beside the two check boxes: the
+  // group stays narrow in every language.
+  auto* buttons = new QVBoxLayout;
   buttons->addWidget(viewDefault);
   buttons->addWidget(loadDefault);
   g->addLayout(buttons, 0, 2, 2, 1);

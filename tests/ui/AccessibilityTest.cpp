@@ -143,7 +143,7 @@ class AccessibilityTest : public QObject {
     walk(main);
     // The mode button names the mode in force (in English: the suite also
     // runs in other languages).
-    if (Tr("Status") == "Status" &&
+    if (Tr("Encrypt") == "Encrypt" &&
         main.Control(IDC_MODE)->accessibleName() != QStringLiteral("Mode: Encrypt. Switch To Decrypt"))
       problems << "mode button: " + main.Control(IDC_MODE)->accessibleName();
     walk(main.keyDialog());
