@@ -71,9 +71,12 @@ QWidget* CSetDlg::BuildEmailGroup() {
   g->addWidget(useClient, 1, 0, 1, 2);
   // The two buttons one above the other, beside the two check boxes: the
   // group stays narrow in every language.
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(viewDefault);
-  buttons->addWidget(loadDefault);
+  auto* stacked = new QVBoxLayout;
+  stacked->addWidget(viewDefault);
+  stacked->addWidget(loadDefault);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addLayout(stacked);
   g->addLayout(buttons, 0, 2, 2, 1);
   g->addWidget(command.label, 2, 0);
   g->addWidget(command.box, 2, 1, 1, 2);

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +39,7 @@
 #include "ui/Key.h"
 #include "ui/SetDlg.h"
 #include "ui/SimpleWindow.h"
+#include "ui/Tarnel.h"
 #include "ui/TarnelDlg.h"
 
 using namespace vexo;
@@ -218,12 +220,15 @@ bool BatchShots(const QString& out) {
 
 int main(int argc, char** argv) {
   const bool scale_200 = argc > 2 && std::string(argv[2]) == "--scale-200";
+  // The main window in the language LANGUAGE names: main-window-LANGUAGE.png.
+  const char* language = argc > 2 && std::string(argv[2]) == "--language" ? std::getenv("LANGUAGE") : nullptr;
   if (scale_200) setenv("QT_SCALE_FACTOR", "2", 1);
   QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: vexo_screenshots OUTPUT_FOLDER [--scale-200]\n");
+  if (argc < 2 || (argc > 2 && !scale_200 && (language == nullptr || *language == '\0'))) {
+    std::fprintf(stderr, "usage: vexo_screenshots OUTPUT_FOLDER [--scale-200 | --language]\n");
     return 2;
   }
+  if (language != nullptr) StartWindowTranslations();
   const QString out = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/");
   test::TempDir dir;
   auto state = std::make_unique<ProgramState>();
@@ -252,6 +257,10 @@ int main(int argc, char** argv) {
   main_window.UpdateData(true);
   QApplication::processEvents();
   bool ok = !main_window.ControlAs<QLabel>(IDC_RESULT)->text().isEmpty();
+  if (language != nullptr) {
+    const QString name = QStringLiteral("main-window-%1.png").arg(QString::fromLatin1(language));
+    return main_window.grab().save(out + name) && ok ? 0 : 1;
+  }
   if (scale_200) {
     ok = main_window.grab().save(out + QStringLiteral("main-window-200.png")) && ok;
     main_window.hide();
