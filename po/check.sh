@@ -4,6 +4,9 @@
 # from. Exits 1 with the reason otherwise.
 #   po/check.sh
 set -euo pipefail
+# The message boxes break their lines with \r\n on purpose: gettext's warning
+# about "\r" in a message is left out of the output.
+exec 2> >(grep -v "should not contain the '\\\\r' escape sequence" >&2)
 po=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

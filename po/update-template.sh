@@ -5,6 +5,9 @@
 # With OUTPUT the template is written there and no translation is touched
 # (the check uses this to see that the template is current).
 set -euo pipefail
+# The message boxes break their lines with \r\n on purpose: gettext's warning
+# about "\r" in a message is left out of the output.
+exec 2> >(grep -v "should not contain the '\\\\r' escape sequence" >&2)
 po=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$po")
 out=${1:-$po/vexosafe.pot}

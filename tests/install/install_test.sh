@@ -30,6 +30,15 @@ expect_file share/bash-completion/completions/vexo
 expect_file share/doc/vexosafe/copyright
 expect_file share/doc/vexosafe/changelog.gz
 expect_file bin/vexo
+while read -r lang; do
+  [[ -n $lang ]] && expect_file "share/locale/$lang/LC_MESSAGES/vexosafe.mo"
+done < "$(dirname "$0")/../../po/LINGUAS"
+# The installed vexo finds its catalogue beside it (bin/../share/locale).
+mkdir "$scratch/base"
+if ! LC_ALL=de_DE.UTF-8 LANGUAGE=de VEXOSAFE=$scratch/base/ "$prefix/bin/vexo" --help | grep -qx 'Befehle:'; then
+  echo "the installed vexo does not speak German" >&2
+  fail=1
+fi
 if [[ $gui == 1 ]]; then
   expect_file bin/vexosafe
   expect_file share/man/man1/vexosafe.1.gz

@@ -65,6 +65,9 @@ expect_path /usr/share/icons/hicolor/scalable/apps/vexosafe.svg
 expect_path /usr/share/vexosafe/help/vexosafe_master_help.html
 expect_path /usr/share/doc/vexosafe/copyright
 expect_path /usr/share/doc/vexosafe/changelog.gz
+while read -r lang; do
+  [[ -n $lang ]] && expect_path "/usr/share/locale/$lang/LC_MESSAGES/vexosafe.mo"
+done < "$(dirname "$0")/../../po/LINGUAS"
 metainfo=/usr/share/metainfo/org.vexosafe.vexosafe.metainfo.xml
 menus=(/usr/share/kio/servicemenus/vexosafe-encrypt.desktop /usr/share/kio/servicemenus/vexosafe-decrypt.desktop
        /usr/share/nemo/actions/vexosafe-encrypt.nemo_action /usr/share/nemo/actions/vexosafe-decrypt.nemo_action)
@@ -80,7 +83,8 @@ if grep -v -e '/$' -e '^/usr/bin/' -e '^/usr/share/man/man1/vexo\(safe\)\?\.1\.g
      -e '^/usr/share/vexosafe/help/' -e '^/usr/share/doc/vexosafe/\(copyright\|changelog\.gz\)$' \
      -e '^/usr/share/metainfo/org\.vexosafe\.vexosafe\.metainfo\.xml$' \
      -e '^/usr/share/kio/servicemenus/vexosafe-\(en\|de\)crypt\.desktop$' \
-     -e '^/usr/share/nemo/actions/vexosafe-\(en\|de\)crypt\.nemo_action$' "$scratch/contents" >"$scratch/extra"; then
+     -e '^/usr/share/nemo/actions/vexosafe-\(en\|de\)crypt\.nemo_action$' \
+     -e '^/usr/share/locale/[a-z][a-z]/LC_MESSAGES/vexosafe\.mo$' "$scratch/contents" >"$scratch/extra"; then
   echo "files the package must not hold (caches of the machine?):" >&2
   cat "$scratch/extra" >&2
   fail=1
