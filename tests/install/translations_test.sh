@@ -30,7 +30,7 @@ while read -r lang; do
 done < "$po/LINGUAS"
 expect "$merged/vexosafe.desktop" "Name=VexoSafe"
 expect "$merged/vexosafe.desktop" "Comment=Encrypt a file with a key you type, and decrypt it again"
-expect "$merged/vexosafe.desktop" "Name[de]=Das einfache Fenster öffnen"
+expect "$merged/vexosafe.desktop" "Name[de]=Einfaches Fenster öffnen"
 expect "$merged/vexosafe-encrypt.desktop" "Name[fr]=Chiffrer avec VexoSafe"
 expect "$merged/vexosafe-decrypt.nemo_action" "Name[es]=Descifrar con VexoSafe"
 ((fail == 0)) || exit 1
