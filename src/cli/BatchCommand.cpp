@@ -298,15 +298,17 @@ void CliBatch::Summary() {
   // more there were than are named.
   auto list = [this](std::string_view what, std::string_view more, const std::vector<Named>& named,
                      std::size_t count) {
-    for (const Named& n : named) err_ << "  " << what << ": " << Printable(n.path) << ": " << Printable(n.reason) << '\n';
+    for (const Named& n : named) err_ << "  " << Fill(what, {Printable(n.path), Printable(n.reason)}) << '\n';
     if (count > named.size()) err_ << "  " << Fill(more, {std::to_string(count - named.size())}) << '\n';
   };
-  // TRANSLATORS: Heads the lines of the summary that name a file refused.
-  list(_("refused"),
+  // TRANSLATORS: A line of the summary naming a file refused: %1$s is its
+  // path, %2$s the reason.
+  list(_("refused: %1$s: %2$s"),
        // TRANSLATORS: %s is a number of files refused besides those named.
        _("... and %s more refused"), refused_, refused_count_);
-  // TRANSLATORS: Heads the lines of the summary that name a file that failed.
-  list(_("failed"),
+  // TRANSLATORS: A line of the summary naming a file that failed: %1$s is
+  // its path, %2$s the reason.
+  list(_("failed: %1$s: %2$s"),
        // TRANSLATORS: %s is a number of files failed besides those named.
        _("... and %s more failed"), failed_, failed_count_);
 }
