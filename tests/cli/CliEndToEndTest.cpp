@@ -322,6 +322,14 @@ TEST_F(VexoCommand, StandardOutputTakesTheSameBytesAsAFile) {
   // Nothing beside the result, and no file made for it.
   EXPECT_FALSE(Exists(At("-")));
   EXPECT_FALSE(Exists(At("(standard output)")));
+
+  // The name standard output is shown by is no file's name: a file called
+  // so is an ORIGINAL like any other, not the output it is written to.
+  Write("(standard output)", text);
+  run = Vexo({"encrypt", "-k", "home", "-o", "-", "(standard output)"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_GT(run.out.size(), text.size());
+  EXPECT_EQ(Read(At("(standard output)")), text);
 }
 
 // A crafted header cannot reach the terminal as anything but text.
