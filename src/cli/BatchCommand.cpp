@@ -191,7 +191,7 @@ void CliBatch::OnFileOutcome(const BatchFileOutcome& outcome) {
       // always: it would otherwise never be encrypted, unnoticed.
       if (talk_.verbosity == Verbosity::kVerbose || outcome.skip == WalkSkip::kUnfinished) {
         // TRANSLATORS: %s is why a file was skipped.
-        const std::string skipped = Fill(_("skipped: %s"), {Tr(WalkSkipReason(outcome.skip))});
+        const std::string skipped = Fill(_("skipped: %s"), {WalkSkipReason(outcome.skip)});
         err_ << Printable(outcome.path) << ": " << skipped << '\n';
       }
       return;
@@ -199,7 +199,7 @@ void CliBatch::OnFileOutcome(const BatchFileOutcome& outcome) {
       if (!outcome.report) {
         // Taken as given: a folder that cannot be read.
         err_ << Printable(outcome.path) << ": " << outcome.refusal.text << '\n';
-        Failed(outcome.path, std::string(Tr(outcome.refusal.caption)), kExitFileFailed);
+        Failed(outcome.path, outcome.refusal.caption, kExitFileFailed);
         return;
       }
       break;

@@ -153,12 +153,6 @@ BoxResult CliPrompt::Ask(std::string_view question, std::string_view refusal) {
 BoxResult CliPrompt::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
   std::ostream& err = console_.err();
   const std::string subject = Printable(subject_);
-  // A box's words in the user's language: a whole text kept in English (a
-  // constant) is translated here; one translated already, or composed,
-  // stays as it is.
-  text = Tr(text);
-  caption = Tr(caption);
-
   // The questions and messages that speak of buttons, in the terminal's words.
   switch (id) {
     case PromptId::kReplaceOutput:

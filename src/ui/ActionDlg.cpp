@@ -121,7 +121,7 @@ void CActionDlg::OnEmail() {
   // set up, say): the user hears of it. The watch outlives this dialog.
   if (watch.program)
     WatchAndTell(parentWidget() ? static_cast<QObject*>(parentWidget()) : this, std::move(watch.program), watch.name,
-                 std::string(Tr(watch.caption)), std::string(), prompt_);
+                 watch.caption, std::string(), prompt_);
 }
 
 // Every failure the user is to hear of has had its box.

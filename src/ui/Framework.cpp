@@ -215,11 +215,9 @@ bool DefaultsToNo(PromptId id, BoxStyle style) {
 BoxResult QtUserPrompt::Show(PromptId id, std::string_view text, std::string_view caption, BoxStyle style) {
   QWidget* parent = QApplication::activeWindow();
   QMessageBox box(parent);
-  // Most callers translate before they get here; a whole English constant
-  // handed over as it is gets its translation here (translating a text twice
-  // changes nothing).
-  box.setWindowTitle(ToQ(Tr(caption)));
-  box.setText(ToQ(Tr(text)));
+  // The words come translated: whoever builds a box's text translates it.
+  box.setWindowTitle(ToQ(caption));
+  box.setText(ToQ(text));
   box.setTextFormat(Qt::PlainText);
   // What the box is about, for a window that closes a box whose matter has
   // passed (a Busy box once the job has ended).

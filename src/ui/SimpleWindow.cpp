@@ -100,8 +100,7 @@ QIcon EyeIcon(const QPalette& palette) {
 class SimpleWindow::LinePrompt final : public UserPrompt {
  public:
   BoxResult Show(PromptId, std::string_view, std::string_view caption, BoxStyle style) override {
-    // Shown in the result line: in the user's language, as a box would be.
-    last_caption = std::string(Tr(caption));
+    last_caption = std::string(caption);
     return IsQuestion(style) ? BoxResult::kNo : BoxResult::kOk;
   }
   std::string last_caption;
@@ -747,7 +746,7 @@ bool SimpleWindow::SaveKeyIfAsked() {
                                          *lines_, nickname, clock_, {});
   WipeBytes(key.data(), key.size());
   if (!step.saved || *step.saved != KeySaveResult::kSaved) {
-    const std::string why = step.saved ? std::string(Tr(KeySaveFailureCaption(*step.saved))) : lines_->last_caption;
+    const std::string why = step.saved ? std::string(KeySaveFailureCaption(*step.saved)) : lines_->last_caption;
     // TRANSLATORS: %s says why, as the box about it would have.
     ShowLine(result_, Fill(_("The Key Was Not Saved: %s"), {why}));
     return false;
@@ -906,8 +905,8 @@ void SimpleWindow::EndRun(std::string summary) {
                       {NameOf(ResultingPathFor(outcome.job, outcome.path))});
         } else {
           // The box's words the run kept, as a box would show them.
-          line = WithoutTrailingSpaces(Tr(outcome.refusal.caption));
-          const std::string text = WithNewLines(std::string(Tr(outcome.refusal.text)));
+          line = WithoutTrailingSpaces(outcome.refusal.caption);
+          const std::string text = WithNewLines(outcome.refusal.text);
           if (!text.empty()) line += "\n" + text;
         }
         break;

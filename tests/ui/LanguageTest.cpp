@@ -12,11 +12,13 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "UiTestSupport.h"
+#include "app/KeyRing.h"
 #include "app/ProgramState.h"
 #include "ui/Framework.h"
 #include "ui/Key.h"
@@ -36,15 +38,17 @@ struct Expected {
   const char* encrypt_now;  // the main window's job button
   const char* settings;     // its Settings button
   const char* key_bits;     // a label of the Key dialog
-  const char* wrong_key;    // a caption, as a message box shows it
+  const char* delete_key;   // the caption of the question before a saved key is deleted
   const char* yes;          // Qt's own buttons
   const char* no;
 };
 
 const Expected kExpected[] = {
-    {"de", "&Jetzt verschlüsseln", "&Einstellungen", "Schlüssel-Bits", "Falscher Schlüssel", "&Ja", "&Nein"},
-    {"fr", "&Chiffrer maintenant", "&Paramètres", "Bits de la clé", "Clé incorrecte", "&Oui", "&Non"},
-    {"es", "Cifrar a&hora", "Con&figuración", "Bits de la clave", "Clave incorrecta", "&Sí", "&No"},
+    {"de", "&Jetzt verschlüsseln", "&Einstellungen", "Schlüssel-Bits",
+     "Möchten Sie diesen Schlüssel/Kurznamen LÖSCHEN??", "&Ja", "&Nein"},
+    {"fr", "&Chiffrer maintenant", "&Paramètres", "Bits de la clé",
+     "Voulez-vous SUPPRIMER cette clé/ce surnom\u00a0??", "&Oui", "&Non"},
+    {"es", "Cifrar a&hora", "Con&figuración", "Bits de la clave", "¿Desea ELIMINAR esta clave/apodo?", "&Sí", "&No"},
 };
 
 const Expected& ForThisRun() {
@@ -79,8 +83,12 @@ class LanguageTest : public QObject {
     QVERIFY(prompt.broken().empty());
   }
 
+  // A question the program asks through the real message box: its words
+  // from the catalogue, its buttons from Qt's own translations.
   void aMessageBoxHasTheTextAndQtsButtonsInTheLanguage() {
     const Expected& e = ForThisRun();
+    TempDir dir;
+    const std::string key_file = dir.Write("home.key", "not read");
     QString caption, yes, no;
     vexo::test::WhenModalAppears([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
@@ -91,10 +99,11 @@ class LanguageTest : public QObject {
       box->button(QMessageBox::No)->click();
     });
     QtUserPrompt prompt;
-    QCOMPARE(prompt.Show(PromptId::kQuestion, "report.pdf", "Wrong Key", BoxStyle::kYesNo), BoxResult::kNo);
-    QCOMPARE(caption, QString::fromUtf8(e.wrong_key));
+    QCOMPARE(DeleteKeyAsking(dir.folder(), "home", prompt), KeyDeleteAnswer::kKept);
+    QCOMPARE(caption, QString::fromUtf8(e.delete_key));
     QCOMPARE(yes, QString::fromUtf8(e.yes));
     QCOMPARE(no, QString::fromUtf8(e.no));
+    QVERIFY(std::filesystem::exists(key_file));
   }
 
   // The primary button takes its letter from its first character, so the
