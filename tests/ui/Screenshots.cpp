@@ -216,16 +216,44 @@ bool BatchShots(const QString& out) {
   return ok;
 }
 
+// The main window in a language, at twice the scale or light and dark, and
+// the Settings dialog.
+bool LanguageShots(const QString& out, const QString& language, bool scale_200, CTarnelDlg& main_window,
+                   ProgramState& state) {
+  const QString main_name = QStringLiteral("main-window-") + language;
+  if (scale_200) return main_window.grab().save(out + main_name + QStringLiteral("-200.png"));
+  bool ok = main_window.grab().save(out + main_name + QStringLiteral(".png"));
+  const QPalette light = QApplication::palette();
+  QApplication::setPalette(DarkPalette());
+  QApplication::processEvents();
+  ok = main_window.grab().save(out + main_name + QStringLiteral("-dark.png")) && ok;
+  QApplication::setPalette(light);
+  main_window.hide();
+  test::ScriptedPrompt prompt;
+  CSetDlg settings(state, prompt);
+  settings.ShowModeless();
+  QApplication::processEvents();
+  return settings.grab().save(out + QStringLiteral("settings-dialog-") + language + QStringLiteral(".png")) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool scale_200 = argc > 2 && std::string(argv[2]) == "--scale-200";
-  // The main window in the language LANGUAGE names: main-window-LANGUAGE.png.
-  const char* language = argc > 2 && std::string(argv[2]) == "--language" ? std::getenv("LANGUAGE") : nullptr;
+  // Options after the folder: --scale-200 (everything twice as large) and
+  // --language (the main window in the language LANGUAGE names, light and
+  // dark, and the Settings dialog: main-window-LANGUAGE[-dark|-200].png,
+  // settings-dialog-LANGUAGE.png).
+  bool scale_200 = false;
+  bool in_language = false;
+  for (int i = 2; i < argc; ++i) {
+    scale_200 = scale_200 || std::string(argv[i]) == "--scale-200";
+    in_language = in_language || std::string(argv[i]) == "--language";
+  }
+  const char* language = in_language ? std::getenv("LANGUAGE") : nullptr;
   if (scale_200) setenv("QT_SCALE_FACTOR", "2", 1);
   QApplication app(argc, argv);
-  if (argc < 2 || (argc > 2 && !scale_200 && (language == nullptr || *language == '\0'))) {
-    std::fprintf(stderr, "usage: vexo_screenshots OUTPUT_FOLDER [--scale-200 | --language]\n");
+  if (argc < 2 || (in_language && (language == nullptr || *language == '\0'))) {
+    std::fprintf(stderr, "usage: vexo_screenshots OUTPUT_FOLDER [--scale-200] [--language]\n");
     return 2;
   }
   if (language != nullptr) StartWindowTranslations();
@@ -257,10 +285,8 @@ int main(int argc, char** argv) {
   main_window.UpdateData(true);
   QApplication::processEvents();
   bool ok = !main_window.ControlAs<QLabel>(IDC_RESULT)->text().isEmpty();
-  if (language != nullptr) {
-    const QString name = QStringLiteral("main-window-%1.png").arg(QString::fromLatin1(language));
-    return main_window.grab().save(out + name) && ok ? 0 : 1;
-  }
+  if (language != nullptr)
+    return LanguageShots(out, QString::fromLatin1(language), scale_200, main_window, *state) && ok ? 0 : 1;
   if (scale_200) {
     ok = main_window.grab().save(out + QStringLiteral("main-window-200.png")) && ok;
     main_window.hide();
