@@ -65,67 +65,58 @@ struct Words {
 // words.
 enum class FolderKind { kKeys, kSettings };
 
+// Why a folder is refused, in the box's words and the terminal's (after
+// "vexo: "): %1$s is the folder's path, %2$s the user it belongs to. Whole
+// sentences for each folder, so that a language can say each its own way.
+struct FolderRefusalWords {
+  OwnFolderState state;
+  FolderKind kind;
+  std::string_view box;
+  std::string_view line;
+};
+
+constexpr FolderRefusalWords kFolderRefusals[] = {
+    {OwnFolderState::kLink, FolderKind::kKeys, N_("The Keys Folder %s Is A Symbolic Link."),
+     // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+     N_("the keys folder %s is a symbolic link: refused, no key is read or saved there")},
+    {OwnFolderState::kLink, FolderKind::kSettings, N_("The Settings Folder %s Is A Symbolic Link."),
+     // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+     N_("the settings folder %s is a symbolic link: refused, no setting is read or saved there and no command "
+        "named there is run")},
+    // TRANSLATORS: %1$s is the folder's path, %2$s the number of the user it belongs to.
+    {OwnFolderState::kNotOwned, FolderKind::kKeys, N_("The Keys Folder %1$s Belongs To Another User (uid %2$s)."),
+     // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
+     // %1$s is the folder's path, %2$s the number of the user it belongs to.
+     N_("the keys folder %1$s belongs to another user (uid %2$s): refused, no key is read or saved there")},
+    {OwnFolderState::kNotOwned, FolderKind::kSettings,
+     // TRANSLATORS: %1$s is the folder's path, %2$s the number of the user it belongs to.
+     N_("The Settings Folder %1$s Belongs To Another User (uid %2$s)."),
+     // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
+     // %1$s is the folder's path, %2$s the number of the user it belongs to.
+     N_("the settings folder %1$s belongs to another user (uid %2$s): refused, no setting is read or saved there "
+        "and no command named there is run")},
+    {OwnFolderState::kNotFolder, FolderKind::kKeys, N_("The Keys Folder %s Is Not A Folder."),
+     // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+     N_("the keys folder %s is not a folder: refused, no key is read or saved there")},
+    {OwnFolderState::kNotFolder, FolderKind::kSettings, N_("The Settings Folder %s Is Not A Folder."),
+     // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
+     N_("the settings folder %s is not a folder: refused, no setting is read or saved there and no command named "
+        "there is run")},
+};
+
 // A refused folder's notice: what it is, why, and what that means for this
 // run. Nothing for a folder that is not refused.
 std::optional<StartUpNotice> RefusedFolderNotice(const OwnFolderCheck& check, FolderKind kind) {
-  const bool keys = kind == FolderKind::kKeys;
-  const std::string_view folder = check.folder;
-  const std::string uid = std::to_string(check.owner);
-  // The terminal's lines follow "vexo: ".
-  Words why;
-  switch (check.state) {
-    case OwnFolderState::kLink:
-      if (keys) {
-        why.box = Fill(_("The Keys Folder %s Is A Symbolic Link."), {folder});
-        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
-        why.line = Fill(_("the keys folder %s is a symbolic link: refused, no key is read or saved there"), {folder});
-      } else {
-        why.box = Fill(_("The Settings Folder %s Is A Symbolic Link."), {folder});
-        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
-        why.line = Fill(_("the settings folder %s is a symbolic link: refused, no setting is read or saved there "
-                          "and no command named there is run"),
-                        {folder});
-      }
-      break;
-    case OwnFolderState::kNotOwned:
-      if (keys) {
-        // TRANSLATORS: %1$s is the folder's path, %2$s the number of the user it belongs to.
-        why.box = Fill(_("The Keys Folder %1$s Belongs To Another User (uid %2$s)."), {folder, uid});
-        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
-        // %1$s is the folder's path, %2$s the number of the user it belongs to.
-        why.line = Fill(_("the keys folder %1$s belongs to another user (uid %2$s): refused, no key is read or "
-                          "saved there"),
-                        {folder, uid});
-      } else {
-        // TRANSLATORS: %1$s is the folder's path, %2$s the number of the user it belongs to.
-        why.box = Fill(_("The Settings Folder %1$s Belongs To Another User (uid %2$s)."), {folder, uid});
-        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ";
-        // %1$s is the folder's path, %2$s the number of the user it belongs to.
-        why.line = Fill(_("the settings folder %1$s belongs to another user (uid %2$s): refused, no setting is "
-                          "read or saved there and no command named there is run"),
-                        {folder, uid});
-      }
-      break;
-    case OwnFolderState::kNotFolder:
-      if (keys) {
-        why.box = Fill(_("The Keys Folder %s Is Not A Folder."), {folder});
-        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
-        why.line = Fill(_("the keys folder %s is not a folder: refused, no key is read or saved there"), {folder});
-      } else {
-        why.box = Fill(_("The Settings Folder %s Is Not A Folder."), {folder});
-        // TRANSLATORS: a message of the vexo command on the terminal, after "vexo: ".
-        why.line = Fill(_("the settings folder %s is not a folder: refused, no setting is read or saved there and "
-                          "no command named there is run"),
-                        {folder});
-      }
-      break;
-    case OwnFolderState::kUsable:
-    case OwnFolderState::kAbsent:
-      return std::nullopt;
+  const FolderRefusalWords* why = nullptr;
+  for (const FolderRefusalWords& row : kFolderRefusals) {
+    if (row.state == check.state && row.kind == kind) why = &row;
   }
+  if (why == nullptr) return std::nullopt;
+  const bool keys = kind == FolderKind::kKeys;
+  const std::string uid = std::to_string(check.owner);
   StartUpNotice notice;
   notice.caption = Tr(keys ? kKeysFolderRefusedCaption : kSettingsFolderRefusedCaption);
-  notice.text = why.box + "\r\n";
+  notice.text = Fill(Tr(why->box), {check.folder, uid}) + "\r\n";
   if (keys) {
     notice.text.append(_("No Key Is Read From It Or Saved In It. Put A Folder Of Your Own There (Only You May Use "
                          "It) And Start Again."));
@@ -133,7 +124,7 @@ std::optional<StartUpNotice> RefusedFolderNotice(const OwnFolderCheck& check, Fo
     notice.text.append(_("No Setting Is Read From It Or Saved In It, And No Command Named There Is Run. Put A "
                          "Folder Of Your Own There (Only You May Change It) And Start Again."));
   }
-  notice.line = std::move(why.line);
+  notice.line = Fill(Tr(why->line), {check.folder, uid});
   return notice;
 }
 
